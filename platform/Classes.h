@@ -1,0 +1,46 @@
+// Persistent and component bases of settings objects and controls.
+#pragma once
+
+#include <string>
+
+#include "SysBase.h"
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An object whose settings can be copied from another of its kind.
+class TPersistent : public TObject {
+ public:
+  // Fails with "Cannot assign a <source class> to a <own class>" unless a
+  // derived class accepts the source.
+  virtual void Assign(const TPersistent* Source);
+};
+
+class TComponent : public TPersistent {
+ public:
+  explicit TComponent(TComponent* AOwner = nullptr) : FOwner(AOwner) {}
+  TComponent* Owner() const { return FOwner; }
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
+
+ private:
+  TComponent* FOwner;
+  std::string FName;
+};
+
+// Base of scrolling controls. The widget behind it belongs to the derived
+// control; this level keeps its bounds.
+class TScrollingWinControl : public TComponent {
+ public:
+  using TComponent::TComponent;
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+ private:
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+};

@@ -1,0 +1,48 @@
+// Conversions between the platform's types and Qt's, and the Qt data behind
+// pictures. For the platform's own sources, widgets and tests; the engine does
+// not include it.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPicture>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "Gdi.h"
+#include "Graphics.h"
+
+class QPainter;
+class TPainterDevice;
+
+QColor ToQColor(TColor Color);
+TColor FromQColor(const QColor& Color);
+QString ToQString(const std::string& Text);
+std::string FromQString(const QString& Text);
+// The Qt font for a device font description. A face that is not installed
+// falls back through the system's font substitution.
+QFont ToQFont(const TLogFont& Font);
+// A rectangle with exclusive right and bottom edges.
+inline QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+
+struct TMetafile::TData {
+  QPicture Picture;
+  bool Recorded = false;
+};
+
+struct TBitmap::TData {
+  QImage Image{0, 0, QImage::Format_RGB32};
+  std::unique_ptr<QPainter> Painter;
+  std::unique_ptr<TPainterDevice> Device;
+  std::unique_ptr<TCanvas> Canvas;
+  // Ends painting so the image can be read or resized.
+  void EndPaint();
+  QImage& Pixels() {
+    EndPaint();
+    return Image;
+  }
+};
