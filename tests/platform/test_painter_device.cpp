@@ -31,7 +31,14 @@ struct Surface {
   void Done() {
     Device.Finish();
     Painter.end();
+    // KERFLINE_DUMP_DIR keeps each picture for a look by eye.
+    const QString dir = qEnvironmentVariable("KERFLINE_DUMP_DIR");
+    if (!dir.isEmpty()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      Image.save(QString("%1/%2-%3.png").arg(dir, info->name()).arg(++Dumped));
+    }
   }
+  static inline int Dumped = 0;
   TColor At(int X, int Y) const { return FromQColor(Image.pixelColor(X, Y)); }
   // Bounding box (exclusive right/bottom) of pixels matching the test.
   TRect Ink(const std::function<bool(TColor)>& Test = NotWhite) const {
