@@ -8,7 +8,9 @@ TDeviceCaps TDeviceCaps::ForSurface(int Width, int Height, int Dpi) {
   return c;
 }
 
-TDeviceCaps TDeviceCaps::Screen() { return ForSurface(1920, 1080, 96); }
+TDeviceCaps TDeviceCaps::Screen() {
+  return ForSurface(1920, 1080, 96);
+}
 
 int TDeviceCaps::Get(int Index) const {
   switch (Index) {
@@ -40,7 +42,9 @@ TDevice::TDevice(const TDeviceCaps& Caps) : FCaps(Caps) {
 
 TDevice::~TDevice() = default;
 
-int TDevice::GetDeviceCaps(int Index) const { return FCaps.Get(Index); }
+int TDevice::GetDeviceCaps(int Index) const {
+  return FCaps.Get(Index);
+}
 
 TPoint TDevice::SetWindowOrgEx(int X, int Y) {
   TPoint old = FWindowOrg;
@@ -107,7 +111,9 @@ TColor TDevice::SetBkColor(TColor Color) {
   return old;
 }
 
-void TDevice::MoveToEx(int X, int Y) { FPos = {X, Y}; }
+void TDevice::MoveToEx(int X, int Y) {
+  FPos = {X, Y};
+}
 
 void TDevice::LineTo(int X, int Y) {
   Polyline({FPos, {X, Y}});
@@ -131,5 +137,19 @@ void TDevice::PolyBezierTo(const std::vector<TPoint>& Points) {
   FPos = all.back();
 }
 
-void TDevice::BeginPath() { FInPath = true; }
-void TDevice::EndPath() { FInPath = false; }
+void TDevice::BeginPath() {
+  FInPath = true;
+}
+void TDevice::EndPath() {
+  FInPath = false;
+}
+
+int TDevice::StartPage() {
+  return 1;
+}
+int TDevice::EndPage() {
+  return 1;
+}
+bool TDevice::ResetDC(const TDevMode&) {
+  return true;
+}

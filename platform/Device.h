@@ -99,6 +99,13 @@ class TDevice : public TObject {
   // The whole picture stretched into R; the device's state is unchanged after.
   virtual void PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) = 0;
 
+  // Pages of a printing device. ResetDC takes a changed device mode between
+  // pages (a sheet turned mid-job); a device that is not a printer accepts
+  // and ignores all three.
+  virtual int StartPage();
+  virtual int EndPage();
+  virtual bool ResetDC(const TDevMode& DevMode);
+
   // Selected state, as descriptions.
   const TLogPen& CurrentPen() const { return FPen; }
   const TLogBrush& CurrentBrush() const { return FBrush; }
@@ -129,3 +136,8 @@ class TDevice : public TObject {
   TPoint FPos;
   bool FInPath = false;
 };
+
+// The screen's device, a measuring reference at 96 pixels per inch. Each
+// call gives a device of its own; ReleaseDC frees it.
+TDevice* GetDC();
+void ReleaseDC(TDevice* Device);

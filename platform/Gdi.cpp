@@ -95,9 +95,13 @@ HPEN ExtCreatePen(uint32_t Style, uint32_t Width, const TLogBrush& Brush) {
   return Add(pen);
 }
 
-HBRUSH CreateBrushIndirect(const TLogBrush& Brush) { return Add(Brush); }
+HBRUSH CreateBrushIndirect(const TLogBrush& Brush) {
+  return Add(Brush);
+}
 
-HFONT CreateFontIndirect(const TLogFont& Font) { return Add(Font); }
+HFONT CreateFontIndirect(const TLogFont& Font) {
+  return Add(Font);
+}
 
 HRGN CreateRectRgn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   TRect r{std::min(Left, Right), std::min(Top, Bottom), std::max(Left, Right),
@@ -143,10 +147,18 @@ TGdiObjectKind GdiObjectKind(HGDIOBJ Object) {
   }
 }
 
-std::optional<TLogPen> GetPenObject(HGDIOBJ Object) { return Get<TLogPen>(Object); }
-std::optional<TLogBrush> GetBrushObject(HGDIOBJ Object) { return Get<TLogBrush>(Object); }
-std::optional<TLogFont> GetFontObject(HGDIOBJ Object) { return Get<TLogFont>(Object); }
-std::optional<TRect> GetRegionRect(HRGN Object) { return Get<TRect>(Object); }
+std::optional<TLogPen> GetPenObject(HGDIOBJ Object) {
+  return Get<TLogPen>(Object);
+}
+std::optional<TLogBrush> GetBrushObject(HGDIOBJ Object) {
+  return Get<TLogBrush>(Object);
+}
+std::optional<TLogFont> GetFontObject(HGDIOBJ Object) {
+  return Get<TLogFont>(Object);
+}
+std::optional<TRect> GetRegionRect(HRGN Object) {
+  return Get<TRect>(Object);
+}
 
 size_t GdiObjectCount() {
   auto& t = Table();

@@ -99,6 +99,52 @@ inline constexpr int32_t FW_EXTRABOLD = 800;
 
 inline constexpr uint8_t DEFAULT_CHARSET = 1;
 
+// Device-mode fields and values.
+inline constexpr uint32_t DM_ORIENTATION = 0x00000001;
+inline constexpr uint32_t DM_PAPERSIZE = 0x00000002;
+inline constexpr uint32_t DM_COPIES = 0x00000100;
+inline constexpr uint32_t DM_PRINTQUALITY = 0x00000400;
+inline constexpr uint32_t DM_COLOR = 0x00000800;
+inline constexpr uint32_t DM_DUPLEX = 0x00001000;
+inline constexpr uint32_t DM_DITHERTYPE = 0x04000000;
+inline constexpr int16_t DMORIENT_PORTRAIT = 1;
+inline constexpr int16_t DMORIENT_LANDSCAPE = 2;
+inline constexpr int16_t DMDUP_SIMPLEX = 1;
+inline constexpr int16_t DMDUP_VERTICAL = 2;
+inline constexpr int16_t DMDUP_HORIZONTAL = 3;
+inline constexpr int16_t DMRES_DRAFT = -1;
+inline constexpr int16_t DMRES_LOW = -2;
+inline constexpr int16_t DMRES_MEDIUM = -3;
+inline constexpr int16_t DMRES_HIGH = -4;
+inline constexpr int16_t DMCOLOR_MONOCHROME = 1;
+inline constexpr int16_t DMCOLOR_COLOR = 2;
+inline constexpr uint32_t DMDITHER_NONE = 1;
+inline constexpr uint32_t DMDITHER_COARSE = 2;
+inline constexpr uint32_t DMDITHER_FINE = 3;
+inline constexpr uint32_t DMDITHER_LINEART = 4;
+inline constexpr uint32_t DMDITHER_GRAYSCALE = 10;
+// Paper codes of dmPaperSize.
+inline constexpr int16_t DMPAPER_LETTER = 1;
+inline constexpr int16_t DMPAPER_LEGAL = 5;
+inline constexpr int16_t DMPAPER_A3 = 8;
+inline constexpr int16_t DMPAPER_A4 = 9;
+inline constexpr int16_t DMPAPER_A5 = 11;
+
+// A printer's job settings; dmFields names the members the driver supports
+// (or, written by a program, the ones it set).
+struct TDevMode {
+  std::string dmDeviceName;
+  uint32_t dmFields = 0;
+  int16_t dmOrientation = DMORIENT_PORTRAIT;
+  int16_t dmPaperSize = DMPAPER_LETTER;
+  int16_t dmCopies = 1;
+  int16_t dmPrintQuality = DMRES_MEDIUM;
+  int16_t dmColor = DMCOLOR_COLOR;
+  int16_t dmDuplex = DMDUP_SIMPLEX;
+  uint32_t dmDitherType = DMDITHER_GRAYSCALE;
+  friend bool operator==(const TDevMode&, const TDevMode&) = default;
+};
+
 struct TLogPen {
   uint32_t Style = PS_SOLID;  // style | end cap | type
   uint32_t Width = 0;         // device pixels; 0 or 1 is a one-pixel cosmetic pen

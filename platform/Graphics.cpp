@@ -15,10 +15,16 @@ QColor ToQColor(TColor Color) {
   return QColor(GetRValue(Color), GetGValue(Color), GetBValue(Color));
 }
 
-TColor FromQColor(const QColor& Color) { return RGB(Color.red(), Color.green(), Color.blue()); }
+TColor FromQColor(const QColor& Color) {
+  return RGB(Color.red(), Color.green(), Color.blue());
+}
 
-QString ToQString(const std::string& Text) { return QString::fromStdString(Text); }
-std::string FromQString(const QString& Text) { return Text.toStdString(); }
+QString ToQString(const std::string& Text) {
+  return QString::fromStdString(Text);
+}
+std::string FromQString(const QString& Text) {
+  return Text.toStdString();
+}
 
 QFont ToQFont(const TLogFont& Font) {
   QFont f(ToQString(Font.lfFaceName));
@@ -48,7 +54,9 @@ void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TPen::~TPen() { DropHandle(); }
+TPen::~TPen() {
+  DropHandle();
+}
 
 void TPen::DropHandle() {
   if (FHandle) DeleteObject(FHandle);
@@ -81,8 +89,8 @@ HPEN TPen::Handle() {
   if (!FHandle) {
     static const uint32_t styles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
                                       PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
-    FHandle = CreatePen(styles[FStyle], static_cast<uint32_t>(std::max(FWidth, 0)),
-                        ColorToRGB(FColor));
+    FHandle =
+        CreatePen(styles[FStyle], static_cast<uint32_t>(std::max(FWidth, 0)), ColorToRGB(FColor));
   }
   return FHandle;
 }
@@ -114,7 +122,9 @@ void TPen::Assign(const TPersistent* Source) {
   if (differs) Changed();
 }
 
-TBrush::~TBrush() { DropHandle(); }
+TBrush::~TBrush() {
+  DropHandle();
+}
 
 void TBrush::DropHandle() {
   if (FHandle) DeleteObject(FHandle);
@@ -169,7 +179,9 @@ void TBrush::Assign(const TPersistent* Source) {
 }
 
 TFont::TFont() = default;
-TFont::~TFont() { DropHandle(); }
+TFont::~TFont() {
+  DropHandle();
+}
 
 void TFont::DropHandle() {
   if (FHandle) DeleteObject(FHandle);
@@ -183,9 +195,13 @@ void TFont::SetName(const std::string& Value) {
   Changed();
 }
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+int TFont::Size() const {
+  return -MulDiv(FHeight, 72, FPixelsPerInch);
+}
 
-void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+void TFont::SetSize(int Value) {
+  SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+}
 
 void TFont::SetHeight(int Value) {
   if (Value == FHeight) return;
@@ -250,7 +266,9 @@ void TFont::Assign(const TPersistent* Source) {
 TMetafile::TMetafile() : FData(std::make_unique<TData>()) {}
 TMetafile::~TMetafile() = default;
 
-bool TMetafile::Empty() const { return !FData->Recorded; }
+bool TMetafile::Empty() const {
+  return !FData->Recorded;
+}
 
 void TMetafile::Clear() {
   FData->Picture = QPicture();
@@ -279,12 +297,22 @@ void TBitmap::TData::EndPaint() {
 }
 
 TBitmap::TBitmap() : FData(std::make_unique<TData>()) {}
-TBitmap::~TBitmap() { FData->EndPaint(); }
+TBitmap::~TBitmap() {
+  FData->EndPaint();
+}
 
-int TBitmap::Width() const { return FData->Image.width(); }
-int TBitmap::Height() const { return FData->Image.height(); }
-void TBitmap::SetWidth(int Value) { SetSize(Value, Height()); }
-void TBitmap::SetHeight(int Value) { SetSize(Width(), Value); }
+int TBitmap::Width() const {
+  return FData->Image.width();
+}
+int TBitmap::Height() const {
+  return FData->Image.height();
+}
+void TBitmap::SetWidth(int Value) {
+  SetSize(Value, Height());
+}
+void TBitmap::SetHeight(int Value) {
+  SetSize(Width(), Value);
+}
 
 void TBitmap::SetSize(int AWidth, int AHeight) {
   if (AWidth == Width() && AHeight == Height()) return;
@@ -297,7 +325,9 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
   FData->Image = img;
 }
 
-bool TBitmap::Empty() const { return Width() == 0 || Height() == 0; }
+bool TBitmap::Empty() const {
+  return Width() == 0 || Height() == 0;
+}
 
 TColor TBitmap::Pixel(int X, int Y) const {
   const QImage& img = FData->Pixels();
@@ -344,7 +374,9 @@ void TCanvas::SetDevice(TDevice* Device) {
   FSelected = false;
 }
 
-void TCanvas::Refresh() { FSelected = false; }
+void TCanvas::Refresh() {
+  FSelected = false;
+}
 
 TDevice* TCanvas::Handle() {
   if (!FDevice) throw EInvalidOperation("Canvas does not allow drawing");
@@ -379,18 +411,34 @@ TDevice* TCanvas::Handle() {
   return FDevice;
 }
 
-TPoint TCanvas::PenPos() { return Handle()->CurrentPosition(); }
+TPoint TCanvas::PenPos() {
+  return Handle()->CurrentPosition();
+}
 
-void TCanvas::MoveTo(int X, int Y) { Handle()->MoveToEx(X, Y); }
-void TCanvas::LineTo(int X, int Y) { Handle()->LineTo(X, Y); }
-void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) { Handle()->Rectangle(X1, Y1, X2, Y2); }
-void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) { Handle()->Ellipse(X1, Y1, X2, Y2); }
+void TCanvas::MoveTo(int X, int Y) {
+  Handle()->MoveToEx(X, Y);
+}
+void TCanvas::LineTo(int X, int Y) {
+  Handle()->LineTo(X, Y);
+}
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+  Handle()->Rectangle(X1, Y1, X2, Y2);
+}
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
+  Handle()->Ellipse(X1, Y1, X2, Y2);
+}
 void TCanvas::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {
   Handle()->RoundRect(X1, Y1, X2, Y2, X3, Y3);
 }
-void TCanvas::Polyline(const std::vector<TPoint>& Points) { Handle()->Polyline(Points); }
-void TCanvas::Polygon(const std::vector<TPoint>& Points) { Handle()->Polygon(Points); }
-void TCanvas::PolyBezier(const std::vector<TPoint>& Points) { Handle()->PolyBezier(Points); }
+void TCanvas::Polyline(const std::vector<TPoint>& Points) {
+  Handle()->Polyline(Points);
+}
+void TCanvas::Polygon(const std::vector<TPoint>& Points) {
+  Handle()->Polygon(Points);
+}
+void TCanvas::PolyBezier(const std::vector<TPoint>& Points) {
+  Handle()->PolyBezier(Points);
+}
 
 void TCanvas::FillRect(const TRect& R) {
   TDevice* d = Handle();

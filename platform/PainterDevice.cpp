@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "QtBridge.h"
@@ -11,7 +12,9 @@
 namespace {
 
 // Integer device coordinates name pixels; strokes run through pixel centres.
-QPointF Centre(int X, int Y) { return QPointF(X + 0.5, Y + 0.5); }
+QPointF Centre(int X, int Y) {
+  return QPointF(X + 0.5, Y + 0.5);
+}
 
 void Normalize(int& A, int& B) {
   if (A > B) std::swap(A, B);
@@ -76,7 +79,9 @@ TPainterDevice::TPainterDevice(QPainter* Painter, const TDeviceCaps& Caps)
   ApplyTransform();
 }
 
-TPainterDevice::~TPainterDevice() { Finish(); }
+TPainterDevice::~TPainterDevice() {
+  Finish();
+}
 
 void TPainterDevice::Finish() {
   if (!FPainter) return;
@@ -180,7 +185,9 @@ QBrush TPainterDevice::MakeBrush(const TLogBrush& Brush) const {
   }
 }
 
-QFont TPainterDevice::MakeFont() const { return ToQFont(FFont); }
+QFont TPainterDevice::MakeFont() const {
+  return ToQFont(FFont);
+}
 
 void TPainterDevice::StrokeAndFill(const QPainterPath& Path, bool Fill) {
   FPainter->setRenderHint(QPainter::Antialiasing, false);
@@ -471,4 +478,34 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
                   static_cast<qreal>(R.Height()) / Metafile.Height());
   FPainter->drawPicture(0, 0, Metafile.Data().Picture);
   FPainter->restore();
+}
+
+namespace {
+
+// The screen as a measuring device: a small image at 96 pixels per inch.
+class TScreenDevice : public TPainterDevice {
+ public:
+  TScreenDevice() : TScreenDevice(std::make_unique<Surface>()) {}
+  ~TScreenDevice() override {
+    Finish();
+    FSurface->Painter.end();
+  }
+
+ private:
+  struct Surface {
+    QImage Image{16, 16, QImage::Format_RGB32};
+    QPainter Painter{&Image};
+  };
+  explicit TScreenDevice(std::unique_ptr<Surface> S)
+      : TPainterDevice(&S->Painter, TDeviceCaps::Screen()), FSurface(std::move(S)) {}
+  std::unique_ptr<Surface> FSurface;
+};
+
+}  // namespace
+
+TDevice* GetDC() {
+  return new TScreenDevice();
+}
+void ReleaseDC(TDevice* Device) {
+  delete Device;
 }

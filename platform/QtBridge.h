@@ -27,7 +27,9 @@ std::string FromQString(const QString& Text);
 // falls back through the system's font substitution.
 QFont ToQFont(const TLogFont& Font);
 // A rectangle with exclusive right and bottom edges.
-inline QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+inline QRect ToQRect(const TRect& R) {
+  return QRect(R.Left, R.Top, R.Width(), R.Height());
+}
 
 struct TMetafile::TData {
   QPicture Picture;

@@ -187,10 +187,12 @@ void TRecordingDevice::EndPath() {
   Add("EndPath", {});
   TDevice::EndPath();
 }
-void TRecordingDevice::FillPath() { Add("FillPath", {}); }
+void TRecordingDevice::FillPath() {
+  Add("FillPath", {});
+}
 
-void TRecordingDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, int SrcX,
-                                     int SrcY, int SrcW, int SrcH, const TBitmap&, uint32_t Rop) {
+void TRecordingDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, int SrcX, int SrcY,
+                                     int SrcW, int SrcH, const TBitmap&, uint32_t Rop) {
   if (!IsNamedRasterOp(Rop)) Rop = SRCCOPY;
   Add("StretchDIBits",
       {DestX, DestY, DestW, DestH, SrcX, SrcY, SrcW, SrcH, static_cast<long long>(Rop)});
@@ -198,4 +200,26 @@ void TRecordingDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH,
 
 void TRecordingDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) {
   Add("PlayEnhMetaFile", {R.Left, R.Top, R.Right, R.Bottom, Metafile.Width(), Metafile.Height()});
+}
+
+int TRecordingDevice::StartPage() {
+  Add("StartPage", {});
+  return 1;
+}
+
+int TRecordingDevice::EndPage() {
+  Add("EndPage", {});
+  return 1;
+}
+
+bool TRecordingDevice::ResetDC(const TDevMode& DevMode) {
+  Add("ResetDC", {DevMode.dmOrientation});
+  const bool landscape = FCaps.PhysicalWidth > FCaps.PhysicalHeight;
+  if ((DevMode.dmOrientation == DMORIENT_LANDSCAPE) != landscape) {
+    std::swap(FCaps.PhysicalWidth, FCaps.PhysicalHeight);
+    std::swap(FCaps.HorzRes, FCaps.VertRes);
+    std::swap(FCaps.PhysicalOffsetX, FCaps.PhysicalOffsetY);
+    std::swap(FCaps.LogPixelsX, FCaps.LogPixelsY);
+  }
+  return true;
 }

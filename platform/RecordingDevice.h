@@ -58,6 +58,10 @@ class TRecordingDevice : public TDevice {
   void StretchDIBits(int DestX, int DestY, int DestW, int DestH, int SrcX, int SrcY, int SrcW,
                      int SrcH, const TBitmap& Bitmap, uint32_t Rop) override;
   void PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) override;
+  int StartPage() override;
+  int EndPage() override;
+  // Turning the sheet swaps the device's widths and heights and offsets.
+  bool ResetDC(const TDevMode& DevMode) override;
 
  private:
   void Add(const std::string& Name, std::vector<long long> Args, const std::string& Text = {});

@@ -39,7 +39,9 @@ int64_t Round(Extended X) {
   return static_cast<int64_t>(std::llrintl(X));
 }
 
-int64_t Trunc(Extended X) { return static_cast<int64_t>(std::truncl(X)); }
+int64_t Trunc(Extended X) {
+  return static_cast<int64_t>(std::truncl(X));
+}
 
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
   if (Denominator == 0) return -1;

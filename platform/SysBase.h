@@ -103,10 +103,18 @@ inline constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010);
 
 // A system colour becomes its RGB value; other colours are returned as they are.
 TColor ColorToRGB(TColor Color);
-inline constexpr int GetRValue(TColor c) { return c & 0xFF; }
-inline constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-inline constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
-inline constexpr TColor RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+inline constexpr int GetRValue(TColor c) {
+  return c & 0xFF;
+}
+inline constexpr int GetGValue(TColor c) {
+  return (c >> 8) & 0xFF;
+}
+inline constexpr int GetBValue(TColor c) {
+  return (c >> 16) & 0xFF;
+}
+inline constexpr TColor RGB(int r, int g, int b) {
+  return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}
 
 // ---- Integer geometry --------------------------------------------------------
 
@@ -134,8 +142,12 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-inline TPoint Point(int32_t X, int32_t Y) { return {X, Y}; }
-inline TRect Rect(int32_t L, int32_t T, int32_t R, int32_t B) { return {L, T, R, B}; }
+inline TPoint Point(int32_t X, int32_t Y) {
+  return {X, Y};
+}
+inline TRect Rect(int32_t L, int32_t T, int32_t R, int32_t B) {
+  return {L, T, R, B};
+}
 // Intersection; an empty rectangle when they do not meet.
 TRect IntersectRect(const TRect& A, const TRect& B);
 

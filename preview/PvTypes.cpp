@@ -2,8 +2,12 @@
 
 int MetafileDpi = DefaultMetafileDpi;
 
-TPvFloatPoint FloatPoint(Extended X, Extended Y) { return {X, Y}; }
-TPvFloatSize FloatSize(Extended Width, Extended Height) { return {Height, Width}; }
+TPvFloatPoint FloatPoint(Extended X, Extended Y) {
+  return {X, Y};
+}
+TPvFloatSize FloatSize(Extended Width, Extended Height) {
+  return {Height, Width};
+}
 TPvFloatRect FloatRect(Extended Left, Extended Top, Extended Right, Extended Bottom) {
   return {Left, Top, Right, Bottom};
 }
@@ -19,7 +23,9 @@ void TPvValue::SetAsHundredthsMm(int32_t Value) {
   Changed();
 }
 
-Extended TPvValue::AsInches() const { return static_cast<Extended>(FValue) / 100 / 25.4L; }
+Extended TPvValue::AsInches() const {
+  return static_cast<Extended>(FValue) / 100 / 25.4L;
+}
 
 void TPvValue::SetAsInches(Extended Value) {
   SetAsHundredthsMm(static_cast<int32_t>(Round(Value * 100 * 25.4L)));
@@ -35,7 +41,9 @@ void TPvValue::SetAsPixels(int Dpi, int32_t Pixels) {
   SetAsHundredthsMm(static_cast<int32_t>(Round(static_cast<Extended>(product) / Dpi)));
 }
 
-void TPvValue::Assign(const TPvValue* Source) { SetAsHundredthsMm(Source->FValue); }
+void TPvValue::Assign(const TPvValue* Source) {
+  SetAsHundredthsMm(Source->FValue);
+}
 
 void TPvValue::Changed() {
   if (OnChange) OnChange(this);
@@ -209,4 +217,6 @@ std::string TPvScrollingWinControl::About() const {
   return ClassName() + " v" + FormatFloat2(PvVersion);
 }
 
-std::string TPvComponent::About() const { return ClassName() + " v" + FormatFloat2(PvVersion); }
+std::string TPvComponent::About() const {
+  return ClassName() + " v" + FormatFloat2(PvVersion);
+}

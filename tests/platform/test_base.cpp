@@ -13,7 +13,7 @@ TEST(Rounding, TiesGoToTheEvenNeighbour) {
   const struct {
     Extended In;
     int64_t Out;
-  } cases[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {3.5L, 4}, {-0.5L, 0}, {-1.5L, -2},
+  } cases[] = {{0.5L, 0},   {1.5L, 2},    {2.5L, 2},    {3.5L, 4},    {-0.5L, 0}, {-1.5L, -2},
                {-2.5L, -2}, {2.4999L, 2}, {2.5001L, 3}, {8.3333L, 8}, {-7.6L, -8}};
   for (const auto& c : cases) EXPECT_EQ(Round(c.In), c.Out) << static_cast<double>(c.In);
 }
@@ -101,9 +101,9 @@ TEST(Pens, CosmeticGeometricAndWideClassicPens) {
 }
 
 TEST(RasterOps, OnlyTheFifteenNamedOperationsAreKnown) {
-  for (uint32_t rop : {BLACKNESS, NOTSRCERASE, NOTSRCCOPY, SRCERASE, DSTINVERT, PATINVERT,
-                       SRCINVERT, SRCAND, MERGEPAINT, MERGECOPY, SRCCOPY, SRCPAINT, PATCOPY,
-                       PATPAINT, WHITENESS})
+  for (uint32_t rop :
+       {BLACKNESS, NOTSRCERASE, NOTSRCCOPY, SRCERASE, DSTINVERT, PATINVERT, SRCINVERT, SRCAND,
+        MERGEPAINT, MERGECOPY, SRCCOPY, SRCPAINT, PATCOPY, PATPAINT, WHITENESS})
     EXPECT_TRUE(IsNamedRasterOp(rop)) << rop;
   EXPECT_FALSE(IsNamedRasterOp(0));
   EXPECT_FALSE(IsNamedRasterOp(0x00CC0021));

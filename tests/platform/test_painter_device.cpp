@@ -56,8 +56,12 @@ struct Surface {
   static bool NotWhite(TColor c) { return c != clWhite; }
 };
 
-bool Reddish(TColor c) { return GetRValue(c) > 160 && GetGValue(c) < 100 && GetBValue(c) < 100; }
-bool Dark(TColor c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; }
+bool Reddish(TColor c) {
+  return GetRValue(c) > 160 && GetGValue(c) < 100 && GetBValue(c) < 100;
+}
+bool Dark(TColor c) {
+  return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+}
 
 TEST(PainterDevice, RectangleHasExclusiveRightAndBottomEdges) {
   Surface s(40, 40);
@@ -142,9 +146,7 @@ TEST(PainterDevice, TextIsPlacedByTheTopLeftOfItsCell) {
 
 TEST(PainterDevice, DrawTextAlignsLeftCentreAndRight) {
   const TRect box{50, 10, 450, 70};
-  const struct {
-    uint32_t Flag;
-  } cases[] = {{DT_LEFT}, {DT_CENTER}, {DT_RIGHT}};
+  const struct { uint32_t Flag; } cases[] = {{DT_LEFT}, {DT_CENTER}, {DT_RIGHT}};
   for (const auto& c : cases) {
     Surface s(500, 80);
     s.Canvas.Font()->SetHeight(-30);
@@ -313,9 +315,9 @@ TEST(PainterDevice, BitmapsAreStretchedWithARasterOperation) {
     s.Canvas.SetCopyMode(SRCAND);
     s.Canvas.StretchDraw(Rect(0, 0, 20, 20), &bmp);
     s.Done();
-    EXPECT_EQ(s.At(5, 5), clBlack);   // red AND cyan
-    EXPECT_EQ(s.At(15, 5), clLime);   // lime AND cyan
-    EXPECT_EQ(s.At(5, 15), clBlue);   // blue AND cyan
+    EXPECT_EQ(s.At(5, 5), clBlack);  // red AND cyan
+    EXPECT_EQ(s.At(15, 5), clLime);  // lime AND cyan
+    EXPECT_EQ(s.At(5, 15), clBlue);  // blue AND cyan
   }
   {
     Surface s(20, 20);

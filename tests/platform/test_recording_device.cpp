@@ -68,3 +68,43 @@ TEST(RecordingDevice, SelectingAFontReturnsThePreviousOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordingDevice, ResetDcTurnsTheSheetBetweenPages) {
+  TDeviceCaps caps = TDeviceCaps::ForSurface(4800, 6300, 600);
+  caps.PhysicalWidth = 5100;
+  caps.PhysicalHeight = 6600;
+  caps.PhysicalOffsetX = 150;
+  caps.PhysicalOffsetY = 160;
+  TRecordingDevice dev(caps);
+  TDevMode dm;
+  dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dev.EndPage();
+  dev.ResetDC(dm);
+  dev.StartPage();
+  EXPECT_EQ(dev.Log(), (std::vector<std::string>{"EndPage()", "ResetDC(2)", "StartPage()"}));
+  EXPECT_EQ(dev.GetDeviceCaps(PHYSICALWIDTH), 6600);
+  EXPECT_EQ(dev.GetDeviceCaps(VERTRES), 4800);
+  EXPECT_EQ(dev.GetDeviceCaps(PHYSICALOFFSETX), 160);
+  dev.ResetDC(dm);  // already landscape: unchanged
+  EXPECT_EQ(dev.GetDeviceCaps(PHYSICALWIDTH), 6600);
+}
+
+TEST(ScreenDevice, MeasuresAtNinetySixPerInch) {
+  TDevice* screen = GetDC();
+  EXPECT_EQ(screen->GetDeviceCaps(LOGPIXELSX), 96);
+  TLogFont lf;
+  lf.lfFaceName = "DejaVu Sans";
+  lf.lfHeight = -20;
+  HFONT f = CreateFontIndirect(lf);
+  screen->SelectObject(f);
+  const TTextMetric tm = screen->GetTextMetrics();
+  EXPECT_GE(tm.tmHeight, 20);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_EQ(screen->GetTextExtentPoint32("Kerf").cy, tm.tmHeight);
+  ReleaseDC(screen);
+  DeleteObject(f);
+}
+
+}  // namespace

@@ -59,9 +59,9 @@ TEST(PvValue, InchesAndPixels) {
     int Dpi;
     int32_t Pixels;
   } cases[] = {
-      {1270, 1, 0},   {3810, 1, 2},  {6350, 1, 2},  // ties to even
-      {2000, 600, 472}, {2000, 300, 236}, {2000, 96, 76},
-      {-1270, 1, 0},  {21590, 600, 5100}, {27940, 600, 6600},
+      {1270, 1, 0},     {3810, 1, 2},       {6350, 1, 2},  // ties to even
+      {2000, 600, 472}, {2000, 300, 236},   {2000, 96, 76},
+      {-1270, 1, 0},    {21590, 600, 5100}, {27940, 600, 6600},
   };
   for (const auto& c : cases) {
     v.SetAsHundredthsMm(c.Stored);
@@ -133,8 +133,8 @@ TEST(PaperSizes, InchesRoundTripToTheTable) {
   const struct {
     TPvPaperSize Paper;
     int32_t W, H;
-  } table[] = {{A3, 29700, 42000}, {A4, 21000, 29700}, {A5, 14850, 21000},
-               {A6, 10500, 14850}, {B5, 17600, 25000}, {C5, 16300, 22900},
+  } table[] = {{A3, 29700, 42000},    {A4, 21000, 29700},    {A5, 14850, 21000},
+               {A6, 10500, 14850},    {B5, 17600, 25000},    {C5, 16300, 22900},
                {Legal, 21590, 35560}, {Letter, 21590, 27940}};
   for (const auto& row : table) {
     const TPvFloatSize s = PaperSizeInches(row.Paper);
@@ -213,9 +213,9 @@ TEST_F(ScaledPen, WidthsCountQuarterPoints) {
     int Dpi;
     TLogPen Expected;
   } cases[] = {
-      {psSolid, 4, 600, {geo | PS_SOLID, 8, clRed}},   // 8.33 rounds to 8
-      {psDot, 2, 600, {geo | PS_DOT, 9, clRed}},       // 4 is under 8.33: at least 9
-      {psDash, 8, 600, {geo | PS_DASH, 17, clRed}},    // 16.67 is not under 17
+      {psSolid, 4, 600, {geo | PS_SOLID, 8, clRed}},  // 8.33 rounds to 8
+      {psDot, 2, 600, {geo | PS_DOT, 9, clRed}},      // 4 is under 8.33: at least 9
+      {psDash, 8, 600, {geo | PS_DASH, 17, clRed}},   // 16.67 is not under 17
       {psInsideFrame, 3, 600, {geo | PS_SOLID, 6, clRed}},
       {psClear, 12, 600, {geo | PS_NULL, 25, clRed}},
       {psSolid, 4, 72, {geo | PS_SOLID, 1, clRed}},
