@@ -1,12 +1,24 @@
-#include <QApplication>
-#include <QMainWindow>
+// Start-up: the application, its title, the main window, then the two name
+// pickers (hidden), then the event loop until the main window closes.
+#include <memory>
+
+#include "Application.h"
+#include "Branding.h"
+#include "Icons.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Kerfline Pattern Printer");
-  QMainWindow window;
-  window.setWindowTitle("Kerfline Pattern Printer");
-  window.resize(800, 600);
-  window.show();
+  TApplication app(argc, argv);
+  QApplication::setApplicationName("kerfline");
+  QApplication::setApplicationDisplayName(Branding::ProgramName);
+  QApplication::setApplicationVersion(Branding::Version);
+  QApplication::setWindowIcon(Icons::Application());
+
+  auto form1 = std::make_unique<TForm1>();
+  auto form2 = std::make_unique<TForm2>();
+  auto form3 = std::make_unique<TForm3>();
+  form1->show();
   return app.exec();
 }

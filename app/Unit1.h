@@ -1,0 +1,94 @@
+// The main window: the pattern editor with its tool bar, menu, links and
+// marquee, and the preview pane beside it.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSlider>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+
+#include "Controls.h"
+#include "RichEdit.h"
+
+// Opens a web address through the desktop.
+struct TUrlStarter {
+  std::string Command;
+  bool Execute() const;
+};
+
+class TForm1 : public QMainWindow, public TObject {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, as the form names them.
+  TRichEdit* RichEdit1;
+  QFrame* Panel1;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton3;
+  QToolButton* SpeedButton4;
+  QSlider* TrackBar2;
+  QLabel* Label1;
+  QFrame* Panel2;
+  TScrollText* VrScrollText1;
+  THyperLink* VrHyperLink2;
+  THyperLink* VrHyperLink1;
+  QFrame* PvPreview1;
+  QLineEdit* Edit1;
+  QMenuBar* MainMenu1;
+  QMenu* File1;
+  QAction* Exit1;
+  QMenu* Fonts1;
+  QAction* Kerfline1;
+  QAction* Kerfline021;
+  QAction* Kerfline031;
+  QAction* MaleNames1;
+  QAction* FemaleNames1;
+  // Components.
+  TColorDialog ColorDialog1;
+  TUrlStarter LMDStarter1;
+  TUrlStarter LMDStarter2;
+  QMessageBox* LMDAboutDlg1;
+
+  // Handlers.
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void TrackBar1Change();
+  void SpeedButton4Click();
+  void VrHyperLink2Click();
+  void VrHyperLink1Click();
+  void RichEdit1Change(TObject* Sender);
+  void Exit1Click();
+  void Kerfline1Click();
+  void Kerfline021Click();
+  void Kerfline031Click();
+  void MaleNames1Click();
+  void FemaleNames1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  void BuildToolBar();
+  void BuildStatusStrip();
+  void BuildMenu();
+  void SetPatternFont(const char* Name);
+};
+
+// The main window, once created.
+extern TForm1* Form1;
+// The caption: program, version, and the maker's web site.
+std::string MainWindowCaption();
+// The marquee's and the about box's texts.
+std::string MarqueeText();
+std::string AboutText();

@@ -1,0 +1,81 @@
+#include "Application.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <cstdio>
+
+#include "QtBridge.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (const std::exception& e) {
+    Application::ShowException(e);
+  } catch (...) {
+    Application::ShowException(std::runtime_error("Unknown error"));
+  }
+  return false;
+}
+
+namespace Application {
+
+std::function<void(const std::string&, const std::string&, const std::string&)> MessageBoxHook;
+
+void ProcessMessages() {
+  QCoreApplication::processEvents();
+}
+
+namespace {
+void Show(QMessageBox::Icon Icon, const char* Kind, const std::string& Title,
+          const std::string& Text) {
+  if (MessageBoxHook) {
+    MessageBoxHook(Kind, Title, Text);
+    return;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Text.c_str());
+    return;
+  }
+  QMessageBox box(Icon, ToQString(Title), ToQString(Text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+}  // namespace
+
+void ShowException(const std::exception& E) {
+  Show(QMessageBox::Critical, "error", FromQString(QApplication::applicationDisplayName()),
+       E.what());
+}
+
+void ShowInformation(const std::string& Title, const std::string& Text) {
+  Show(QMessageBox::Information, "information", Title, Text);
+}
+
+void ShowErrorBox(const std::string& Title, const std::string& Text) {
+  Show(QMessageBox::Critical, "error", Title, Text);
+}
+
+}  // namespace Application
+
+namespace Clipboard {
+void SetAsText(const std::string& Text) {
+  QGuiApplication::clipboard()->setText(ToQString(Text));
+}
+std::string AsText() {
+  return FromQString(QGuiApplication::clipboard()->text());
+}
+}  // namespace Clipboard
+
+namespace Shell {
+std::function<bool(const std::string&)> UrlOpener;
+
+bool OpenURL(const std::string& Url) {
+  if (UrlOpener) return UrlOpener(Url);
+  return QDesktopServices::openUrl(QUrl(ToQString(Url)));
+}
+}  // namespace Shell

@@ -1,0 +1,46 @@
+// The application object and the services the program asks of the desktop:
+// the error display, message boxes, the clipboard and the web browser.
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+#include <string>
+
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+  // An exception that escapes an event handler is shown to the user instead
+  // of ending the program.
+  bool notify(QObject* Receiver, QEvent* Event) override;
+};
+
+namespace Application {
+// Lets pending events run (e.g. between printed pages).
+void ProcessMessages();
+// Shows the message of an exception that reached the application.
+void ShowException(const std::exception& E);
+// An information box with one OK button.
+void ShowInformation(const std::string& Title, const std::string& Text);
+// An error box with one OK button.
+void ShowErrorBox(const std::string& Title, const std::string& Text);
+
+// Tests and scripts may route message boxes elsewhere: called with the kind
+// ("information" or "error"), the title and the text instead of a box.
+extern std::function<void(const std::string&, const std::string&, const std::string&)>
+    MessageBoxHook;
+}  // namespace Application
+
+namespace Clipboard {
+void SetAsText(const std::string& Text);
+std::string AsText();
+}  // namespace Clipboard
+
+namespace Shell {
+// Opens a web address in the user's browser. Returns false when the desktop
+// could not open it.
+bool OpenURL(const std::string& Url);
+// Replaces the desktop's opener (for tests).
+extern std::function<bool(const std::string&)> UrlOpener;
+}  // namespace Shell
