@@ -2,7 +2,7 @@
 // pickers (hidden), then the event loop until the main window closes.
 #include <memory>
 
-#include "Application.h"
+#include "ApplicationObject.h"
 #include "Branding.h"
 #include "Icons.h"
 #include "Unit1.h"

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -8,19 +9,6 @@
 #include <cstdio>
 
 #include "QtBridge.h"
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool TApplication::notify(QObject* Receiver, QEvent* Event) {
-  try {
-    return QApplication::notify(Receiver, Event);
-  } catch (const std::exception& e) {
-    Application::ShowException(e);
-  } catch (...) {
-    Application::ShowException(std::runtime_error("Unknown error"));
-  }
-  return false;
-}
 
 namespace Application {
 

@@ -1,20 +1,10 @@
-// The application object and the services the program asks of the desktop:
-// the error display, message boxes, the clipboard and the web browser.
+// Services the program asks of the desktop: the error display, message
+// boxes, pending events, the clipboard and the web browser.
 #pragma once
 
-#include <QApplication>
-
+#include <exception>
 #include <functional>
 #include <string>
-
-class TApplication : public QApplication {
-  Q_OBJECT
- public:
-  TApplication(int& argc, char** argv);
-  // An exception that escapes an event handler is shown to the user instead
-  // of ending the program.
-  bool notify(QObject* Receiver, QEvent* Event) override;
-};
 
 namespace Application {
 // Lets pending events run (e.g. between printed pages).

@@ -6,11 +6,89 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include "Forms.h"
+#include "PainterDevice.h"
 #include "QtBridge.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
+
+// A copy of the content laid out for one target resolution and line width,
+// with every line's character range and vertical extent in target pixels.
+struct TRichEdit::TLayout {
+  int DpiX = 0, DpiY = 0, WidthPx = 0;
+  QTextDocument Doc;
+  struct TLine {
+    int Start, Next;  // first character; first character of the next line
+    qreal Top, Bottom;
+    QTextBlock Block;
+    int Index;
+  };
+  std::vector<TLine> Lines;
+  int Length = 0;
+};
+
+namespace {
+
+Qt::Alignment ToQtAlignment(TParaAlignment A) {
+  switch (A) {
+    case paCenter:
+      return Qt::AlignHCenter;
+    case paRight:
+      return Qt::AlignRight;
+    case paJustify:
+      return Qt::AlignJustify;
+    default:
+      return Qt::AlignLeft;
+  }
+}
+
+TParaAlignment FromQtAlignment(Qt::Alignment A) {
+  if (A & Qt::AlignHCenter) return paCenter;
+  if (A & Qt::AlignRight) return paRight;
+  if (A & Qt::AlignJustify) return paJustify;
+  return paLeft;
+}
+
+// Pixel sizes at Dpi when Dpi > 0 (as a printer realises a point size),
+// point sizes otherwise.
+void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, int Dpi) {
+  bool first = true;
+  for (const auto& p : Content.Paragraphs) {
+    if (!first) Cursor.insertBlock();
+    first = false;
+    QTextBlockFormat bf = Cursor.blockFormat();
+    bf.setAlignment(ToQtAlignment(p.Alignment));
+    Cursor.setBlockFormat(bf);
+    for (const auto& r : p.Runs) {
+      QTextCharFormat cf;
+      cf.setFontFamilies({ToQString(r.Face)});
+      if (Dpi > 0) {
+        cf.setProperty(QTextFormat::FontPixelSize, std::max(1, MulDiv(r.HalfPoints, Dpi, 144)));
+        cf.setFontHintingPreference(QFont::PreferNoHinting);
+      } else {
+        cf.setFontPointSize(r.HalfPoints / 2.0);
+      }
+      cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
+      cf.setFontItalic(r.Style & fsItalic);
+      cf.setFontUnderline(r.Style & fsUnderline);
+      cf.setFontStrikeOut(r.Style & fsStrikeOut);
+      if (r.Color != clDefault) cf.setForeground(ToQColor(ColorToRGB(r.Color)));
+      Cursor.insertText(ToQString(r.Text).replace(QChar(0x2028), QChar::LineSeparator), cf);
+    }
+  }
+}
+
+}  // namespace
 
 TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
   FFont.OnChange = [this](TObject*) { ApplyFont(); };
   connect(this, &QTextEdit::textChanged, this, [this] {
+    FLayout.reset();
     if (OnChange) OnChange(this);
   });
   ApplyFont();
@@ -19,6 +97,7 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
 TRichEdit::~TRichEdit() = default;
 
 void TRichEdit::ApplyFont() {
+  FLayout.reset();
   // The whole text takes the control's font: the document's default font and
   // the palette's text colour, so no character carries a format of its own.
   QFont f = ToQFont(FFont.LogFont());
@@ -112,3 +191,229 @@ void TRichEdit::insertFromMimeData(const QMimeData* Source) {
   }
   QTextEdit::insertFromMimeData(Source);
 }
+
+// ---- Content and streams --------------------------------------------------------
+
+TRichContent TRichEdit::Content() {
+  TRichContent content;
+  const int halfPoints = MulDiv(-FFont.Height(), 144, FFont.PixelsPerInch());
+  const Qt::Alignment defaultAlign = document()->defaultTextOption().alignment();
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    TRichParagraph para;
+    const QTextBlockFormat bf = b.blockFormat();
+    para.Alignment =
+        FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid()) continue;
+      const QTextCharFormat cf = frag.charFormat();
+      TRichRun run;
+      run.Text = FromQString(QString(frag.text()).replace(QChar::LineSeparator, QChar(0x2028)));
+      run.Face = cf.hasProperty(QTextFormat::FontFamilies) && !cf.fontFamilies().toStringList().isEmpty()
+                     ? FromQString(cf.fontFamilies().toStringList().first())
+                     : FFont.Name();
+      if (cf.hasProperty(QTextFormat::FontPointSize))
+        run.HalfPoints = static_cast<int>(Round(cf.fontPointSize() * 2));
+      else if (cf.hasProperty(QTextFormat::FontPixelSize))
+        run.HalfPoints = MulDiv(cf.intProperty(QTextFormat::FontPixelSize), 144, 96);
+      else
+        run.HalfPoints = halfPoints;
+      run.Color = cf.hasProperty(QTextFormat::ForegroundBrush)
+                      ? FromQColor(cf.foreground().color())
+                      : ColorToRGB(FFont.Color());
+      TFontStyles style = FFont.Style();
+      auto setStyle = [&style](TFontStyles bit, bool on) { style = on ? style | bit : style & ~bit; };
+      if (cf.hasProperty(QTextFormat::FontWeight)) setStyle(fsBold, cf.fontWeight() >= QFont::DemiBold);
+      if (cf.hasProperty(QTextFormat::FontItalic)) setStyle(fsItalic, cf.fontItalic());
+      if (cf.hasProperty(QTextFormat::TextUnderlineStyle) ||
+          cf.hasProperty(QTextFormat::FontUnderline))
+        setStyle(fsUnderline, cf.fontUnderline());
+      if (cf.hasProperty(QTextFormat::FontStrikeOut)) setStyle(fsStrikeOut, cf.fontStrikeOut());
+      run.Style = style;
+      para.Runs.push_back(std::move(run));
+    }
+    content.Paragraphs.push_back(std::move(para));
+  }
+  content.Normalize();
+  return content;
+}
+
+void TRichEdit::InsertContent(const TRichContent& Content) {
+  QTextCursor c = textCursor();
+  c.beginEditBlock();
+  c.removeSelectedText();
+  InsertRuns(c, Content, 0);
+  c.endEditBlock();
+  setTextCursor(c);
+}
+
+void TRichEdit::SetContent(const TRichContent& Content) {
+  clear();
+  InsertContent(Content);
+}
+
+int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) {
+  std::string data = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
+  constexpr size_t chunk = 4096;
+  int32_t total = 0;
+  for (size_t pos = 0; pos < data.size();) {
+    const auto n = static_cast<int32_t>(std::min(chunk, data.size() - pos));
+    int32_t done = 0;
+    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(data.data() + pos), n, done);
+    if (answer != 0 || done <= 0) break;
+    total += done;
+    pos += static_cast<size_t>(done);
+  }
+  return total;
+}
+
+int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) {
+  std::string data;
+  uint8_t buffer[4096];
+  for (;;) {
+    int32_t done = 0;
+    const int32_t answer = Reader(buffer, sizeof buffer, done);
+    if (done > 0) data.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
+    if (answer != 0 || done <= 0) break;
+  }
+  if (!(Format & SFF_SELECTION)) selectAll();
+  if (Format & SF_RTF) {
+    InsertContent(ReadRtf(data));
+  } else {
+    QTextCursor c = textCursor();
+    c.insertText(QString::fromUtf8(data));
+    setTextCursor(c);
+  }
+  return static_cast<int32_t>(data.size());
+}
+
+void TRichEdit::ReplaceSel(const std::string& Text) {
+  if (Text.rfind("{\\rtf", 0) == 0) {
+    InsertContent(ReadRtf(Text));
+    return;
+  }
+  QTextCursor c = textCursor();
+  c.insertText(ToQString(Text));
+  setTextCursor(c);
+}
+
+int32_t TRichEdit::GetTextLength() { return document()->characterCount() - 1; }
+
+int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) { return GetTextLength(); }
+
+void TRichEdit::SetParentForm(TForm* Parent) {
+  const bool visible = isVisibleTo(parentWidget());
+  setParent(Parent ? Parent->Widget() : nullptr);
+  setVisible(visible && Parent);
+}
+
+void TRichEdit::SetBounds(int Left, int Top, int Width, int Height) {
+  setGeometry(Left, Top, Width, Height);
+}
+
+void TRichEdit::SetVisible(bool Value) { setVisible(Value); }
+
+// ---- Layout -----------------------------------------------------------------------
+
+TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
+  const int dpiX = Target->GetDeviceCaps(LOGPIXELSX);
+  const int dpiY = Target->GetDeviceCaps(LOGPIXELSY);
+  if (FLayout && FLayout->DpiX == dpiX && FLayout->DpiY == dpiY && FLayout->WidthPx == WidthPx)
+    return *FLayout;
+  auto layout = std::make_unique<TLayout>();
+  layout->DpiX = dpiX;
+  layout->DpiY = dpiY;
+  layout->WidthPx = WidthPx;
+  QTextDocument& doc = layout->Doc;
+  doc.setDocumentMargin(0);
+  QTextOption opt = doc.defaultTextOption();
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc.setDefaultTextOption(opt);
+  QTextCursor c(&doc);
+  InsertRuns(c, Content(), dpiY);
+  doc.setTextWidth(std::max(1, WidthPx));
+  QAbstractTextDocumentLayout* dl = doc.documentLayout();
+  doc.size();  // lays the document out
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QRectF br = dl->blockBoundingRect(b);
+    QTextLayout* tl = b.layout();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const int start = b.position() + line.textStart();
+      const qreal top = br.top() + line.y();
+      layout->Lines.push_back({start, 0, top, top + line.height(), b, i});
+    }
+  }
+  layout->Length = doc.characterCount() - 1;
+  for (size_t i = 0; i < layout->Lines.size(); ++i)
+    layout->Lines[i].Next =
+        i + 1 < layout->Lines.size() ? layout->Lines[i + 1].Start : layout->Length;
+  FLayout = std::move(layout);
+  return *FLayout;
+}
+
+int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
+  if (!Range) {
+    FLayout.reset();
+    return 0;
+  }
+  TDevice* target = Range->hdcTarget ? Range->hdcTarget : Range->hdc;
+  if (!target) return 0;
+  const TRect& rc = Range->rc;
+  auto toPx = [](int twips, int dpi) { return static_cast<int>(Round(static_cast<Extended>(twips) * dpi / 1440)); };
+  TLayout& layout = LayoutFor(target, toPx(rc.Width(), target->GetDeviceCaps(LOGPIXELSX)));
+  const int length = layout.Length;
+  int cpMax = Range->chrg.cpMax;
+  if (cpMax < 0 || cpMax > length) cpMax = length;
+  const int cpMin = std::clamp(Range->chrg.cpMin, 0, length);
+  if (layout.Lines.empty()) return cpMax;
+
+  // The line holding cpMin, then as many whole lines as the rectangle's
+  // height takes, and always at least one.
+  size_t first = 0;
+  while (first + 1 < layout.Lines.size() && layout.Lines[first + 1].Start <= cpMin) ++first;
+  const qreal height = toPx(rc.Height(), layout.DpiY);
+  const qreal top0 = layout.Lines[first].Top;
+  size_t end = first;
+  while (end < layout.Lines.size() && (end == first || layout.Lines[end].Start < cpMax)) {
+    if (end > first && layout.Lines[end].Bottom - top0 > height) break;
+    ++end;
+  }
+  const int result = end < layout.Lines.size() ? std::min(layout.Lines[end].Start, cpMax) : cpMax;
+
+  if (Render && Range->hdc) {
+    TDevice* render = Range->hdc;
+    const int rdx = render->GetDeviceCaps(LOGPIXELSX), rdy = render->GetDeviceCaps(LOGPIXELSY);
+    const QPointF origin(static_cast<qreal>(rc.Left) * rdx / 1440, static_cast<qreal>(rc.Top) * rdy / 1440);
+    const qreal sx = static_cast<qreal>(rdx) / layout.DpiX, sy = static_cast<qreal>(rdy) / layout.DpiY;
+    QAbstractTextDocumentLayout* dl = layout.Doc.documentLayout();
+    if (auto* pd = dynamic_cast<TPainterDevice*>(render)) {
+      QPainter* p = pd->Painter();
+      p->save();
+      p->translate(origin);
+      p->scale(sx, sy);
+      p->setPen(Qt::black);
+      for (size_t i = first; i < end; ++i) {
+        const auto& l = layout.Lines[i];
+        const QRectF br = dl->blockBoundingRect(l.Block);
+        l.Block.layout()->lineAt(l.Index).draw(p, QPointF(br.left(), br.top() - top0));
+      }
+      p->restore();
+    } else {
+      // A device without a painter gets each line as a text call at its
+      // place, in its own pixels.
+      for (size_t i = first; i < end; ++i) {
+        const auto& l = layout.Lines[i];
+        const QTextLine line = l.Block.layout()->lineAt(l.Index);
+        const QRectF br = dl->blockBoundingRect(l.Block);
+        const QString text = l.Block.text().mid(line.textStart(), line.textLength());
+        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.x()) * sx)),
+                        static_cast<int>(Round(origin.y() + (l.Top - top0) * sy)),
+                        FromQString(text));
+      }
+    }
+  }
+  return result;
+}
+
+TCustomRichEdit* NewRichEdit() { return new TRichEdit(); }

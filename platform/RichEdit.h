@@ -1,14 +1,18 @@
-// The rich-edit control: a text editor whose content takes the control's
-// font. Set up as the pattern editor it is one centred line of plain text.
+// The rich-edit control: a text editor whose unformatted content takes the
+// control's font. Set up as the pattern editor it is one centred line of
+// plain text; as a hidden holder it keeps formatted content and lays it out
+// for a printer.
 #pragma once
 
 #include <QTextEdit>
 
+#include <memory>
 #include <string>
 
 #include "Graphics.h"
+#include "RichText.h"
 
-class TRichEdit : public QTextEdit, public TObject {
+class TRichEdit : public QTextEdit, public TCustomRichEdit {
   Q_OBJECT
  public:
   explicit TRichEdit(QWidget* Parent = nullptr);
@@ -37,13 +41,31 @@ class TRichEdit : public QTextEdit, public TObject {
   // Fires on every change of the text, clearing and pasting included.
   TNotifyEvent OnChange;
 
+  int32_t StreamOut(uint32_t Format, const TEditStreamCallback& Writer) override;
+  int32_t StreamIn(uint32_t Format, const TEditStreamCallback& Reader) override;
+  void ReplaceSel(const std::string& Text) override;
+  int32_t GetTextLength() override;
+  int32_t GetTextLengthEx(uint32_t Flags, uint32_t CodePage) override;
+  int32_t FormatRange(bool Render, const TFormatRange* Range) override;
+  void SetParentForm(TForm* Parent) override;
+  void SetBounds(int Left, int Top, int Width, int Height) override;
+  void SetVisible(bool Value) override;
+  // Characters without a format of their own take the control's font,
+  // colour and alignment.
+  TRichContent Content() override;
+  void SetContent(const TRichContent& Content) override;
+
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void insertFromMimeData(const QMimeData* Source) override;
 
  private:
+  struct TLayout;
   void ApplyFont();
   void ApplyAlignment();
+  void InsertContent(const TRichContent& Content);
+  TLayout& LayoutFor(TDevice* Target, int WidthPx);
+  std::unique_ptr<TLayout> FLayout;
   TFont FFont;
   TAlignment FAlignment = taLeftJustify;
   bool FPlainText = false;
