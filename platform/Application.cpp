@@ -14,6 +14,8 @@ namespace Application {
 
 std::function<void(const std::string&, const std::string&, const std::string&)> MessageBoxHook;
 
+std::string Title() { return FromQString(QGuiApplication::applicationDisplayName()); }
+
 void ProcessMessages() {
   QCoreApplication::processEvents();
 }
@@ -36,8 +38,7 @@ void Show(QMessageBox::Icon Icon, const char* Kind, const std::string& Title,
 }  // namespace
 
 void ShowException(const std::exception& E) {
-  Show(QMessageBox::Critical, "error", FromQString(QApplication::applicationDisplayName()),
-       E.what());
+  Show(QMessageBox::Critical, "error", Title(), E.what());
 }
 
 void ShowInformation(const std::string& Title, const std::string& Text) {

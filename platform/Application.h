@@ -7,6 +7,8 @@
 #include <string>
 
 namespace Application {
+// The application's title, the caption of its message boxes.
+std::string Title();
 // Lets pending events run (e.g. between printed pages).
 void ProcessMessages();
 // Shows the message of an exception that reached the application.

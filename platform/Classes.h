@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "SysBase.h"
 
@@ -43,4 +44,24 @@ class TScrollingWinControl : public TComponent {
 
  private:
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+};
+
+// An ordered list of object references. It does not own its items; a
+// derived list that owns them frees them in its Clear.
+class TList : public TObject {
+ public:
+  ~TList() override = default;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Fails with "List index out of bounds (%d)" outside 0..Count-1.
+  TObject* Items(int Index) const;
+  int Add(TObject* Item);
+  void Insert(int Index, TObject* Item);
+  // Removes the item at Index (not freeing it).
+  void Delete(int Index);
+  int IndexOf(const TObject* Item) const;
+  virtual void Clear() { FItems.clear(); }
+
+ protected:
+  void CheckIndex(int Index) const;
+  std::vector<TObject*> FItems;
 };

@@ -28,6 +28,7 @@ struct TDeviceCaps {
   // The reference used where no device is given: 96 per inch.
   static TDeviceCaps Screen();
   int Get(int Index) const;
+  friend bool operator==(const TDeviceCaps&, const TDeviceCaps&) = default;
 };
 
 struct TTextMetric {

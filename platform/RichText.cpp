@@ -288,12 +288,13 @@ class TRtfReader {
         Char(static_cast<unsigned char>(c));
         break;
       case '\'': {
-        if (FPos + 2 <= FIn.size()) {
-          const int hi = Hex(FIn[FPos]), lo = Hex(FIn[FPos + 1]);
-          if (hi >= 0 && lo >= 0) {
-            FPos += 2;
-            CodePoint(FromCp1252(static_cast<unsigned char>(hi * 16 + lo)));
-          }
+        const int hi = FPos < FIn.size() ? Hex(FIn[FPos]) : -1;
+        const int lo = FPos + 1 < FIn.size() ? Hex(FIn[FPos + 1]) : -1;
+        if (hi >= 0 && lo >= 0) {
+          FPos += 2;
+          CodePoint(FromCp1252(static_cast<unsigned char>(hi * 16 + lo)));
+        } else if (hi >= 0) {
+          ++FPos;  // a broken escape shows nothing
         }
         break;
       }
@@ -324,10 +325,9 @@ class TRtfReader {
 
   void ControlWord() {
     const size_t start = FPos;
-    while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])) &&
-           FPos - start < 32)
-      ++FPos;
-    const std::string_view word = FIn.substr(start, FPos - start);
+    while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos]))) ++FPos;
+    // No word this reader knows is longer; a longer one is read whole and ignored.
+    const std::string_view word = FIn.substr(start, std::min<size_t>(FPos - start, 32));
     bool hasParam = false;
     long long param = 0;
     bool negative = false;
@@ -368,8 +368,7 @@ class TRtfReader {
     }
     if (W == "colortbl") {
       FState.Dest = dColorTable;
-      FColors.clear();
-      FColors.push_back(clDefault);
+      FColors.clear();  // each ';' ends an entry; an empty first entry is the automatic colour
       FPendingColor = clDefault;
       return;
     }
@@ -422,9 +421,9 @@ class TRtfReader {
     } else if (W == "uc") {
       FState.SkipAfterUnicode = std::clamp(Param, 0, 16);
     } else if (W == "u") {
-      int v = Param;
-      if (v < 0) v += 65536;
-      Unicode(static_cast<char32_t>(v & 0xFFFF));
+      // A signed 16-bit value; anything outside that is not a character.
+      const int v = Param < 0 ? Param + 65536 : Param;
+      Unicode(v >= 0 && v <= 0xFFFF ? static_cast<char32_t>(v) : 0xFFFD);
       SkipFallback();
     } else if (W == "tab") {
       CodePoint('\t');

@@ -1,5 +1,9 @@
 #include "PvTypes.h"
 
+#include <algorithm>
+
+#include "PvRtfFuncs.h"
+
 int MetafileDpi = DefaultMetafileDpi;
 
 TPvFloatPoint FloatPoint(Extended X, Extended Y) {
@@ -219,4 +223,177 @@ std::string TPvScrollingWinControl::About() const {
 
 std::string TPvComponent::About() const {
   return ClassName() + " v" + FormatFloat2(PvVersion);
+}
+
+// ---- Pages ---------------------------------------------------------------------------
+
+std::unique_ptr<TPvCustomBaseObject> CloneObject(const TPvCustomBaseObject* Source) {
+  std::unique_ptr<TPvCustomBaseObject> clone = Source->NewInstance();
+  clone->Assign(Source);
+  return clone;
+}
+
+TPvPage::TPvPage()
+    : FPicture(std::make_unique<TMetafile>()), FPageSize(std::make_unique<TPvValueSize>()) {
+  FPageSize->OnChange = [this](TObject*) { FPictureStale = true; };
+}
+
+TPvPage::~TPvPage() { Clear(); }
+
+void TPvPage::SetStale(bool Value) {
+  FPictureStale = Value;
+  FRtfPictureStale = Value;
+}
+
+void TPvPage::SetOrientation(TPvOrientation Value) {
+  if (Value == FOrientation) return;
+  FOrientation = Value;
+  const int32_t oldWidth = FPageSize->Width()->AsHundredthsMm();
+  const int32_t oldHeight = FPageSize->Height()->AsHundredthsMm();
+  FPageSize->Width()->SetAsHundredthsMm(oldHeight);
+  FPageSize->Height()->SetAsHundredthsMm(oldWidth);
+  FPictureStale = true;
+  if (FPageList && FPageList->Orientation() != Value && OnOrientationChanged)
+    OnOrientationChanged(this, FPageNum, Value);
+}
+
+void TPvPage::CheckObjectIndex(int Index) const {
+  if (Index < 0 || Index >= ObjectCount())
+    throw EListError(FormatMessage(PlatformMessages::ListIndexError, Index));
+}
+
+TPvCustomBaseObject* TPvPage::Objects(int Index) const {
+  CheckObjectIndex(Index);
+  return FObjects[static_cast<size_t>(Index)].get();
+}
+
+void TPvPage::DeleteObject(int Index) {
+  CheckObjectIndex(Index);
+  FObjects.erase(FObjects.begin() + Index);
+}
+
+void TPvPage::AddObject(std::unique_ptr<TPvCustomBaseObject> Object) {
+  FObjects.push_back(std::move(Object));
+}
+
+void TPvPage::Clear() {
+  while (!FObjects.empty()) FObjects.pop_back();  // last to first
+  FPicture->Clear();
+  if (FRtfPicture) FRtfPicture->Clear();
+}
+
+void TPvPage::Assign(const TPvPage* Source) {
+  Clear();
+  for (const auto& object : Source->FObjects) FObjects.push_back(CloneObject(object.get()));
+  FShowFooter = Source->FShowFooter;
+  FShowHeader = Source->FShowHeader;
+  FPageSize->Assign(Source->FPageSize.get());
+  FPictureStale = true;
+}
+
+TPvPageList::TPvPageList()
+    : FPageSize(std::make_unique<TPvValueSize>()),
+      FRtfInformation(std::make_unique<TPvRtfInformation>()) {
+  FPageSize->OnChange = [this](TObject*) { PageSizeChanged(); };
+  SetPaperSize(A4);
+}
+
+TPvPageList::~TPvPageList() { Clear(); }
+
+void TPvPageList::CheckPageNumber(int N) const {
+  if (N < 1 || N > Count())
+    throw EListError(FormatMessage(PlatformMessages::ListIndexError, N - 1));
+}
+
+TPvPage* TPvPageList::Pages(int N) const {
+  CheckPageNumber(N);
+  return FPages[static_cast<size_t>(N - 1)].get();
+}
+
+TPvPage* TPvPageList::AddPage() {
+  auto page = std::make_unique<TPvPage>();
+  page->FPageList = this;
+  page->SetOrientation(FOrientation);
+  page->FPageSize->Height()->Assign(FPageSize->Height());
+  page->FPageSize->Width()->Assign(FPageSize->Width());
+  page->FHeader = FHeader;
+  page->FFooter = FFooter;
+  page->FMargins = FMargins;
+  page->OnOrientationChanged = [this](TPvPage* Sender, int PageNum, TPvOrientation O) {
+    if (OnPageOrientationChanged) OnPageOrientationChanged(Sender, PageNum, O);
+  };
+  TPvPage* result = page.get();
+  FPages.push_back(std::move(page));
+  Renumber();
+  InvalidateAll();
+  return result;
+}
+
+void TPvPageList::DeletePage(int N) {
+  CheckPageNumber(N);
+  FPages.erase(FPages.begin() + (N - 1));
+  Renumber();
+  InvalidateAll();
+}
+
+void TPvPageList::Clear() {
+  for (int n = Count(); n >= 1; --n) DeletePage(n);
+  FPages.clear();
+}
+
+void TPvPageList::SetOrientation(TPvOrientation Value) {
+  if (Value == FOrientation) return;
+  FOrientation = Value;
+  const int32_t a = FPageSize->Width()->AsHundredthsMm();
+  const int32_t b = FPageSize->Height()->AsHundredthsMm();
+  const int32_t width = Value == pvPortrait ? std::min(a, b) : std::max(a, b);
+  const int32_t height = Value == pvPortrait ? std::max(a, b) : std::min(a, b);
+  FPageSize->Width()->SetAsHundredthsMm(width);
+  FPageSize->Height()->SetAsHundredthsMm(height);
+  for (auto& page : FPages) {
+    page->FOrientation = Value;
+    page->FPageSize->Width()->SetAsHundredthsMm(width);
+    page->FPageSize->Height()->SetAsHundredthsMm(height);
+  }
+  InvalidateAll();
+}
+
+void TPvPageList::SetPaperSize(TPvPaperSize PaperSize) {
+  TPvFloatSize size = PaperSizeInches(PaperSize);
+  if (FOrientation == pvLandscape) std::swap(size.Width, size.Height);
+  FPageSize->Height()->SetAsInches(size.Height);
+  FPageSize->Width()->SetAsInches(size.Width);
+}
+
+void TPvPageList::PageSizeChanged() {
+  ApplyPageSize();
+  if (OnChange) OnChange(this);
+}
+
+void TPvPageList::ApplyPageSize() {
+  for (auto& page : FPages) page->FPageSize->Assign(FPageSize.get());
+}
+
+void TPvPageList::Renumber() {
+  for (size_t i = 0; i < FPages.size(); ++i) FPages[i]->FPageNum = static_cast<int>(i + 1);
+}
+
+void TPvPageList::InvalidateAll() {
+  for (auto& page : FPages) page->FPictureStale = true;
+}
+
+void TPvPageList::Assign(const TPvPageList* Source) {
+  Clear();
+  while (Count() < Source->Count()) AddPage();
+  for (int n = 1; n <= Count(); ++n) Pages(n)->Assign(Source->Pages(n));
+}
+
+uint8_t TPvPageList::CommonOrientation() const {
+  for (const auto& page : FPages)
+    if (page->FOrientation != FOrientation) return 2;
+  return static_cast<uint8_t>(FOrientation);
+}
+
+TPvRtfInformation* TPvPageList::RtfInformation() const {
+  return static_cast<TPvRtfInformation*>(FRtfInformation.get());
 }

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 #include "Graphics.h"
+#include "Streams.h"
 #include "SysBase.h"
 
 // ---- Enumerations (ordinal order is stored in forms) ---------------------------
@@ -156,4 +159,147 @@ class TPvComponent : public TComponent {
   using TComponent::TComponent;
   std::string About() const;
   void SetAbout(const std::string&) {}
+};
+
+// ---- Pages -------------------------------------------------------------------------
+
+class TPvHeaderFooter;
+class TPvMargins;
+class TPvPageList;
+class TPvPage;
+class TPvRtfInformation;
+
+// Root of the drawing objects a page can hold.
+class TPvCustomBaseObject : public TPersistent {
+ public:
+  virtual void LoadFromStream(TStream& Stream, Extended Version) = 0;
+  virtual void SaveToStream(TStream& Stream) = 0;
+  // A new object of exactly this object's kind, with default settings.
+  virtual std::unique_ptr<TPvCustomBaseObject> NewInstance() const = 0;
+};
+
+// A new object of Source's kind carrying Source's settings.
+std::unique_ptr<TPvCustomBaseObject> CloneObject(const TPvCustomBaseObject* Source);
+
+// The page-record list of a page list.
+class TCustomRtfInformation : public TList {};
+
+using TPvPageOrientationEvent =
+    std::function<void(TPvPage* Sender, int PageNum, TPvOrientation NewOrientation)>;
+
+class TPvPage : public TObject {
+ public:
+  TPvPage();
+  ~TPvPage() override;
+  TPvPage(const TPvPage&) = delete;
+  TPvPage& operator=(const TPvPage&) = delete;
+
+  TPvHeaderFooter* Footer() const { return FFooter; }
+  TPvHeaderFooter* Header() const { return FHeader; }
+  TPvMargins* Margins() const { return FMargins; }
+  TPvPageList* PageList() const { return FPageList; }
+  int PageNum() const { return FPageNum; }
+  TPvValueSize* PageSize() const { return FPageSize.get(); }
+
+  bool PictureStale() const { return FPictureStale; }
+  void SetPictureStale(bool Value) { FPictureStale = Value; }
+  bool RtfPictureStale() const { return FRtfPictureStale; }
+  void SetRtfPictureStale(bool Value) { FRtfPictureStale = Value; }
+  // Both stale flags at once.
+  void SetStale(bool Value);
+  bool Drawing() const { return FDrawing; }
+
+  bool ShowFooter() const { return FShowFooter; }
+  void SetShowFooter(bool Value) { FShowFooter = Value; }
+  bool ShowHeader() const { return FShowHeader; }
+  void SetShowHeader(bool Value) { FShowHeader = Value; }
+
+  TPvOrientation Orientation() const { return FOrientation; }
+  // Always swaps width and height; tells the list when it now differs.
+  void SetOrientation(TPvOrientation Value);
+
+  // The cached pictures as they stand (drawing them is the renderer's job).
+  TMetafile* PictureData() const { return FPicture.get(); }
+  TMetafile* RtfPictureData() const { return FRtfPicture.get(); }
+
+  int ObjectCount() const { return static_cast<int>(FObjects.size()); }
+  // Fail with "List index out of bounds (%d)" outside 0..ObjectCount-1.
+  TPvCustomBaseObject* Objects(int Index) const;
+  void DeleteObject(int Index);
+  void AddObject(std::unique_ptr<TPvCustomBaseObject> Object);
+  // Frees every object and empties both pictures; the stale flags stay.
+  void Clear();
+  void Assign(const TPvPage* Source);
+
+  TPvPageOrientationEvent OnOrientationChanged;
+
+ private:
+  friend class TPvPageList;
+  void CheckObjectIndex(int Index) const;
+
+  TPvHeaderFooter* FFooter = nullptr;
+  bool FPictureStale = true;
+  bool FRtfPictureStale = false;
+  TPvHeaderFooter* FHeader = nullptr;
+  bool FDrawing = false;
+  TPvMargins* FMargins = nullptr;
+  std::unique_ptr<TMetafile> FPicture;
+  std::unique_ptr<TMetafile> FRtfPicture;
+  std::vector<std::unique_ptr<TPvCustomBaseObject>> FObjects;
+  TPvOrientation FOrientation = pvPortrait;
+  TPvPageList* FPageList = nullptr;
+  int FPageNum = 0;
+  std::unique_ptr<TPvValueSize> FPageSize;
+  bool FShowFooter = true;
+  bool FShowHeader = true;
+};
+
+class TPvPageList : public TObject {
+ public:
+  TPvPageList();
+  ~TPvPageList() override;
+  TPvPageList(const TPvPageList&) = delete;
+  TPvPageList& operator=(const TPvPageList&) = delete;
+
+  TPvHeaderFooter* Footer() const { return FFooter; }
+  void SetFooter(TPvHeaderFooter* Value) { FFooter = Value; }
+  TPvHeaderFooter* Header() const { return FHeader; }
+  void SetHeader(TPvHeaderFooter* Value) { FHeader = Value; }
+  TPvMargins* Margins() const { return FMargins; }
+  void SetMargins(TPvMargins* Value) { FMargins = Value; }
+
+  int Count() const { return static_cast<int>(FPages.size()); }
+  // 1-based; fails with "List index out of bounds (%d)" (0-based index).
+  TPvPage* Pages(int N) const;
+  TPvPage* AddPage();
+  void DeletePage(int N);
+  void Clear();
+
+  TPvOrientation Orientation() const { return FOrientation; }
+  void SetOrientation(TPvOrientation Value);
+  void SetPaperSize(TPvPaperSize PaperSize);
+  // The default page size.
+  TPvValueSize* PageSize() const { return FPageSize.get(); }
+  void ApplyPageSize();
+  void Renumber();
+  void InvalidateAll();
+  void Assign(const TPvPageList* Source);
+  // The list's orientation when every page has it, otherwise 2.
+  uint8_t CommonOrientation() const;
+  TPvRtfInformation* RtfInformation() const;
+
+  TNotifyEvent OnChange;
+  TPvPageOrientationEvent OnPageOrientationChanged;
+
+ private:
+  void CheckPageNumber(int N) const;
+  void PageSizeChanged();
+
+  TPvHeaderFooter* FFooter = nullptr;
+  TPvHeaderFooter* FHeader = nullptr;
+  TPvMargins* FMargins = nullptr;
+  TPvOrientation FOrientation = pvPortrait;
+  std::vector<std::unique_ptr<TPvPage>> FPages;
+  std::unique_ptr<TPvValueSize> FPageSize;
+  std::unique_ptr<TCustomRtfInformation> FRtfInformation;
 };

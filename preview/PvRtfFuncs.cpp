@@ -1,0 +1,119 @@
+#include "PvRtfFuncs.h"
+
+#include <algorithm>
+
+#include "Printers.h"
+
+TPvRtfOffset::TPvRtfOffset(TPvRtfInformation* AInformation) : Information(AInformation) {}
+
+TPvRtfOffset::TPvRtfOffset(TPvRtfInformation* AInformation, int32_t APage, int32_t AStartPos,
+                           int32_t AEndPos, const TRect& ATextRect, Extended ATopMargin,
+                           Extended ABottomMargin)
+    : Information(AInformation),
+      Page(APage),
+      StartPos(AStartPos),
+      EndPos(AEndPos),
+      TextRect(ATextRect),
+      TopMargin(ATopMargin),
+      BottomMargin(ABottomMargin) {}
+
+TPvRtfInformation::TPvRtfInformation() : FHiddenForm(std::make_unique<TForm>()) {}
+
+TPvRtfInformation::~TPvRtfInformation() {
+  // A "TRichEdit98" holder stays with the main window, which frees it.
+  if (FRichEditClassName != "TRichEdit98") delete FRichEdit;
+  FRichEdit = nullptr;
+  FHiddenForm.reset();
+  Clear();
+}
+
+void TPvRtfInformation::Clear() {
+  for (int i = Count() - 1; i >= 0; --i) {
+    delete Items(i);
+    Delete(i);
+  }
+  TCustomRtfInformation::Clear();
+  if (OnChange) OnChange(this);
+}
+
+TPvRtfOffset* TPvRtfInformation::Offsets(int Index) const {
+  return static_cast<TPvRtfOffset*>(Items(Index));
+}
+
+TPvRtfOffset* TPvRtfInformation::FindPage(int PageNum) const {
+  TPvRtfOffset* found = nullptr;
+  for (int i = 0; i < Count(); ++i)
+    if (Offsets(i)->Page == PageNum) found = Offsets(i);
+  return found;
+}
+
+TPvRtfOffset* TPvRtfInformation::AddOffset(const TRect& ATextRect, int32_t APage,
+                                           int32_t AStartPos, int32_t AEndPos,
+                                           Extended ATopMargin, Extended ABottomMargin) {
+  auto record = std::make_unique<TPvRtfOffset>(this, APage, AStartPos, AEndPos, ATextRect,
+                                               ATopMargin, ABottomMargin);
+  Add(record.get());
+  TPvRtfOffset* added = record.release();
+  if (OnChange) OnChange(this);
+  return added;
+}
+
+void TPvRtfInformation::SetRichEdit(TCustomRichEdit* Value) {
+  FRichEdit = Value;
+  if (Value) FRichEditClassName = Value->ClassName();
+}
+
+void SaveRtfToStream(TCustomRichEdit* RichEdit, TStream* Stream) {
+  RichEdit->StreamOut(SF_RTF, [Stream](uint8_t* Buffer, int32_t Count, int32_t& Done) {
+    Done = Count > 0 ? static_cast<int32_t>(Stream->Write(Buffer, Count)) : 0;
+    return 0;
+  });
+}
+
+void LoadRtfFromStream(TCustomRichEdit* RichEdit, TMemoryStream* Stream) {
+  RichEdit->StreamIn(SF_RTF | SFF_SELECTION,
+                     [Stream](uint8_t* Buffer, int32_t Count, int32_t& Done) -> int32_t {
+                       const int64_t meant =
+                           std::max<int64_t>(0, std::min<int64_t>(Count, Stream->Size() - Stream->Position()));
+                       Done = static_cast<int32_t>(Stream->Read(Buffer, meant));
+                       return Done == meant ? 0 : E_FAIL;
+                     });
+}
+
+void LoadRtfText(TCustomRichEdit* RichEdit, const std::string& RtfText) {
+  if (RtfText.empty()) return;
+  TMemoryStream stream;
+  stream.WriteBuffer(RtfText.data(), static_cast<int64_t>(RtfText.size()));
+  stream.SetPosition(0);
+  LoadRtfFromStream(RichEdit, &stream);
+}
+
+void DrawRtfRange(TCanvas* Canvas, TCustomRichEdit* RichEdit, int32_t StartPos, int32_t EndPos,
+                  const TPvFloatRect& Margins, const TPvFloatSize& PageSize) {
+  TDevice* printer = Printer()->Handle();
+  const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
+  const auto pageW = static_cast<int32_t>(Round(PageSize.Width * dpi));
+  const auto pageH = static_cast<int32_t>(Round(PageSize.Height * dpi));
+  const auto left = static_cast<int32_t>(Round(Margins.Left * dpi));
+  const auto top = static_cast<int32_t>(Round(Margins.Top * dpi));
+  const auto right = static_cast<int32_t>(Round(Margins.Right * dpi));
+  const auto bottom = static_cast<int32_t>(Round(Margins.Bottom * dpi));
+  const Extended f = static_cast<Extended>(1440) / dpi;
+  auto twips = [f](int32_t dots) { return static_cast<int32_t>(Round(dots * f)); };
+  const TRect text{twips(left), twips(top), twips(pageW - right), twips(pageH - bottom)};
+
+  TFormatRange request;
+  request.hdc = Canvas->Handle();
+  request.hdcTarget = printer;
+  request.rc = text;
+  request.rcPage = text;
+  request.chrg = {StartPos, EndPos};
+  RichEdit->FormatRange(false, &request);
+  try {
+    RichEdit->FormatRange(true, &request);
+  } catch (...) {
+    RichEdit->FormatRange(false, &request);
+    throw;
+  }
+  RichEdit->FormatRange(false, &request);
+}
