@@ -14,7 +14,9 @@ namespace Application {
 
 std::function<void(const std::string&, const std::string&, const std::string&)> MessageBoxHook;
 
-std::string Title() { return FromQString(QGuiApplication::applicationDisplayName()); }
+std::string Title() {
+  return FromQString(QGuiApplication::applicationDisplayName());
+}
 
 void ProcessMessages() {
   QCoreApplication::processEvents();

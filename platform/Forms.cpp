@@ -8,4 +8,6 @@ TForm::TForm() : FWidget(std::make_unique<QWidget>()) {
 
 TForm::~TForm() = default;
 
-QWidget* TForm::Widget() const { return FWidget.get(); }
+QWidget* TForm::Widget() const {
+  return FWidget.get();
+}

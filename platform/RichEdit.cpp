@@ -201,29 +201,32 @@ TRichContent TRichEdit::Content() {
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
     TRichParagraph para;
     const QTextBlockFormat bf = b.blockFormat();
-    para.Alignment =
-        FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign);
+    para.Alignment = FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment()
+                                                                                 : defaultAlign);
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
       if (!frag.isValid()) continue;
       const QTextCharFormat cf = frag.charFormat();
       TRichRun run;
       run.Text = FromQString(QString(frag.text()).replace(QChar::LineSeparator, QChar(0x2028)));
-      run.Face = cf.hasProperty(QTextFormat::FontFamilies) && !cf.fontFamilies().toStringList().isEmpty()
-                     ? FromQString(cf.fontFamilies().toStringList().first())
-                     : FFont.Name();
+      run.Face =
+          cf.hasProperty(QTextFormat::FontFamilies) && !cf.fontFamilies().toStringList().isEmpty()
+              ? FromQString(cf.fontFamilies().toStringList().first())
+              : FFont.Name();
       if (cf.hasProperty(QTextFormat::FontPointSize))
         run.HalfPoints = static_cast<int>(Round(cf.fontPointSize() * 2));
       else if (cf.hasProperty(QTextFormat::FontPixelSize))
         run.HalfPoints = MulDiv(cf.intProperty(QTextFormat::FontPixelSize), 144, 96);
       else
         run.HalfPoints = halfPoints;
-      run.Color = cf.hasProperty(QTextFormat::ForegroundBrush)
-                      ? FromQColor(cf.foreground().color())
-                      : ColorToRGB(FFont.Color());
+      run.Color = cf.hasProperty(QTextFormat::ForegroundBrush) ? FromQColor(cf.foreground().color())
+                                                               : ColorToRGB(FFont.Color());
       TFontStyles style = FFont.Style();
-      auto setStyle = [&style](TFontStyles bit, bool on) { style = on ? style | bit : style & ~bit; };
-      if (cf.hasProperty(QTextFormat::FontWeight)) setStyle(fsBold, cf.fontWeight() >= QFont::DemiBold);
+      auto setStyle = [&style](TFontStyles bit, bool on) {
+        style = on ? style | bit : style & ~bit;
+      };
+      if (cf.hasProperty(QTextFormat::FontWeight))
+        setStyle(fsBold, cf.fontWeight() >= QFont::DemiBold);
       if (cf.hasProperty(QTextFormat::FontItalic)) setStyle(fsItalic, cf.fontItalic());
       if (cf.hasProperty(QTextFormat::TextUnderlineStyle) ||
           cf.hasProperty(QTextFormat::FontUnderline))
@@ -273,7 +276,9 @@ int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) 
   for (;;) {
     int32_t done = 0;
     const int32_t answer = Reader(buffer, sizeof buffer, done);
-    if (done > 0) data.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
+    if (done > 0)
+      data.append(reinterpret_cast<char*>(buffer),
+                  static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
     if (answer != 0 || done <= 0) break;
   }
   if (!(Format & SFF_SELECTION)) selectAll();
@@ -297,9 +302,13 @@ void TRichEdit::ReplaceSel(const std::string& Text) {
   setTextCursor(c);
 }
 
-int32_t TRichEdit::GetTextLength() { return document()->characterCount() - 1; }
+int32_t TRichEdit::GetTextLength() {
+  return document()->characterCount() - 1;
+}
 
-int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) { return GetTextLength(); }
+int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) {
+  return GetTextLength();
+}
 
 void TRichEdit::SetParentForm(TForm* Parent) {
   const bool visible = isVisibleTo(parentWidget());
@@ -311,7 +320,9 @@ void TRichEdit::SetBounds(int Left, int Top, int Width, int Height) {
   setGeometry(Left, Top, Width, Height);
 }
 
-void TRichEdit::SetVisible(bool Value) { setVisible(Value); }
+void TRichEdit::SetVisible(bool Value) {
+  setVisible(Value);
+}
 
 // ---- Layout -----------------------------------------------------------------------
 
@@ -360,7 +371,9 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   TDevice* target = Range->hdcTarget ? Range->hdcTarget : Range->hdc;
   if (!target) return 0;
   const TRect& rc = Range->rc;
-  auto toPx = [](int twips, int dpi) { return static_cast<int>(Round(static_cast<Extended>(twips) * dpi / 1440)); };
+  auto toPx = [](int twips, int dpi) {
+    return static_cast<int>(Round(static_cast<Extended>(twips) * dpi / 1440));
+  };
   TLayout& layout = LayoutFor(target, toPx(rc.Width(), target->GetDeviceCaps(LOGPIXELSX)));
   const int length = layout.Length;
   int cpMax = Range->chrg.cpMax;
@@ -384,8 +397,10 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   if (Render && Range->hdc) {
     TDevice* render = Range->hdc;
     const int rdx = render->GetDeviceCaps(LOGPIXELSX), rdy = render->GetDeviceCaps(LOGPIXELSY);
-    const QPointF origin(static_cast<qreal>(rc.Left) * rdx / 1440, static_cast<qreal>(rc.Top) * rdy / 1440);
-    const qreal sx = static_cast<qreal>(rdx) / layout.DpiX, sy = static_cast<qreal>(rdy) / layout.DpiY;
+    const QPointF origin(static_cast<qreal>(rc.Left) * rdx / 1440,
+                         static_cast<qreal>(rc.Top) * rdy / 1440);
+    const qreal sx = static_cast<qreal>(rdx) / layout.DpiX,
+                sy = static_cast<qreal>(rdy) / layout.DpiY;
     QAbstractTextDocumentLayout* dl = layout.Doc.documentLayout();
     if (auto* pd = dynamic_cast<TPainterDevice*>(render)) {
       QPainter* p = pd->Painter();
@@ -416,4 +431,6 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   return result;
 }
 
-TCustomRichEdit* NewRichEdit() { return new TRichEdit(); }
+TCustomRichEdit* NewRichEdit() {
+  return new TRichEdit();
+}

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 // ---- Content ---------------------------------------------------------------------
 
@@ -68,10 +68,10 @@ void AppendUtf8(std::string& Out, char32_t Cp) {
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the page is Latin-1.
 char32_t FromCp1252(unsigned char B) {
-  static const char16_t high[32] = {
-      0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
   if (B >= 0x80 && B < 0xA0) return high[B - 0x80];
   return B;
 }
@@ -92,9 +92,7 @@ void AppendEscapedText(std::string& Out, std::string_view Text) {
     } else if (cp < 0x20) {
       // Other control characters have no place in the text.
     } else {
-      auto emit = [&Out](int v) {
-        Out += "\\u" + std::to_string(static_cast<int16_t>(v)) + "?";
-      };
+      auto emit = [&Out](int v) { Out += "\\u" + std::to_string(static_cast<int16_t>(v)) + "?"; };
       if (cp > 0xFFFF) {
         const char32_t v = cp - 0x10000;
         emit(0xD800 + static_cast<int>(v >> 10));
@@ -202,15 +200,52 @@ constexpr size_t MaxDepth = 256;
 constexpr size_t MaxParagraphs = 1'000'000;
 
 bool IsDestination(std::string_view Word) {
-  static const char* const words[] = {
-      "author",   "buptim",     "colorschememapping", "comment",  "creatim",  "datastore",
-      "doccomm",  "falt",       "footer",             "footerf",  "footerl",  "footerr",
-      "footnote", "generator",  "header",             "headerf",  "headerl",  "headerr",
-      "info",     "keywords",   "latentstyles",       "listtable", "listoverridetable",
-      "object",   "operator",   "panose",             "pict",     "printim",  "revtim",
-      "rsidtbl",  "stylesheet", "subject",            "themedata", "title",   "xmlnstbl",
-      "mmathPr",  "fldinst",    "bkmkstart",          "bkmkend",  "nonshppict", "shppict",
-      "template", "filetbl",    "revtbl",             "pgdsctbl", "upr"};
+  static const char* const words[] = {"author",
+                                      "buptim",
+                                      "colorschememapping",
+                                      "comment",
+                                      "creatim",
+                                      "datastore",
+                                      "doccomm",
+                                      "falt",
+                                      "footer",
+                                      "footerf",
+                                      "footerl",
+                                      "footerr",
+                                      "footnote",
+                                      "generator",
+                                      "header",
+                                      "headerf",
+                                      "headerl",
+                                      "headerr",
+                                      "info",
+                                      "keywords",
+                                      "latentstyles",
+                                      "listtable",
+                                      "listoverridetable",
+                                      "object",
+                                      "operator",
+                                      "panose",
+                                      "pict",
+                                      "printim",
+                                      "revtim",
+                                      "rsidtbl",
+                                      "stylesheet",
+                                      "subject",
+                                      "themedata",
+                                      "title",
+                                      "xmlnstbl",
+                                      "mmathPr",
+                                      "fldinst",
+                                      "bkmkstart",
+                                      "bkmkend",
+                                      "nonshppict",
+                                      "shppict",
+                                      "template",
+                                      "filetbl",
+                                      "revtbl",
+                                      "pgdsctbl",
+                                      "upr"};
   for (const char* w : words)
     if (Word == w) return true;
   return false;
@@ -393,7 +428,10 @@ class TRtfReader {
     } else if (W == "pard") {
       FState.Alignment = paLeft;
     } else if (W == "ql" || W == "qc" || W == "qr" || W == "qj") {
-      FState.Alignment = W == "qc" ? paCenter : W == "qr" ? paRight : W == "qj" ? paJustify : paLeft;
+      FState.Alignment = W == "qc"   ? paCenter
+                         : W == "qr" ? paRight
+                         : W == "qj" ? paJustify
+                                     : paLeft;
     } else if (W == "plain") {
       FState.Font = FDefaultFont;
       FState.HalfPoints = 24;
@@ -523,6 +561,7 @@ class TRtfReader {
 
   void CodePoint(char32_t Cp) {
     if (FState.Dest != dText) return;
+    if (Cp < 0x20 && Cp != '\t') return;  // control characters are not text
     auto& para = FContent.Paragraphs.back();
     TRichRun run;
     auto f = FFonts.find(FState.Font);
@@ -561,4 +600,6 @@ class TRtfReader {
 
 }  // namespace
 
-TRichContent ReadRtf(std::string_view Rtf) { return TRtfReader(Rtf).Read(); }
+TRichContent ReadRtf(std::string_view Rtf) {
+  return TRtfReader(Rtf).Read();
+}

@@ -49,6 +49,10 @@ void TMemoryStream::Clear() {
   FPosition = 0;
 }
 
-TStringStream::TStringStream(const std::string& Data) { FData.assign(Data.begin(), Data.end()); }
+TStringStream::TStringStream(const std::string& Data) {
+  FData.assign(Data.begin(), Data.end());
+}
 
-std::string TStringStream::DataString() const { return std::string(FData.begin(), FData.end()); }
+std::string TStringStream::DataString() const {
+  return std::string(FData.begin(), FData.end());
+}

@@ -47,9 +47,9 @@ TPvRtfOffset* TPvRtfInformation::FindPage(int PageNum) const {
   return found;
 }
 
-TPvRtfOffset* TPvRtfInformation::AddOffset(const TRect& ATextRect, int32_t APage,
-                                           int32_t AStartPos, int32_t AEndPos,
-                                           Extended ATopMargin, Extended ABottomMargin) {
+TPvRtfOffset* TPvRtfInformation::AddOffset(const TRect& ATextRect, int32_t APage, int32_t AStartPos,
+                                           int32_t AEndPos, Extended ATopMargin,
+                                           Extended ABottomMargin) {
   auto record = std::make_unique<TPvRtfOffset>(this, APage, AStartPos, AEndPos, ATextRect,
                                                ATopMargin, ABottomMargin);
   Add(record.get());
@@ -71,13 +71,13 @@ void SaveRtfToStream(TCustomRichEdit* RichEdit, TStream* Stream) {
 }
 
 void LoadRtfFromStream(TCustomRichEdit* RichEdit, TMemoryStream* Stream) {
-  RichEdit->StreamIn(SF_RTF | SFF_SELECTION,
-                     [Stream](uint8_t* Buffer, int32_t Count, int32_t& Done) -> int32_t {
-                       const int64_t meant =
-                           std::max<int64_t>(0, std::min<int64_t>(Count, Stream->Size() - Stream->Position()));
-                       Done = static_cast<int32_t>(Stream->Read(Buffer, meant));
-                       return Done == meant ? 0 : E_FAIL;
-                     });
+  RichEdit->StreamIn(
+      SF_RTF | SFF_SELECTION, [Stream](uint8_t* Buffer, int32_t Count, int32_t& Done) -> int32_t {
+        const int64_t meant =
+            std::max<int64_t>(0, std::min<int64_t>(Count, Stream->Size() - Stream->Position()));
+        Done = static_cast<int32_t>(Stream->Read(Buffer, meant));
+        return Done == meant ? 0 : E_FAIL;
+      });
 }
 
 void LoadRtfText(TCustomRichEdit* RichEdit, const std::string& RtfText) {

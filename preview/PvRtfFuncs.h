@@ -17,9 +17,8 @@ class TPvRtfInformation;
 class TPvRtfOffset : public TObject {
  public:
   explicit TPvRtfOffset(TPvRtfInformation* AInformation);
-  TPvRtfOffset(TPvRtfInformation* AInformation, int32_t APage, int32_t AStartPos,
-               int32_t AEndPos, const TRect& ATextRect, Extended ATopMargin,
-               Extended ABottomMargin);
+  TPvRtfOffset(TPvRtfInformation* AInformation, int32_t APage, int32_t AStartPos, int32_t AEndPos,
+               const TRect& ATextRect, Extended ATopMargin, Extended ABottomMargin);
 
   TPvRtfInformation* Information = nullptr;
   int32_t Page = 0;
@@ -40,8 +39,8 @@ class TPvRtfInformation : public TCustomRtfInformation {
   TPvRtfOffset* Offsets(int Index) const;
   // The last record of that page; nullptr when there is none.
   TPvRtfOffset* FindPage(int PageNum) const;
-  TPvRtfOffset* AddOffset(const TRect& ATextRect, int32_t APage, int32_t AStartPos,
-                          int32_t AEndPos, Extended ATopMargin, Extended ABottomMargin);
+  TPvRtfOffset* AddOffset(const TRect& ATextRect, int32_t APage, int32_t AStartPos, int32_t AEndPos,
+                          Extended ATopMargin, Extended ABottomMargin);
 
   TCustomRichEdit* RichEdit() const { return FRichEdit; }
   // Stores the holder and, for a holder, its class name.

@@ -238,7 +238,9 @@ TPvPage::TPvPage()
   FPageSize->OnChange = [this](TObject*) { FPictureStale = true; };
 }
 
-TPvPage::~TPvPage() { Clear(); }
+TPvPage::~TPvPage() {
+  Clear();
+}
 
 void TPvPage::SetStale(bool Value) {
   FPictureStale = Value;
@@ -298,7 +300,9 @@ TPvPageList::TPvPageList()
   SetPaperSize(A4);
 }
 
-TPvPageList::~TPvPageList() { Clear(); }
+TPvPageList::~TPvPageList() {
+  Clear();
+}
 
 void TPvPageList::CheckPageNumber(int N) const {
   if (N < 1 || N > Count())

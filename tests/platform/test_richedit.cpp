@@ -23,8 +23,8 @@ std::string WithoutSpaces(std::string S) {
 // Forty paragraphs of different lengths: a few pages of Letter landscape.
 TRichContent LongText() {
   TRichContent c;
-  const char* words[] = {"scroll", "saw",  "fretwork", "pattern", "blade", "kerf",
-                         "maple",  "walnut", "cherry", "birch",   "plywood", "sanding"};
+  const char* words[] = {"scroll", "saw",    "fretwork", "pattern", "blade",   "kerf",
+                         "maple",  "walnut", "cherry",   "birch",   "plywood", "sanding"};
   for (int p = 0; p < 40; ++p) {
     TRichParagraph para;
     para.Alignment = p % 3 == 0 ? paCenter : paLeft;

@@ -18,17 +18,18 @@ void PrintTo(const TRichContent& C, std::ostream* Os) {
 namespace {
 
 TRichRun MakeRun(const std::string& Text, const std::string& Face = "Arial", int HalfPoints = 24,
-             TColor Color = clDefault, TFontStyles Style = 0) {
+                 TColor Color = clDefault, TFontStyles Style = 0) {
   return {Text, Face, HalfPoints, Color, Style};
 }
 
 TEST(Rtf, RoundTripKeepsTextAndFormat) {
   TRichContent c;
   c.Paragraphs.push_back({paCenter, {MakeRun(".ADAM/", "Kerfline", 240, clRed)}});
-  c.Paragraphs.push_back({paRight,
-                          {MakeRun("bold ", "DejaVu Sans", 20, clBlue, fsBold),
-                           MakeRun("italic under", "DejaVu Serif", 31, RGB(1, 2, 3), fsItalic | fsUnderline),
-                           MakeRun(" struck", "Arial", 24, clDefault, fsStrikeOut)}});
+  c.Paragraphs.push_back(
+      {paRight,
+       {MakeRun("bold ", "DejaVu Sans", 20, clBlue, fsBold),
+        MakeRun("italic under", "DejaVu Serif", 31, RGB(1, 2, 3), fsItalic | fsUnderline),
+        MakeRun(" struck", "Arial", 24, clDefault, fsStrikeOut)}});
   c.Paragraphs.push_back({paLeft, {}});  // an empty line
   c.Paragraphs.push_back({paJustify, {MakeRun("braces {} and \\ back\ttab\u2028next")}});
   c.Paragraphs.push_back({paLeft, {MakeRun("caf\u00e9 \u20ac \u65e5\u672c \U0001F600 \u00a0")}});
@@ -91,6 +92,7 @@ TEST(Rtf, MalformedInputNeverFailsAndKeepsWhatItCan) {
       {"{\\rtf1 a\\bin2147483647 never read}", "a"},
       {"{\\rtf1 a\\bin3 {}}b}", "ab"},
       {"{\\rtf1\\uc999\\u65 xyz}", "A"},
+      {"{\\rtf1 a\\u-c1 b}", "a1 b"},  // no digits: no character, and no control one
       {"{\\rtf1{\\fonttbl{\\f0 unterminated font", ""},
       {"{\\rtf1\\averyveryveryveryveryveryveryveryveryverylongcontrolword x}", "x"},
   };

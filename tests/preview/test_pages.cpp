@@ -31,9 +31,15 @@ class TSpecialObject : public TCountedObject {
 struct Size {
   int32_t W, H;
 };
-Size Of(const TPvValueSize* S) { return {S->Width()->AsHundredthsMm(), S->Height()->AsHundredthsMm()}; }
-bool operator==(const Size& A, const Size& B) { return A.W == B.W && A.H == B.H; }
-void PrintTo(const Size& S, std::ostream* Os) { *Os << S.W << " x " << S.H; }
+Size Of(const TPvValueSize* S) {
+  return {S->Width()->AsHundredthsMm(), S->Height()->AsHundredthsMm()};
+}
+bool operator==(const Size& A, const Size& B) {
+  return A.W == B.W && A.H == B.H;
+}
+void PrintTo(const Size& S, std::ostream* Os) {
+  *Os << S.W << " x " << S.H;
+}
 
 struct Events {
   int ListChanges = 0;

@@ -195,8 +195,9 @@ TEST_F(RangeDrawing, TheLastMeasureRunsAlsoWhenDrawingFails) {
 
 TEST_F(RangeDrawing, TextLandsInsideTheMarginsOfThePicture) {
   std::unique_ptr<TCustomRichEdit> holder(NewRichEdit());
-  LoadRtfText(holder.get(), "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs48 Kerfline line one\\par "
-                            "line two\\par}");
+  LoadRtfText(holder.get(),
+              "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs48 Kerfline line one\\par "
+              "line two\\par}");
   QImage img(1100, 850, QImage::Format_RGB32);  // the page at 100 dpi
   img.fill(Qt::white);
   {
@@ -213,9 +214,9 @@ TEST_F(RangeDrawing, TextLandsInsideTheMarginsOfThePicture) {
         bottom = y;
         left = std::min(left, x);
       }
-  EXPECT_GE(top, 100);                 // one inch
+  EXPECT_GE(top, 100);  // one inch
   EXPECT_LE(top, 110);
-  EXPECT_NEAR(left, 79, 3);            // 20 mm
+  EXPECT_NEAR(left, 79, 3);  // 20 mm
   // Two lines of 24 points (33 pixels each at 100 dpi): more than one, fewer than three.
   EXPECT_GT(bottom - top, 40);
   EXPECT_LT(bottom - top, 75);
