@@ -378,8 +378,12 @@ void TCanvas::Refresh() {
   FSelected = false;
 }
 
-TDevice* TCanvas::Handle() {
+void TCanvas::CheckDevice() {
   if (!FDevice) throw EInvalidOperation("Canvas does not allow drawing");
+}
+
+TDevice* TCanvas::Handle() {
+  CheckDevice();
   const HFONT font = FFont.Handle();
   const HPEN pen = FPen.Handle();
   const HBRUSH brush = FBrush.Handle();

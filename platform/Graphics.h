@@ -239,6 +239,11 @@ class TCanvas : public TPersistent {
   void StretchDraw(const TRect& R, const TGraphic* Graphic);
   void Draw(int X, int Y, const TGraphic* Graphic);
 
+ protected:
+  // Called before the device is handed out; fails when drawing is not
+  // possible (by default: when there is no device).
+  virtual void CheckDevice();
+
  private:
   TDevice* FDevice;
   TPen FPen;

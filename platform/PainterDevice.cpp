@@ -94,8 +94,16 @@ void TPainterDevice::Finish() {
 }
 
 void TPainterDevice::ApplyTransform() {
-  FPainter->setWorldTransform(QTransform::fromTranslate(-FWindowOrg.X, -FWindowOrg.Y));
+  FPainter->setWorldTransform(QTransform::fromTranslate(FDeviceOffset.X - FWindowOrg.X,
+                                                        FDeviceOffset.Y - FWindowOrg.Y));
 }
+
+void TPainterDevice::SetDeviceOffset(int X, int Y) {
+  FDeviceOffset = {X, Y};
+  ApplyClip();
+}
+
+void TPainterDevice::Reapply() { ApplyClip(); }
 
 void TPainterDevice::ApplyClip() {
   // The clip lives in its own save level so that it can be dropped again; it
@@ -108,7 +116,7 @@ void TPainterDevice::ApplyClip() {
   if (FHasClip) {
     FPainter->save();
     ++FClipSaves;
-    FPainter->setWorldTransform(QTransform());
+    FPainter->setWorldTransform(QTransform::fromTranslate(FDeviceOffset.X, FDeviceOffset.Y));
     FPainter->setClipRect(ToQRect(FClip), Qt::IntersectClip);
   }
   ApplyTransform();

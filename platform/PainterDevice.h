@@ -13,6 +13,12 @@ class TPainterDevice : public TDevice {
   ~TPainterDevice() override;
 
   QPainter* Painter() const { return FPainter; }
+  // Where device (0, 0) lies on the painter's surface: a printer's printable
+  // area starts inside the sheet.
+  void SetDeviceOffset(int X, int Y);
+  // Puts the device's origin and clip on the painter again (after the
+  // painter moved to a new page).
+  void Reapply();
   // Puts the painter's clip and transform back as the device left them found.
   void Finish();
 
@@ -54,6 +60,7 @@ class TPainterDevice : public TDevice {
   void DrawArcKind(TArcKind Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
 
   QPainter* FPainter;
+  TPoint FDeviceOffset;
   int FClipSaves = 0;  // painter.save() levels opened for the clip
   QPainterPath FPath;
 };

@@ -1,37 +1,95 @@
-// The application-wide printer: the installed printers, the current one and
-// a device to measure with for it. Drivers supply the printers.
+// The application-wide printer: the installed printers (CUPS queues, a
+// built-in PDF printer, and simulated printers for tests), the current one
+// with its device mode, its device, and the print job.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Device.h"
+#include "Graphics.h"
 #include "SysBase.h"
 
-// One installed printer as a driver presents it.
+// One open job of a driver. Its device has the first page started.
+class TPrintJob : public TObject {
+ public:
+  virtual TDevice* Device() = 0;
+  // Ends the document: the driver writes or sends it.
+  virtual void EndDoc() = 0;
+  // Drops the document; nothing is printed.
+  virtual void Abort() = 0;
+};
+
+// One installed printer.
 class TPrinterDriver : public TObject {
  public:
   virtual std::string Name() const = 0;
-  // Resolution, sheet and printable area for the printer's current settings.
-  virtual TDeviceCaps Caps() const = 0;
+  virtual std::string DriverName() const = 0;
+  virtual std::string Port() const = 0;
+  // The driver's defaults; dmFields names what the printer supports.
+  virtual TDevMode DefaultDevMode() const = 0;
+  // Resolution, sheet and printable area for a device mode.
+  virtual TDeviceCaps Caps(const TDevMode& Mode) const = 0;
+  virtual std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) = 0;
 };
 
-// A printer that exists only for tests and scripts, with the caps they set.
+// Sheet sizes of the device-mode paper codes, in inches (portrait).
+void PaperInches(int16_t PaperCode, double& Width, double& Height);
+// Caps of a sheet at Dpi with the given unprintable edges (inches, portrait
+// sheet), turned for a landscape device mode.
+TDeviceCaps SheetCaps(const TDevMode& Mode, int Dpi, double Left, double Top, double Right,
+                      double Bottom);
+
+// A printer for tests and scripts: its caps and announced fields are set by
+// the test, and its jobs are drawn on recording devices that stay readable.
 class TSimulatedPrinterDriver : public TPrinterDriver {
  public:
-  TSimulatedPrinterDriver(std::string AName, const TDeviceCaps& ACaps)
-      : FName(std::move(AName)), FCaps(ACaps) {}
+  TSimulatedPrinterDriver(std::string AName, const TDeviceCaps& PortraitCaps,
+                          uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES |
+                                            DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX);
   std::string Name() const override { return FName; }
-  TDeviceCaps Caps() const override { return FCaps; }
-  void SetCaps(const TDeviceCaps& Value) { FCaps = Value; }
+  std::string DriverName() const override { return "simulated"; }
+  std::string Port() const override { return "nul:"; }
+  TDevMode DefaultDevMode() const override { return FDefaults; }
+  TDeviceCaps Caps(const TDevMode& Mode) const override;
+  std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override;
+  void SetDefaults(const TDevMode& Value) { FDefaults = Value; }
   // Letter at 600 dpi: sheet 5100 x 6600, printable 4800 x 6300 at offset 150.
   static TDeviceCaps Letter600();
 
+  struct TRecordedJob {
+    std::string Title;
+    TDevMode Mode;
+    std::shared_ptr<class TRecordingDevice> Device;
+    bool Ended = false;
+    bool Aborted = false;
+  };
+  std::vector<TRecordedJob> Jobs;
+
  private:
   std::string FName;
-  TDeviceCaps FCaps;
+  TDeviceCaps FPortrait;
+  TDevMode FDefaults;
 };
+
+// The built-in printer that writes a PDF file.
+class TPdfPrinterDriver : public TPrinterDriver {
+ public:
+  static constexpr const char* PrinterName = "Print to File (PDF)";
+  std::string Name() const override { return PrinterName; }
+  std::string DriverName() const override { return "pdf"; }
+  std::string Port() const override { return "FILE:"; }
+  TDevMode DefaultDevMode() const override;
+  TDeviceCaps Caps(const TDevMode& Mode) const override;
+  std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override;
+  // The file the next job writes; when empty, the KERFLINE_PDF_FILE setting,
+  // or else the user is asked.
+  std::string OutputFile;
+};
+
+enum TPrinterOrientation { poPortrait, poLandscape };
 
 class TPrinter : public TObject {
  public:
@@ -39,23 +97,74 @@ class TPrinter : public TObject {
   ~TPrinter() override;
 
   // Names of the installed printers.
-  std::vector<std::string> Printers() const;
-  // The current printer's index; -1 when there is none.
-  int PrinterIndex() const { return FIndex; }
+  std::vector<std::string> Printers();
+  // The current printer's index: the system's default printer until another
+  // is chosen; -1 without printers.
+  int PrinterIndex();
   void SetPrinterIndex(int Index);
-  // The current printer's device for measuring and layout. Fails with
-  // "There is no default printer currently selected" without printers.
+  TPrinterDriver* Driver();
+  // Names of the current printer and its device mode (nullptr when none).
+  void GetPrinter(std::string& Device, std::string& DriverName, std::string& Port,
+                  TDevMode*& DevMode);
+  // Makes the named printer current with that device mode; without one, the
+  // driver's defaults are read again.
+  void SetPrinter(const std::string& Device, const TDevMode* DevMode);
+  // The current device mode, locked for one write.
+  TDevMode* LockDevMode();
+  void UnlockDevMode();
+  int LockCount() const { return FLocks; }
+
+  // The printer's device: the job's while printing, otherwise one to measure with.
   TDevice* Handle();
-  TPrinterDriver* Driver() const;
+  // A canvas on the job's device; it draws only while printing.
+  TCanvas* Canvas();
+  TPrinterOrientation Orientation();
+  void SetOrientation(TPrinterOrientation Value);
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value) { FTitle = Value; }
+
+  void BeginDoc();
+  void NewPage();
+  void EndDoc();
+  void Abort();
+  bool Printing() const { return FPrinting; }
+  bool Aborted() const { return FAborted; }
+  int PageNumber() const { return FPageNumber; }
 
   // Replaces the installed printers; the first becomes current.
   void SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers);
+  // The PDF printer and the CUPS queues (the CUPS default, if any, current).
+  void LoadSystemPrinters();
 
  private:
+  void EnsureLoaded();
+  void CheckNotPrinting() const;
+  TDevMode& CurrentMode();
+
   std::vector<std::unique_ptr<TPrinterDriver>> FDrivers;
+  bool FLoaded = false;
   int FIndex = -1;
+  std::unique_ptr<TDevMode> FDevMode;
+  int FLocks = 0;
   std::unique_ptr<TDevice> FInfo;
   TDeviceCaps FInfoCaps;
+  std::unique_ptr<TPrintJob> FJob;
+  std::unique_ptr<TCanvas> FCanvas;
+  std::string FTitle;
+  bool FPrinting = false;
+  bool FAborted = false;
+  int FPageNumber = 0;
 };
 
 TPrinter* Printer();
+
+// The print dialog: the user picks the printer and its settings, which
+// become the current printer and device mode.
+class TPrintDialog : public TObject {
+ public:
+  // True when the user confirms.
+  bool Execute();
+  // Replaces the dialog (for tests): may change Printer()'s choice and
+  // answers as the user would.
+  static inline std::function<bool(TPrinter&)> Runner;
+};

@@ -1,0 +1,30 @@
+// CUPS queues as installed printers. Pages are drawn with Qt into a PDF and
+// the PDF is sent to the queue with the job attributes the device mode asks
+// for, at its own size (no scaling by CUPS).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Printers.h"
+
+struct TCupsQueue {
+  std::unique_ptr<TPrinterDriver> Driver;
+  bool IsDefault = false;
+};
+
+// The queues of the CUPS server (CUPS_SERVER or the system's), if one answers.
+std::vector<TCupsQueue> CupsQueues();
+
+// The IPP job attributes for a device mode on a printer that supports the
+// fields in Fields.
+std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& Mode,
+                                                                uint32_t Fields);
+
+// A job drawn into the PDF file File; OnDone gets the file when it is complete.
+std::unique_ptr<TPrintJob> StartPdfJob(const std::string& File, const std::string& Title,
+                                       const TDevMode& Mode, const TPrinterDriver& Driver,
+                                       std::function<void(const std::string&)> OnDone);
