@@ -14,9 +14,10 @@ struct ObjectTable {
   HGDIOBJ Next = 1;
 };
 
+// Never destroyed: objects owned by other statics are freed after it would be.
 ObjectTable& Table() {
-  static ObjectTable table;
-  return table;
+  static ObjectTable* table = new ObjectTable;
+  return *table;
 }
 
 HGDIOBJ Add(ObjectData Data) {

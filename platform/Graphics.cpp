@@ -364,6 +364,43 @@ void TBitmap::Assign(const TPersistent* Source) {
   FData->Image = src->FData->Pixels().copy();
 }
 
+struct TJPEGImage::TData {
+  QImage Image;
+};
+
+TJPEGImage::TJPEGImage() : FData(std::make_unique<TData>()) {}
+TJPEGImage::~TJPEGImage() = default;
+int TJPEGImage::Width() const { return FData->Image.width(); }
+int TJPEGImage::Height() const { return FData->Image.height(); }
+bool TJPEGImage::Empty() const { return FData->Image.isNull(); }
+
+void TJPEGImage::LoadFromData(const std::string& Data) {
+  QImage img;
+  if (!img.loadFromData(reinterpret_cast<const uchar*>(Data.data()), static_cast<int>(Data.size()),
+                        "JPEG"))
+    throw EInvalidGraphic("JPEG error #53");
+  FData->Image = img.convertToFormat(QImage::Format_RGB32);
+}
+
+void TJPEGImage::DrawInto(TBitmap& Bitmap) const {
+  Bitmap.SetSize(Width(), Height());
+  QImage& pixels = Bitmap.Data().Pixels();
+  QPainter p(&pixels);
+  p.drawImage(0, 0, FData->Image);
+}
+
+void TJPEGImage::Draw(TCanvas& Canvas, const TRect& R) const {
+  TBitmap bmp;
+  DrawInto(bmp);
+  bmp.Draw(Canvas, R);
+}
+
+void TJPEGImage::Assign(const TPersistent* Source) {
+  auto* src = dynamic_cast<const TJPEGImage*>(Source);
+  if (!src) return TPersistent::Assign(Source);
+  FData->Image = src->FData->Image;
+}
+
 // ---- Canvas -------------------------------------------------------------------
 
 TCanvas::TCanvas(TDevice* Device) : FDevice(Device) {}

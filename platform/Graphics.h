@@ -198,6 +198,26 @@ class TBitmap : public TGraphic {
   std::unique_ptr<TData> FData;
 };
 
+// A JPEG picture.
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+  int Width() const override;
+  int Height() const override;
+  bool Empty() const override;
+  // Fails with EInvalidGraphic when the data is not a JPEG picture.
+  void LoadFromData(const std::string& Data);
+  // The picture as a 24-bit bitmap of its own size.
+  void DrawInto(TBitmap& Bitmap) const;
+  void Draw(TCanvas& Canvas, const TRect& R) const override;
+  void Assign(const TPersistent* Source) override;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> FData;
+};
+
 class TCanvas : public TPersistent {
  public:
   explicit TCanvas(TDevice* Device = nullptr);

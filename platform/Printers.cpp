@@ -401,7 +401,10 @@ void TPrinter::BeginDoc() {
     FAborted = true;
     return;
   }
-  Canvas()->SetDevice(FJob->Device());
+  // A job starts with a fresh canvas: default pen, brush and font, as a new
+  // device context has.
+  FCanvas = std::make_unique<TPrinterCanvas>(this);
+  FCanvas->SetDevice(FJob->Device());
   FPrinting = true;
 }
 

@@ -3,6 +3,7 @@
 // with its device mode, its device, and the print job.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,7 @@ class TSimulatedPrinterDriver : public TPrinterDriver {
   TDeviceCaps Caps(const TDevMode& Mode) const override;
   std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override;
   void SetDefaults(const TDevMode& Value) { FDefaults = Value; }
+  void SetCaps(const TDeviceCaps& PortraitCaps) { FPortrait = PortraitCaps; }
   // Letter at 600 dpi: sheet 5100 x 6600, printable 4800 x 6300 at offset 150.
   static TDeviceCaps Letter600();
 
@@ -66,7 +68,8 @@ class TSimulatedPrinterDriver : public TPrinterDriver {
     bool Ended = false;
     bool Aborted = false;
   };
-  std::vector<TRecordedJob> Jobs;
+  // Kept in a deque so a job's record stays put while later jobs are added.
+  std::deque<TRecordedJob> Jobs;
 
  private:
   std::string FName;

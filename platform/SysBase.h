@@ -44,6 +44,10 @@ class EInvalidGraphic : public Exception {
  public:
   using Exception::Exception;
 };
+class EInvalidCast : public Exception {
+ public:
+  using Exception::Exception;
+};
 class EOutOfResources : public Exception {
  public:
   using Exception::Exception;
