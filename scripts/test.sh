@@ -18,5 +18,12 @@ fi
 
 cmake -S . -B "$dir" -G Ninja -DKERFLINE_WERROR=ON "${flags[@]}"
 cmake --build "$dir"
+
+# A private CUPS server with a PDF queue for the printing tests.
+cups_dir="$(mktemp -d /tmp/kerfline-cups.XXXXXX)"
+trap 'bash tests/e2e/cups-server.sh stop "$cups_dir"; rm -rf "$cups_dir"' EXIT
+CUPS_SERVER="$(bash tests/e2e/cups-server.sh start "$cups_dir" | tail -n 1)"
+export CUPS_SERVER KERFLINE_CUPS_DIR="$cups_dir"
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$dir" --output-on-failure -j2

@@ -58,12 +58,12 @@ CONF
 cp "$dir/cupsd.conf" "$dir/etc/cupsd.conf"
 : > "$dir/etc/printers.conf"
 
-/usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+/usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 </dev/null &
 echo $! > "$dir/cupsd.pid"
-for _ in $(seq 1 50); do [ -S "$sock" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ -S "$sock" ] && break; sleep 0.1; done
 [ -S "$sock" ] || { echo "cupsd did not start" >&2; cat "$dir/log/error_log" >&2 || true; exit 1; }
 
 export CUPS_SERVER="$sock"
-lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$ppd"
+lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$ppd" 2>/dev/null
 lpadmin -d "$queue"
 echo "$sock"

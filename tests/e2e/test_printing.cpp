@@ -1,0 +1,187 @@
+// Real jobs: through the test CUPS server's PDF queue and through the
+// built-in PDF printer, read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "PvPrinter.h"
+
+namespace {
+
+QString Run(const QString& Program, const QStringList& Args) {
+  QProcess p;
+  p.start(Program, Args);
+  p.waitForFinished(120000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Size in points of each page, and the text, as poppler reads them.
+struct TPdf {
+  std::vector<QSizeF> Pages;
+  QString Text;
+  QString Boxes;  // pdftotext -bbox output
+  explicit TPdf(const QString& File) {
+    const QString info = Run("pdfinfo", {"-f", "1", "-l", "99", File});
+    for (const QString& line : info.split('\n')) {
+      const auto m = QRegularExpression(R"(^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+))").match(line);
+      if (m.hasMatch()) Pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    // Ligatures (the "fl" of Kerfline) read back as their letters.
+    Text = Run("pdftotext", {"-layout", File, "-"}).normalized(QString::NormalizationForm_KC);
+    Boxes = Run("pdftotext", {"-bbox", File, "-"});
+  }
+};
+
+// Lengths, in pixels at 600 dpi, of the long straight runs of ink on a page:
+// horizontal and vertical runs of at least 300 pixels.
+std::vector<int> LongRuns(const QString& File, int Page) {
+  const QString base = QDir::tempPath() + QString("/kerfline-measure-%1-%2")
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(Page);
+  Run("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l",
+                   QString::number(Page), "-singlefile", File, base});
+  QImageReader::setAllocationLimit(1024);  // a Letter page at 600 dpi is larger than the default
+  QImage img(base + ".pgm");
+  std::vector<int> runs;
+  if (img.isNull()) return runs;
+  img = img.convertToFormat(QImage::Format_Grayscale8);
+  auto dark = [&](int x, int y) { return img.constScanLine(y)[x] < 128; };
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0, run = 0; x <= img.width(); ++x) {
+      if (x < img.width() && dark(x, y)) {
+        ++run;
+      } else {
+        if (run >= 300) runs.push_back(run);
+        run = 0;
+      }
+    }
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0, run = 0; y <= img.height(); ++y) {
+      if (y < img.height() && dark(x, y)) {
+        ++run;
+      } else {
+        if (run >= 300) runs.push_back(run);
+        run = 0;
+      }
+    }
+  QFile::remove(base + ".pgm");
+  return runs;
+}
+
+// 0.2 mm at 600 dpi.
+constexpr double Tolerance = 0.2 / 25.4 * 600;
+
+bool HasRunNear(const std::vector<int>& Runs, double Length) {
+  for (int r : Runs)
+    if (std::abs(r - Length) <= Tolerance) return true;
+  return false;
+}
+
+// Two pages: portrait, then landscape; each with text, a 5-inch line and a
+// 1-inch square, drawn through the engine's printer.
+void PrintTwoPages(TPvPrinter& P) {
+  P.ApplyOrientation(pvPortrait);
+  P.BeginDoc();
+  ASSERT_TRUE(P.Printing());
+  for (int page = 1; page <= 2; ++page) {
+    if (page == 2) P.NewPage(pvLandscape);
+    TPvPrinterCanvas* c = P.Canvas();
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetSize(14);
+    c->Font()->SetColor(clBlack);
+    c->TextOut(taLeftJustify, page == 1 ? "Kerfline page one" : "Kerfline page two", 1, 1);
+    c->Pen()->SetWidth(1);
+    c->Brush()->SetStyle(bsClear);
+    c->MoveTo(1, 2);
+    c->LineTo(6, 2);
+    c->Rectangle(1, 3, 2, 4);
+  }
+  P.EndDoc();
+}
+
+void CheckMeasures(const QString& File) {
+  for (int page = 1; page <= 2; ++page) {
+    const std::vector<int> runs = LongRuns(File, page);
+    ASSERT_FALSE(runs.empty()) << "page " << page;
+    EXPECT_NEAR(*std::max_element(runs.begin(), runs.end()), 3000, Tolerance) << "page " << page;
+    EXPECT_TRUE(HasRunNear(runs, 600)) << "no 1-inch side on page " << page;
+  }
+}
+
+TEST(PdfPrinter, TwoPageJobKeepsSizesOrientationTextAndMeasures) {
+  const QString file = QDir::tempPath() + "/kerfline-e2e-builtin.pdf";
+  QFile::remove(file);
+  Printer()->LoadSystemPrinters();
+  const auto names = Printer()->Printers();
+  const auto it = std::find(names.begin(), names.end(), TPdfPrinterDriver::PrinterName);
+  ASSERT_NE(it, names.end());
+  Printer()->SetPrinterIndex(static_cast<int>(it - names.begin()));
+  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  TPvPrinter printer;
+  PrintTwoPages(printer);
+  TPdf pdf(file);
+  ASSERT_EQ(pdf.Pages.size(), 2u);
+  EXPECT_EQ(pdf.Pages[0], QSizeF(612, 792));
+  EXPECT_EQ(pdf.Pages[1], QSizeF(792, 612));
+  EXPECT_TRUE(pdf.Text.contains("Kerfline page one"));
+  EXPECT_TRUE(pdf.Text.contains("Kerfline page two"));
+  CheckMeasures(file);
+}
+
+TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
+  const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
+  if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  const QString out = dir + "/out/job.pdf";
+  QFile::remove(out);
+  Printer()->LoadSystemPrinters();
+  const auto names = Printer()->Printers();
+  ASSERT_NE(std::find(names.begin(), names.end(), "KerflineTestPDF"), names.end());
+  EXPECT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");  // the server's default
+  TDevMode* mode = Printer()->LockDevMode();
+  EXPECT_TRUE(mode->dmFields & DM_ORIENTATION);
+  Printer()->UnlockDevMode();
+  TPvPrinter printer;
+  printer.SetTitle("Kerfline e2e");
+  PrintTwoPages(printer);
+  // CUPS writes the file when its filters are done.
+  qint64 size = -1;
+  for (int i = 0; i < 240; ++i) {
+    QThread::msleep(250);
+    const QFileInfo fi(out);
+    if (fi.exists() && fi.size() > 0 && fi.size() == size) break;
+    size = fi.exists() ? fi.size() : -1;
+  }
+  ASSERT_TRUE(QFileInfo::exists(out)) << "CUPS wrote nothing";
+  TPdf pdf(out);
+  ASSERT_EQ(pdf.Pages.size(), 2u);
+  // Letter sheets; the landscape page lies turned on its sheet.
+  EXPECT_EQ(pdf.Pages[0], QSizeF(612, 792));
+  EXPECT_EQ(pdf.Pages[1], QSizeF(612, 792));
+  EXPECT_TRUE(pdf.Text.contains("Kerfline page one"));
+  EXPECT_TRUE(pdf.Text.contains("Kerfline page two"));
+  const QStringList pages = pdf.Boxes.split("<page ");
+  ASSERT_GE(pages.size(), 3);
+  auto firstWord = [](const QString& Page) {
+    const auto m = QRegularExpression(
+                       R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re")
+                       .match(Page);
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+  };
+  const QRectF upright = firstWord(pages[1]), turned = firstWord(pages[2]);
+  EXPECT_GT(upright.width(), upright.height());
+  EXPECT_GT(turned.height(), turned.width());
+  // Unscaled and unshifted: the first word starts one inch from the corner.
+  EXPECT_NEAR(upright.left(), 72, 1);
+  CheckMeasures(out);
+}
+
+}  // namespace
