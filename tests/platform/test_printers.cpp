@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "CupsPrinters.h"
+#include "Printers.h"
+#include "RecordingDevice.h"
+
+namespace {
+
+std::map<std::string, std::string> Options(const TDevMode& Mode, uint32_t Fields) {
+  std::map<std::string, std::string> m;
+  for (const auto& [k, v] : CupsJobOptions(Mode, Fields)) m[k] = v;
+  return m;
+}
+
+TEST(CupsJobOptions, DeviceModeBecomesJobAttributes) {
+  TDevMode m;
+  m.dmCopies = 2;
+  m.dmPaperSize = DMPAPER_A4;
+  m.dmColor = DMCOLOR_COLOR;
+  m.dmDuplex = DMDUP_VERTICAL;
+  m.dmPrintQuality = DMRES_HIGH;
+  m.dmOrientation = DMORIENT_LANDSCAPE;
+  const uint32_t all = DM_COLOR | DM_DUPLEX | DM_PRINTQUALITY | DM_ORIENTATION;
+  EXPECT_EQ(Options(m, all), (std::map<std::string, std::string>{
+                                 {"copies", "2"},
+                                 {"media", "iso_a4_210x297mm"},
+                                 {"orientation-requested", "3"},  // pages carry their own
+                                 {"print-scaling", "none"},
+                                 {"print-color-mode", "color"},
+                                 {"sides", "two-sided-long-edge"},
+                                 {"print-quality", "5"}}));
+  // A printer that announces neither colour, duplex nor quality.
+  const auto plain = Options(m, DM_ORIENTATION);
+  EXPECT_EQ(plain.at("print-color-mode"), "monochrome");
+  EXPECT_EQ(plain.count("sides"), 0u);
+  EXPECT_EQ(plain.count("print-quality"), 0u);
+  m.dmDuplex = DMDUP_HORIZONTAL;
+  m.dmPrintQuality = DMRES_DRAFT;
+  m.dmPaperSize = DMPAPER_LETTER;
+  const auto other = Options(m, all);
+  EXPECT_EQ(other.at("sides"), "two-sided-short-edge");
+  EXPECT_EQ(other.at("print-quality"), "3");
+  EXPECT_EQ(other.at("media"), "na_letter_8.5x11in");
+}
+
+TEST(SheetCaps, LandscapeTurnsSheetAndEdges) {
+  TDevMode m;  // Letter portrait
+  const TDeviceCaps p = SheetCaps(m, 600, 0.25, 0.5, 0.25, 0.75);
+  EXPECT_EQ(p.PhysicalWidth, 5100);
+  EXPECT_EQ(p.PhysicalHeight, 6600);
+  EXPECT_EQ(p.HorzRes, 4800);
+  EXPECT_EQ(p.VertRes, 6600 - 300 - 450);
+  EXPECT_EQ(p.PhysicalOffsetY, 300);
+  m.dmOrientation = DMORIENT_LANDSCAPE;
+  const TDeviceCaps l = SheetCaps(m, 600, 0.25, 0.5, 0.25, 0.75);
+  EXPECT_EQ(l.PhysicalWidth, 6600);
+  EXPECT_EQ(l.HorzRes, p.VertRes);
+  EXPECT_EQ(l.PhysicalOffsetX, 450);  // the portrait bottom edge is now on the left
+  EXPECT_EQ(l.PhysicalOffsetY, 150);
+}
+
+TEST(PlatformPrinter, DeviceModeAndJobStates) {
+  auto d = std::make_unique<TSimulatedPrinterDriver>("One", TSimulatedPrinterDriver::Letter600());
+  TSimulatedPrinterDriver* one = d.get();
+  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
+  drivers.push_back(std::move(d));
+  drivers.push_back(
+      std::make_unique<TSimulatedPrinterDriver>("Two", TSimulatedPrinterDriver::Letter600()));
+  TPrinter& printer = *Printer();
+  printer.SetDrivers(std::move(drivers));
+  EXPECT_EQ(printer.Printers(), (std::vector<std::string>{"One", "Two"}));
+  printer.SetOrientation(poLandscape);
+  EXPECT_EQ(printer.Handle()->GetDeviceCaps(PHYSICALWIDTH), 6600);
+  std::string dev, drv, port;
+  TDevMode* mode = nullptr;
+  printer.SetPrinter("One", nullptr);  // the driver's defaults again
+  printer.GetPrinter(dev, drv, port, mode);
+  EXPECT_EQ(dev, "One");
+  EXPECT_EQ(mode->dmOrientation, DMORIENT_PORTRAIT);
+  EXPECT_THROW(printer.SetPrinter("Three", nullptr), EPrinter);
+  EXPECT_THROW(printer.Canvas()->Rectangle(0, 0, 1, 1), EPrinter);  // not printing
+
+  printer.SetTitle("job");
+  printer.BeginDoc();
+  EXPECT_TRUE(printer.Printing());
+  EXPECT_THROW(printer.SetPrinterIndex(1), EPrinter);
+  printer.Canvas()->Rectangle(0, 0, 10, 10);
+  printer.NewPage();
+  EXPECT_EQ(printer.PageNumber(), 2);
+  printer.Abort();
+  EXPECT_TRUE(printer.Aborted());
+  EXPECT_FALSE(printer.Printing());
+  ASSERT_EQ(one->Jobs.size(), 1u);
+  EXPECT_TRUE(one->Jobs[0].Aborted);
+  EXPECT_FALSE(one->Jobs[0].Ended);
+  EXPECT_EQ(one->Jobs[0].Device->Log("Rectangle"), std::vector<std::string>{"Rectangle(0,0,10,10)"});
+  EXPECT_EQ(one->Jobs[0].Device->Log("StartPage").size(), 2u);
+  printer.SetDrivers({});
+}
+
+}  // namespace
