@@ -168,6 +168,7 @@ class TPvMargins;
 class TPvPageList;
 class TPvPage;
 class TPvRtfInformation;
+class TPvPrinter;
 
 // Root of the drawing objects a page can hold.
 class TPvCustomBaseObject : public TPersistent {
@@ -176,6 +177,12 @@ class TPvCustomBaseObject : public TPersistent {
   virtual void SaveToStream(TStream& Stream) = 0;
   // A new object of exactly this object's kind, with default settings.
   virtual std::unique_ptr<TPvCustomBaseObject> NewInstance() const = 0;
+  // Onto a page picture at Dpi, inside the clip region.
+  virtual void Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) {
+    (void)Canvas, (void)Dpi, (void)ClipRegion;
+  }
+  // Onto the printer's current page place, inside the region (0: none).
+  virtual void Print(TPvPrinter& Printer, HRGN ClipRegion) { (void)Printer, (void)ClipRegion; }
 };
 
 // A new object of Source's kind carrying Source's settings.
@@ -218,9 +225,21 @@ class TPvPage : public TObject {
   // Always swaps width and height; tells the list when it now differs.
   void SetOrientation(TPvOrientation Value);
 
-  // The cached pictures as they stand (drawing them is the renderer's job).
+  // The page picture (header, footer, objects) at MetafileDpi, redrawn first
+  // when stale; never null.
+  TMetafile* Picture();
+  // The page's rich text at the printer's resolution, rebuilt first when
+  // stale; null when the page has no range.
+  TMetafile* RtfPicture();
+  // The cached pictures as they stand, drawing nothing.
   TMetafile* PictureData() const { return FPicture.get(); }
   TMetafile* RtfPictureData() const { return FRtfPicture.get(); }
+  // Rebuilds what is stale; true when anything was.
+  bool Refresh();
+  void DrawPicture(int Dpi);
+  void DrawRtfPicture();
+  // The page on the printer's current page place, during a job.
+  void PrintTo(TPvPrinter* Printer);
 
   int ObjectCount() const { return static_cast<int>(FObjects.size()); }
   // Fail with "List index out of bounds (%d)" outside 0..ObjectCount-1.
@@ -302,4 +321,163 @@ class TPvPageList : public TObject {
   std::vector<std::unique_ptr<TPvPage>> FPages;
   std::unique_ptr<TPvValueSize> FPageSize;
   std::unique_ptr<TCustomRtfInformation> FRtfInformation;
+};
+
+// ---- Margins, bands and shadow ----------------------------------------------------------
+
+// Replaces "{DATE}" (dd-mmm-yyyy), "{TIME}" (hh:nn), "{PAGE}" and
+// "{NUMPAGES}", every occurrence, case-sensitive; the clock is read for each.
+std::string ReplaceCaptionTokens(const std::string& Text, int PageNum, int NumPages);
+
+// What a band asks of the preview it belongs to.
+class TPvCaptionProvider {
+ public:
+  virtual ~TPvCaptionProvider() = default;
+  virtual std::string ReplaceCaptionTokens(const std::string& Text, int PageNum) = 0;
+};
+
+class TPvMargins : public TPersistent {
+ public:
+  TPvMargins();
+  ~TPvMargins() override;
+
+  bool ClipMargins() const { return FClipMargins; }
+  void SetClipMargins(bool Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool ShowPrinterMargins() const { return FShowPrinterMargins; }
+  // Ignored while no printer is linked.
+  void SetShowPrinterMargins(bool Value);
+  TPen* Pen() const { return FPen.get(); }
+  void SetPen(const TPen* Value) { FPen->Assign(Value); }
+  TPen* PrinterMarginPen() const { return FPrinterMarginPen.get(); }
+  void SetPrinterMarginPen(const TPen* Value) { FPrinterMarginPen->Assign(Value); }
+  TPvPrinter* Printer() const { return FPrinter; }
+  void SetPrinter(TPvPrinter* Value) { FPrinter = Value; }
+
+  TPvValue* Left() const { return FUser->Left(); }
+  TPvValue* Top() const { return FUser->Top(); }
+  TPvValue* Right() const { return FUser->Right(); }
+  TPvValue* Bottom() const { return FUser->Bottom(); }
+  TPvFloatRect GetInches() const;
+  // Refilled from the linked printer, then returned.
+  TPvValueRect* PrinterMargins();
+  void UpdatePrinterMargins();
+
+  void Assign(const TPersistent* Source) override;
+  void Changed();
+  TNotifyEvent OnChange;
+
+ private:
+  bool FClipMargins = false;
+  std::unique_ptr<TPvValueRect> FUser;
+  std::unique_ptr<TPvValueRect> FPrinterMargins;
+  std::unique_ptr<TPen> FPen;
+  TPvPrinter* FPrinter = nullptr;
+  std::unique_ptr<TPen> FPrinterMarginPen;
+  bool FShowPrinterMargins = false;
+  bool FVisible = false;
+};
+
+class TPvHeaderFooterCaption : public TPersistent {
+ public:
+  TPvHeaderFooterCaption();
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  TFont* Font() const { return FFont.get(); }
+  // Copies the font's settings, then reports.
+  void SetFont(const TFont* Value);
+  void Assign(const TPersistent* Source) override;
+  void Changed();
+  TNotifyEvent OnChange;
+
+ private:
+  std::string FCaption;
+  std::unique_ptr<TFont> FFont;
+};
+
+class TPvHeaderFooter : public TPersistent {
+ public:
+  TPvHeaderFooter();
+  ~TPvHeaderFooter() override;
+
+  TPvHeaderFooterCaption* Captions(int Index) const { return FCaptions[Index].get(); }
+  TPvHeaderFooterCaption* CaptionLeft() const { return Captions(0); }
+  TPvHeaderFooterCaption* CaptionCenter() const { return Captions(1); }
+  TPvHeaderFooterCaption* CaptionRight() const { return Captions(2); }
+  void SetCaptionLeft(const TPvHeaderFooterCaption* Value) { FCaptions[0]->Assign(Value); }
+  void SetCaptionCenter(const TPvHeaderFooterCaption* Value) { FCaptions[1]->Assign(Value); }
+  void SetCaptionRight(const TPvHeaderFooterCaption* Value) { FCaptions[2]->Assign(Value); }
+  TPvFloatSize PageSizeInches;
+  TPen* Pen() const { return FPen.get(); }
+  void SetPen(const TPen* Value) { FPen->Assign(Value); }
+  TPvMargins* Margins() const { return FMargins; }
+  void SetMargins(TPvMargins* Value) { FMargins = Value; }
+  TPvCaptionProvider* Preview() const { return FPreview; }
+  void SetPreview(TPvCaptionProvider* Value) { FPreview = Value; }
+  bool ShowLine() const { return FShowLine; }
+  void SetShowLine(bool Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+
+  // The font of the caption with the largest point size; ties keep the earlier.
+  TFont* LargestFont() const;
+  // The height of a space in the largest font at MetafileDpi, measured anew.
+  TPvValue* BandHeight();
+  // Onto a page picture at Dpi in whole pixels.
+  virtual void Draw(TCanvas* Canvas, int Dpi, int PageNum, HRGN ClipRegion) = 0;
+  // On paper, in inches rounded to printer pixels.
+  virtual void Print(TPvPrinter* Printer, int PageNum) = 0;
+
+  void Assign(const TPersistent* Source) override;
+  void Changed();
+  TNotifyEvent OnChange;
+
+ protected:
+  // The band's line: the header's captions stand on it, the footer's hang from it.
+  void DrawBand(TCanvas* Canvas, int Dpi, int PageNum, HRGN ClipRegion, bool IsHeader);
+  void PrintBand(TPvPrinter* Printer, int PageNum, bool IsHeader);
+
+ private:
+  std::unique_ptr<TPvHeaderFooterCaption> FCaptions[3];
+  std::unique_ptr<TPen> FPen;
+  TPvMargins* FMargins = nullptr;
+  TPvCaptionProvider* FPreview = nullptr;
+  bool FShowLine = true;
+  std::unique_ptr<TPvValue> FBandHeight;
+  bool FVisible = false;
+};
+
+class TPvHeader : public TPvHeaderFooter {
+ public:
+  void Draw(TCanvas* Canvas, int Dpi, int PageNum, HRGN ClipRegion) override {
+    DrawBand(Canvas, Dpi, PageNum, ClipRegion, true);
+  }
+  void Print(TPvPrinter* Printer, int PageNum) override { PrintBand(Printer, PageNum, true); }
+};
+
+class TPvFooter : public TPvHeaderFooter {
+ public:
+  void Draw(TCanvas* Canvas, int Dpi, int PageNum, HRGN ClipRegion) override {
+    DrawBand(Canvas, Dpi, PageNum, ClipRegion, false);
+  }
+  void Print(TPvPrinter* Printer, int PageNum) override { PrintBand(Printer, PageNum, false); }
+};
+
+class TPvShadow : public TPersistent {
+ public:
+  int Width() const { return FWidth; }
+  void SetWidth(int Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  void Assign(const TPersistent* Source) override;
+  void Changed();
+  TNotifyEvent OnChange;
+
+ private:
+  int FWidth = 5;
+  TColor FColor = clBlack;
+  bool FVisible = true;
 };
