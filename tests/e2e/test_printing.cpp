@@ -12,6 +12,9 @@
 #include <QThread>
 
 #include "PvPrinter.h"
+#include "PvRtfFuncs.h"
+#include "PvTypes.h"
+#include "RichText.h"
 
 namespace {
 
@@ -182,6 +185,113 @@ TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
   // Unscaled and unshifted: the first word starts one inch from the corner.
   EXPECT_NEAR(upright.left(), 72, 1);
   CheckMeasures(out);
+}
+
+}  // namespace
+
+namespace {
+
+struct TOnePage : TPvCaptionProvider {
+  std::string ReplaceCaptionTokens(const std::string& Text, int PageNum) override {
+    return ::ReplaceCaptionTokens(Text, PageNum, 1);
+  }
+};
+
+// A Letter landscape pattern page: a header "Page 1 of 1" on the left, a
+// footer on the right, ".ADAM/" centred, printed one page a sheet.
+void PrintPatternPage() {
+  TPvMargins margins;
+  TPvHeader header;
+  TPvFooter footer;
+  TOnePage pages;
+  TPvPageList list;
+  list.SetHeader(&header);
+  list.SetFooter(&footer);
+  list.SetMargins(&margins);
+  list.SetOrientation(pvLandscape);
+  list.SetPaperSize(Letter);
+  TPvPage* page = list.AddPage();
+  for (TPvHeaderFooter* b : {static_cast<TPvHeaderFooter*>(&header),
+                             static_cast<TPvHeaderFooter*>(&footer)}) {
+    b->SetMargins(&margins);
+    b->SetPreview(&pages);
+    b->SetVisible(true);
+  }
+  header.CaptionLeft()->SetCaption("Page {PAGE} of {NUMPAGES}");
+  header.CaptionLeft()->Font()->SetName("DejaVu Sans");
+  footer.CaptionRight()->SetCaption("Kerfline footer");
+  footer.CaptionRight()->Font()->SetName("DejaVu Sans");
+  TPvRtfInformation* info = list.RtfInformation();
+  TCustomRichEdit* holder = NewRichEdit();
+  info->SetRichEdit(holder);
+  LoadRtfText(holder, "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
+  info->AddOffset({}, 1, 0, -1, 1, 1);
+  TPvPrinter printer;
+  printer.ApplyOrientation(pvLandscape);
+  printer.BeginDoc();
+  ASSERT_TRUE(printer.Printing());
+  page->PrintTo(&printer);
+  printer.EndDoc();
+}
+
+QRectF WordBox(const QString& Boxes, const QString& Word) {
+  const auto m = QRegularExpression(
+                     R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" +
+                     QRegularExpression::escape(Word) + "<")
+                     .match(Boxes);
+  if (!m.hasMatch()) return {};
+  return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
+// One printer pixel at 600 dpi, in points.
+constexpr double PrinterPixel = 72.0 / 600;
+// Where the picture puts them: the header from the left margin (472 of 6600
+// pixels), the footer ending at the right one (6128).
+constexpr double HeaderLeft = 472 * PrinterPixel;
+constexpr double FooterRight = 6128 * PrinterPixel;
+
+TEST(PagePrinting, ThroughThePdfPrinter) {
+  const QString file = QDir::tempPath() + "/kerfline-e2e-page.pdf";
+  QFile::remove(file);
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
+  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  PrintPatternPage();
+  TPdf pdf(file);
+  ASSERT_EQ(pdf.Pages.size(), 1u);
+  EXPECT_EQ(pdf.Pages[0], QSizeF(792, 612));
+  EXPECT_TRUE(pdf.Text.contains("Page 1 of 1"));
+  EXPECT_TRUE(pdf.Text.contains(".ADAM/"));
+  const QRectF page = WordBox(pdf.Boxes, "Page"), footer = WordBox(pdf.Boxes, "footer");
+  EXPECT_NEAR(page.left(), HeaderLeft, PrinterPixel);
+  EXPECT_NEAR(footer.right(), FooterRight, 1.0);  // the glyph box, not the advance
+}
+
+TEST(PagePrinting, ThroughTheCupsQueue) {
+  const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
+  if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  const QString out = dir + "/out/job.pdf";
+  QFile::remove(out);
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  PrintPatternPage();
+  qint64 size = -1;
+  for (int i = 0; i < 240; ++i) {
+    QThread::msleep(250);
+    const QFileInfo fi(out);
+    if (fi.exists() && fi.size() > 0 && fi.size() == size) break;
+    size = fi.exists() ? fi.size() : -1;
+  }
+  TPdf pdf(out);
+  ASSERT_EQ(pdf.Pages.size(), 1u);
+  EXPECT_TRUE(pdf.Text.contains("Page 1 of 1"));
+  EXPECT_TRUE(pdf.Text.contains(".ADAM/"));
+  // The landscape page lies turned on the portrait sheet: its left edge is
+  // the sheet's bottom.
+  const QRectF page = WordBox(pdf.Boxes, "Page");
+  EXPECT_NEAR(792 - page.bottom(), HeaderLeft, PrinterPixel);
 }
 
 }  // namespace
