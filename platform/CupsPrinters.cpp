@@ -30,21 +30,6 @@ const char* PwgMedia(int16_t Paper) {
   }
 }
 
-int16_t PaperCode(const QPageSize& Size) {
-  switch (Size.id()) {
-    case QPageSize::Legal:
-      return DMPAPER_LEGAL;
-    case QPageSize::A4:
-      return DMPAPER_A4;
-    case QPageSize::A3:
-      return DMPAPER_A3;
-    case QPageSize::A5:
-      return DMPAPER_A5;
-    default:
-      return DMPAPER_LETTER;
-  }
-}
-
 class TCupsPrinterDriver : public TPrinterDriver {
  public:
   TCupsPrinterDriver(std::string AName, std::string AUri, bool SupportsQuality)
@@ -52,11 +37,11 @@ class TCupsPrinterDriver : public TPrinterDriver {
     const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(FName));
     FDefaults.dmDeviceName = FName;
     FDefaults.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    FDefaults.dmPaperSize = PaperCode(info.defaultPageSize());
+    FDefaults.dmPaperSize = PaperCodeOf(info.defaultPageSize());
     if (info.supportedColorModes().contains(QPrinter::Color)) {
       FDefaults.dmFields |= DM_COLOR;
-      FDefaults.dmColor = info.defaultColorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME
-                                                                         : DMCOLOR_COLOR;
+      FDefaults.dmColor =
+          info.defaultColorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
     } else {
       FDefaults.dmColor = DMCOLOR_MONOCHROME;
     }
@@ -112,9 +97,9 @@ class TCupsPrinterDriver : public TPrinterDriver {
     int count = 0;
     for (const auto& [name, value] : CupsJobOptions(Mode, Fields))
       count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), Pdf.c_str(),
-                                   Title.empty() ? "Kerfline pattern" : Title.c_str(), count,
-                                   options);
+    const int job =
+        cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), Pdf.c_str(),
+                       Title.empty() ? "Kerfline pattern" : Title.c_str(), count, options);
     cupsFreeOptions(count, options);
     if (job == 0) throw EPrinter("Printing to " + Queue + " failed: " + cupsLastErrorString());
   }

@@ -370,9 +370,15 @@ struct TJPEGImage::TData {
 
 TJPEGImage::TJPEGImage() : FData(std::make_unique<TData>()) {}
 TJPEGImage::~TJPEGImage() = default;
-int TJPEGImage::Width() const { return FData->Image.width(); }
-int TJPEGImage::Height() const { return FData->Image.height(); }
-bool TJPEGImage::Empty() const { return FData->Image.isNull(); }
+int TJPEGImage::Width() const {
+  return FData->Image.width();
+}
+int TJPEGImage::Height() const {
+  return FData->Image.height();
+}
+bool TJPEGImage::Empty() const {
+  return FData->Image.isNull();
+}
 
 void TJPEGImage::LoadFromData(const std::string& Data) {
   QImage img;

@@ -94,8 +94,8 @@ void TPainterDevice::Finish() {
 }
 
 void TPainterDevice::ApplyTransform() {
-  FPainter->setWorldTransform(QTransform::fromTranslate(FDeviceOffset.X - FWindowOrg.X,
-                                                        FDeviceOffset.Y - FWindowOrg.Y));
+  FPainter->setWorldTransform(
+      QTransform::fromTranslate(FDeviceOffset.X - FWindowOrg.X, FDeviceOffset.Y - FWindowOrg.Y));
 }
 
 void TPainterDevice::SetDeviceOffset(int X, int Y) {
@@ -103,7 +103,9 @@ void TPainterDevice::SetDeviceOffset(int X, int Y) {
   ApplyClip();
 }
 
-void TPainterDevice::Reapply() { ApplyClip(); }
+void TPainterDevice::Reapply() {
+  ApplyClip();
+}
 
 void TPainterDevice::ApplyClip() {
   // The clip lives in its own save level so that it can be dropped again; it

@@ -115,7 +115,7 @@ TDeviceCaps TSimulatedPrinterDriver::Caps(const TDevMode& Mode) const {
 }
 
 std::unique_ptr<TPrintJob> TSimulatedPrinterDriver::StartDoc(const std::string& Title,
-                                                            const TDevMode& Mode) {
+                                                             const TDevMode& Mode) {
   Jobs.push_back({Title, Mode, std::make_shared<TRecordingDevice>(Caps(Mode))});
   return std::make_unique<TSimulatedJob>(Jobs.back());
 }
@@ -127,10 +127,10 @@ namespace {
 QPageLayout LayoutFor(const TDevMode& Mode) {
   double w, h;
   PaperInches(Mode.dmPaperSize, w, h);
-  QPageLayout layout(QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::ExactMatch),
-                     Mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                              : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
+  QPageLayout layout(
+      QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+      Mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
+      QMarginsF(0, 0, 0, 0));
   layout.setMode(QPageLayout::FullPageMode);
   return layout;
 }
@@ -232,7 +232,7 @@ TDeviceCaps TPdfPrinterDriver::Caps(const TDevMode& Mode) const {
 }
 
 std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
-                                                      const TDevMode& Mode) {
+                                                       const TDevMode& Mode) {
   std::string file = OutputFile;
   if (file.empty()) file = FromQString(qEnvironmentVariable("KERFLINE_PDF_FILE"));
   if (file.empty() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -441,8 +441,6 @@ TPrinter* Printer() {
 
 // ---- Print dialog ------------------------------------------------------------------------
 
-namespace {
-
 int16_t PaperCodeOf(const QPageSize& Size) {
   switch (Size.id()) {
     case QPageSize::Legal:
@@ -473,8 +471,6 @@ QPageSize PageSizeOf(int16_t Code) {
   }
 }
 
-}  // namespace
-
 bool TPrintDialog::Execute() {
   TPrinter& printer = *Printer();
   if (Runner) return Runner(printer);
@@ -492,7 +488,7 @@ bool TPrintDialog::Execute() {
   }
   qp.setPageSize(PageSizeOf(mode->dmPaperSize));
   qp.setPageOrientation(mode->dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                   : QPageLayout::Portrait);
+                                                                  : QPageLayout::Portrait);
   qp.setCopyCount(mode->dmCopies);
   qp.setColorMode(mode->dmColor == DMCOLOR_COLOR ? QPrinter::Color : QPrinter::GrayScale);
   QPrintDialog dialog(&qp, QApplication::activeWindow());

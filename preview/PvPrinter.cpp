@@ -38,9 +38,15 @@ TPvPrinterCanvas::~TPvPrinterCanvas() {
   if (RotatedFont) DeleteObject(RotatedFont);
 }
 
-TBrush* TPvPrinterCanvas::Brush() const { return Canvas ? Canvas->Brush() : nullptr; }
-TFont* TPvPrinterCanvas::Font() const { return Canvas ? Canvas->Font() : nullptr; }
-TPen* TPvPrinterCanvas::Pen() const { return Canvas ? Canvas->Pen() : nullptr; }
+TBrush* TPvPrinterCanvas::Brush() const {
+  return Canvas ? Canvas->Brush() : nullptr;
+}
+TFont* TPvPrinterCanvas::Font() const {
+  return Canvas ? Canvas->Font() : nullptr;
+}
+TPen* TPvPrinterCanvas::Pen() const {
+  return Canvas ? Canvas->Pen() : nullptr;
+}
 
 TDevice* TPvPrinterCanvas::Handle() const {
   if (!Canvas) throw EPrinter(PlatformMessages::NotPrinting);
@@ -148,8 +154,8 @@ void TPvPrinterCanvas::TextOut(TAlignment Alignment, const std::string& Text, Ex
   }
 }
 
-void TPvPrinterCanvas::TextBox(const TPvFloatRect& Rect, TAlignment Alignment,
-                               TTextLayout Layout, uint8_t WordBreak, const std::string& Text) {
+void TPvPrinterCanvas::TextBox(const TPvFloatRect& Rect, TAlignment Alignment, TTextLayout Layout,
+                               uint8_t WordBreak, const std::string& Text) {
   if (!Active) return;
   ScaleFont();
   TRect r{X(Rect.Left), Y(Rect.Top), X(Rect.Right), Y(Rect.Bottom)};
@@ -302,10 +308,18 @@ void TPvPrinter::SetTitle(const std::string& Value) {
   if (Value != FTitle) FTitle = Value;
 }
 
-std::vector<std::string> TPvPrinter::Printers() const { return Printer()->Printers(); }
-bool TPvPrinter::HasPrinters() const { return !Printers().empty(); }
-TDevice* TPvPrinter::Handle() const { return HasPrinters() ? Printer()->Handle() : nullptr; }
-bool TPvPrinter::Aborted() const { return Printer()->Aborted(); }
+std::vector<std::string> TPvPrinter::Printers() const {
+  return Printer()->Printers();
+}
+bool TPvPrinter::HasPrinters() const {
+  return !Printers().empty();
+}
+TDevice* TPvPrinter::Handle() const {
+  return HasPrinters() ? Printer()->Handle() : nullptr;
+}
+bool TPvPrinter::Aborted() const {
+  return Printer()->Aborted();
+}
 
 TPvOrientation TPvPrinter::Orientation() const {
   if (Printer()->Printing()) return FOrientation;
@@ -337,7 +351,9 @@ int TPvPrinter::PhysicalOffsetY() {
   return FOffsetY;
 }
 
-TPoint TPvPrinter::PhysicalOffset() { return {PhysicalOffsetX(), PhysicalOffsetY()}; }
+TPoint TPvPrinter::PhysicalOffset() {
+  return {PhysicalOffsetX(), PhysicalOffsetY()};
+}
 
 TPvFloatPoint TPvPrinter::PhysicalOffsetInches() {
   const Extended x = static_cast<Extended>(PhysicalOffsetX()) / PixelsPerInchX();
@@ -345,10 +361,18 @@ TPvFloatPoint TPvPrinter::PhysicalOffsetInches() {
   return FloatPoint(x, y);
 }
 
-int TPvPrinter::PhysicalWidthPixels() const { return Caps(PHYSICALWIDTH); }
-int TPvPrinter::PhysicalHeightPixels() const { return Caps(PHYSICALHEIGHT); }
-int TPvPrinter::PrintableWidthPixels() const { return Caps(HORZRES); }
-int TPvPrinter::PrintableHeightPixels() const { return Caps(VERTRES); }
+int TPvPrinter::PhysicalWidthPixels() const {
+  return Caps(PHYSICALWIDTH);
+}
+int TPvPrinter::PhysicalHeightPixels() const {
+  return Caps(PHYSICALHEIGHT);
+}
+int TPvPrinter::PrintableWidthPixels() const {
+  return Caps(HORZRES);
+}
+int TPvPrinter::PrintableHeightPixels() const {
+  return Caps(VERTRES);
+}
 
 TPvValue* TPvPrinter::PhysicalWidth() {
   if (FPhysicalWidth < 0)
@@ -424,7 +448,9 @@ TDevMode* TPvPrinter::LockDeviceMode() {
   return FDeviceMode;
 }
 
-void TPvPrinter::UnlockDeviceMode() { Printer()->UnlockDevMode(); }
+void TPvPrinter::UnlockDeviceMode() {
+  Printer()->UnlockDevMode();
+}
 
 template <typename F>
 void TPvPrinter::WriteDevMode(F Write) {
@@ -440,8 +466,8 @@ void TPvPrinter::WriteDevMode(F Write) {
 }
 
 void TPvPrinter::ApplyDitherType(TPvDitherType Value) {
-  static const uint32_t codes[] = {DMDITHER_NONE, DMDITHER_COARSE, DMDITHER_FINE,
-                                   DMDITHER_LINEART, DMDITHER_GRAYSCALE};
+  static const uint32_t codes[] = {DMDITHER_NONE, DMDITHER_COARSE, DMDITHER_FINE, DMDITHER_LINEART,
+                                   DMDITHER_GRAYSCALE};
   WriteDevMode([&](TDevMode& m) { m.dmDitherType = codes[Value]; });
 }
 

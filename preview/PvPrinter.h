@@ -199,8 +199,7 @@ class TPvPrinter : public TPersistent {
   int FPagesStarted = 0;
   bool FOrientationSwapped = false;
   int FOffsetX = -1, FOffsetY = -1;
-  Extended FPhysicalWidth = -1, FPhysicalHeight = -1, FPrintableWidth = -1,
-           FPrintableHeight = -1;
+  Extended FPhysicalWidth = -1, FPhysicalHeight = -1, FPrintableWidth = -1, FPrintableHeight = -1;
   std::unique_ptr<TPvValue> FResultValue;
   std::unique_ptr<TPvValueRect> FResultRect;
 };

@@ -203,8 +203,8 @@ void TPvHeaderFooter::DrawBand(TCanvas* Canvas, int Dpi, int PageNum, HRGN ClipR
   const int32_t r = w - FMargins->Right()->AsPixels(d);
   const int32_t b = BandHeight()->AsPixels(d);
   const int32_t m = (l + r) / 2;
-  const int32_t y = IsHeader ? FMargins->Top()->AsPixels(d) + b
-                             : h - FMargins->Bottom()->AsPixels(d) - b;
+  const int32_t y =
+      IsHeader ? FMargins->Top()->AsPixels(d) + b : h - FMargins->Bottom()->AsPixels(d) - b;
   Canvas->Handle()->SelectClipRgn(ClipRegion);
   Canvas->Brush()->SetStyle(bsClear);
   for (int i = 0; i < 3; ++i) {
@@ -233,9 +233,9 @@ void TPvHeaderFooter::PrintBand(TPvPrinter* Printer, int PageNum, bool IsHeader)
   const Extended rin = static_cast<Extended>(wp - FMargins->Right()->AsPixels(dx)) / dx;
   const Extended min = (lin + rin) / 2;
   const Extended bin = static_cast<Extended>(BandHeight()->AsPixels(dy)) / dy;
-  const Extended yin = IsHeader
-                           ? static_cast<Extended>(FMargins->Top()->AsPixels(dy)) / dy + bin
-                           : static_cast<Extended>(hp - FMargins->Bottom()->AsPixels(dy)) / dy - bin;
+  const Extended yin =
+      IsHeader ? static_cast<Extended>(FMargins->Top()->AsPixels(dy)) / dy + bin
+               : static_cast<Extended>(hp - FMargins->Bottom()->AsPixels(dy)) / dy - bin;
   TPvPrinterCanvas* c = Printer->Canvas();
   c->Brush()->SetStyle(bsClear);
   for (int i = 0; i < 3; ++i) {

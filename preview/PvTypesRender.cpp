@@ -56,9 +56,9 @@ void TPvPage::DrawPicture(int Dpi) {
   const int32_t h = FPageSize->Height()->AsPixels(Dpi);
   TRegion region;
   if (FMargins && FMargins->ClipMargins())
-    region.Handle = CreateRectRgn(FMargins->Left()->AsPixels(Dpi), FMargins->Top()->AsPixels(Dpi),
-                                  w - FMargins->Right()->AsPixels(Dpi),
-                                  h - FMargins->Bottom()->AsPixels(Dpi));
+    region.Handle =
+        CreateRectRgn(FMargins->Left()->AsPixels(Dpi), FMargins->Top()->AsPixels(Dpi),
+                      w - FMargins->Right()->AsPixels(Dpi), h - FMargins->Bottom()->AsPixels(Dpi));
   else
     region.Handle = CreateRectRgn(0, 0, w, h);
   if (FShowHeader && FHeader) {

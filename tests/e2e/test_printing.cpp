@@ -45,37 +45,42 @@ struct TPdf {
 // Lengths, in pixels at 600 dpi, of the long straight runs of ink on a page:
 // horizontal and vertical runs of at least 300 pixels.
 std::vector<int> LongRuns(const QString& File, int Page) {
-  const QString base = QDir::tempPath() + QString("/kerfline-measure-%1-%2")
-                                             .arg(QCoreApplication::applicationPid())
-                                             .arg(Page);
-  Run("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l",
-                   QString::number(Page), "-singlefile", File, base});
+  const QString base =
+      QDir::tempPath() +
+      QString("/kerfline-measure-%1-%2").arg(QCoreApplication::applicationPid()).arg(Page);
+  Run("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l", QString::number(Page),
+                   "-singlefile", File, base});
   QImageReader::setAllocationLimit(1024);  // a Letter page at 600 dpi is larger than the default
   QImage img(base + ".pgm");
   std::vector<int> runs;
   if (img.isNull()) return runs;
   img = img.convertToFormat(QImage::Format_Grayscale8);
   auto dark = [&](int x, int y) { return img.constScanLine(y)[x] < 128; };
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0, run = 0; x <= img.width(); ++x) {
-      if (x < img.width() && dark(x, y)) {
-        ++run;
-      } else {
-        if (run >= 300) runs.push_back(run);
-        run = 0;
+  // Along rows, then along columns.
+  auto scan = [&](int Lines, int Length, auto At) {
+    for (int a = 0; a < Lines; ++a)
+      for (int b = 0, run = 0; b <= Length; ++b) {
+        if (b < Length && At(a, b)) {
+          ++run;
+        } else {
+          if (run >= 300) runs.push_back(run);
+          run = 0;
+        }
       }
-    }
-  for (int x = 0; x < img.width(); ++x)
-    for (int y = 0, run = 0; y <= img.height(); ++y) {
-      if (y < img.height() && dark(x, y)) {
-        ++run;
-      } else {
-        if (run >= 300) runs.push_back(run);
-        run = 0;
-      }
-    }
+  };
+  scan(img.height(), img.width(), [&](int y, int x) { return dark(x, y); });
+  scan(img.width(), img.height(), [&](int x, int y) { return dark(x, y); });
   QFile::remove(base + ".pgm");
   return runs;
+}
+
+// Until the queue has no job left and its output file is there (a minute at most).
+void WaitForQueue(const QString& Out) {
+  for (int i = 0; i < 240; ++i) {
+    if (Run("lpstat", {"-o", "KerflineTestPDF"}).trimmed().isEmpty() && QFileInfo::exists(Out))
+      return;
+    QThread::msleep(250);
+  }
 }
 
 // 0.2 mm at 600 dpi.
@@ -154,14 +159,7 @@ TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
   TPvPrinter printer;
   printer.SetTitle("Kerfline e2e");
   PrintTwoPages(printer);
-  // CUPS writes the file when its filters are done.
-  qint64 size = -1;
-  for (int i = 0; i < 240; ++i) {
-    QThread::msleep(250);
-    const QFileInfo fi(out);
-    if (fi.exists() && fi.size() > 0 && fi.size() == size) break;
-    size = fi.exists() ? fi.size() : -1;
-  }
+  WaitForQueue(out);
   ASSERT_TRUE(QFileInfo::exists(out)) << "CUPS wrote nothing";
   TPdf pdf(out);
   ASSERT_EQ(pdf.Pages.size(), 2u);
@@ -173,9 +171,9 @@ TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
   const QStringList pages = pdf.Boxes.split("<page ");
   ASSERT_GE(pages.size(), 3);
   auto firstWord = [](const QString& Page) {
-    const auto m = QRegularExpression(
-                       R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re")
-                       .match(Page);
+    const auto m =
+        QRegularExpression(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re")
+            .match(Page);
     return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
   };
@@ -211,8 +209,8 @@ void PrintPatternPage() {
   list.SetOrientation(pvLandscape);
   list.SetPaperSize(Letter);
   TPvPage* page = list.AddPage();
-  for (TPvHeaderFooter* b : {static_cast<TPvHeaderFooter*>(&header),
-                             static_cast<TPvHeaderFooter*>(&footer)}) {
+  for (TPvHeaderFooter* b :
+       {static_cast<TPvHeaderFooter*>(&header), static_cast<TPvHeaderFooter*>(&footer)}) {
     b->SetMargins(&margins);
     b->SetPreview(&pages);
     b->SetVisible(true);
@@ -235,10 +233,10 @@ void PrintPatternPage() {
 }
 
 QRectF WordBox(const QString& Boxes, const QString& Word) {
-  const auto m = QRegularExpression(
-                     R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" +
-                     QRegularExpression::escape(Word) + "<")
-                     .match(Boxes);
+  const auto m =
+      QRegularExpression(R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" +
+                         QRegularExpression::escape(Word) + "<")
+          .match(Boxes);
   if (!m.hasMatch()) return {};
   return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
@@ -277,13 +275,7 @@ TEST(PagePrinting, ThroughTheCupsQueue) {
   Printer()->LoadSystemPrinters();
   Printer()->SetPrinter("KerflineTestPDF", nullptr);
   PrintPatternPage();
-  qint64 size = -1;
-  for (int i = 0; i < 240; ++i) {
-    QThread::msleep(250);
-    const QFileInfo fi(out);
-    if (fi.exists() && fi.size() > 0 && fi.size() == size) break;
-    size = fi.exists() ? fi.size() : -1;
-  }
+  WaitForQueue(out);
   TPdf pdf(out);
   ASSERT_EQ(pdf.Pages.size(), 1u);
   EXPECT_TRUE(pdf.Text.contains("Page 1 of 1"));

@@ -95,7 +95,8 @@ TEST(PlatformPrinter, DeviceModeAndJobStates) {
   ASSERT_EQ(one->Jobs.size(), 1u);
   EXPECT_TRUE(one->Jobs[0].Aborted);
   EXPECT_FALSE(one->Jobs[0].Ended);
-  EXPECT_EQ(one->Jobs[0].Device->Log("Rectangle"), std::vector<std::string>{"Rectangle(0,0,10,10)"});
+  EXPECT_EQ(one->Jobs[0].Device->Log("Rectangle"),
+            std::vector<std::string>{"Rectangle(0,0,10,10)"});
   EXPECT_EQ(one->Jobs[0].Device->Log("StartPage").size(), 2u);
   printer.SetDrivers({});
 }

@@ -126,7 +126,7 @@ TEST(Bands, EventsAndAssign) {
   f.SetVisible(true);
   f.SetVisible(true);
   EXPECT_EQ(c.Count, 1);
-  f.CaptionLeft()->SetCaption("x");  // a caption reports to its band
+  f.CaptionLeft()->SetCaption("x");      // a caption reports to its band
   f.CaptionLeft()->Font()->SetSize(20);  // its font changed in place does not
   EXPECT_EQ(c.Count, 2);
   TPvFooter g;
@@ -154,8 +154,8 @@ TEST(Bands, HeightDependsOnTheLargestFontOnly) {
 class BandDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (TPvHeaderFooter* b : {static_cast<TPvHeaderFooter*>(&header),
-                               static_cast<TPvHeaderFooter*>(&footer)}) {
+    for (TPvHeaderFooter* b :
+         {static_cast<TPvHeaderFooter*>(&header), static_cast<TPvHeaderFooter*>(&footer)}) {
       b->SetMargins(&margins);
       b->SetPreview(&pages);
       b->SetVisible(true);
@@ -208,8 +208,8 @@ TEST_F(BandDrawing, HeaderCaptionsStandOnTheLine) {
   const int largeTop = y - measure.TextHeight("LARGE");
   const int largeX = 6128 - measure.TextWidth("LARGE");
   EXPECT_EQ(texts[0], "TextOut(472," + std::to_string(smallTop) + ",\"small\")");
-  EXPECT_EQ(texts[2], "TextOut(" + std::to_string(largeX) + "," + std::to_string(largeTop) +
-                          ",\"LARGE\")");
+  EXPECT_EQ(texts[2],
+            "TextOut(" + std::to_string(largeX) + "," + std::to_string(largeTop) + ",\"LARGE\")");
   EXPECT_LT(largeTop, smallTop);
   // A wide pen is scaled to the picture's resolution.
   header.Pen()->SetWidth(4);
@@ -271,8 +271,8 @@ class PageRendering : public ::testing::Test {
     list.SetOrientation(pvLandscape);
     list.SetPaperSize(Letter);
     page = list.AddPage();
-    for (TPvHeaderFooter* b : {static_cast<TPvHeaderFooter*>(&header),
-                               static_cast<TPvHeaderFooter*>(&footer)}) {
+    for (TPvHeaderFooter* b :
+         {static_cast<TPvHeaderFooter*>(&header), static_cast<TPvHeaderFooter*>(&footer)}) {
       b->SetMargins(&margins);
       b->SetPreview(&pages);
     }
@@ -366,8 +366,9 @@ TEST_F(PageRendering, HeaderLeftOffThePictureStillPrints) {
   page->PrintTo(&printer);
   printer.EndDoc();
   const auto texts = driver->Jobs.back().Device->Log("TextOut");
-  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                          [](const std::string& t) { return t.find("HEAD") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find("HEAD") != std::string::npos;
+  }));
 }
 
 TEST_F(PageRendering, APageWithoutRecordPrintsNoText) {
@@ -436,7 +437,7 @@ TEST_F(PageRendering, PicturesShowHeaderTextAndFooterInPlace) {
   const TRect text = ink(0, 100, 1100, 850 - 100);
   EXPECT_GE(text.Top, 100);
   EXPECT_NEAR((text.Left + text.Right) / 2.0, 550, 15);  // ink, not advance, so not exact
-  EXPECT_GT(text.Height(), 80);  // 120 points
+  EXPECT_GT(text.Height(), 80);                          // 120 points
   // Footer: its line above the bottom margin, its caption ending at the right one.
   const TRect foot = ink(0, 850 - 79 - b - 1, 1100, 850);
   EXPECT_NEAR(foot.Top, 850 - 79 - b, 2);

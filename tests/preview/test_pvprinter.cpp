@@ -14,9 +14,9 @@ class PrinterTest : public ::testing::Test {
     Printer()->SetDrivers({});
     TPrintDialog::Runner = nullptr;
   }
-  void Install(const TDeviceCaps& Caps,
-               uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY |
-                                 DM_COLOR | DM_DUPLEX) {
+  void Install(const TDeviceCaps& Caps, uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE |
+                                                          DM_COPIES | DM_PRINTQUALITY | DM_COLOR |
+                                                          DM_DUPLEX) {
     auto d = std::make_unique<TSimulatedPrinterDriver>("Simulated", Caps, Fields);
     driver = d.get();
     std::vector<std::unique_ptr<TPrinterDriver>> drivers;
@@ -78,7 +78,7 @@ TEST_F(PrinterTest, UnannouncedColourAndQuality) {
   EXPECT_EQ(driver->Jobs.back().Mode.dmColor, DMCOLOR_MONOCHROME);
   EXPECT_EQ(p.PrintQuality(), pvHigh);
   EXPECT_EQ(driver->Jobs.back().Mode.dmPrintQuality, DMRES_MEDIUM);  // the driver's own
-  EXPECT_EQ(Printer()->LockCount(), 0);  // every writer unlocked
+  EXPECT_EQ(Printer()->LockCount(), 0);                              // every writer unlocked
   p.EndDoc();
 }
 
@@ -145,10 +145,9 @@ TEST_F(PrinterTest, FourPagesPerSheet) {
     EXPECT_EQ(Calls("EndPage").size(), page == 5 ? 1u : 0u) << page;
     origins.push_back(Calls("SetWindowOrgEx").back());
   }
-  EXPECT_EQ(origins, (std::vector<std::string>{"SetWindowOrgEx(-2400,150)",
-                                               "SetWindowOrgEx(150,-3150)",
-                                               "SetWindowOrgEx(-2400,-3150)",
-                                               "SetWindowOrgEx(150,150)"}));
+  EXPECT_EQ(origins,
+            (std::vector<std::string>{"SetWindowOrgEx(-2400,150)", "SetWindowOrgEx(150,-3150)",
+                                      "SetWindowOrgEx(-2400,-3150)", "SetWindowOrgEx(150,150)"}));
   p.EndDoc();
 }
 
@@ -164,7 +163,7 @@ TEST_F(PrinterTest, PagesOfOtherOrientationTurnTheSheet) {
         call.find("SetWindowOrg") == 0)
       steps.push_back(call);
   EXPECT_EQ(steps, (std::vector<std::string>{"EndPage()", "ResetDC(2)", "StartPage()",
-                                              "SetWindowOrgEx(150,150)"}));
+                                             "SetWindowOrgEx(150,150)"}));
   EXPECT_EQ(p.Orientation(), pvLandscape);
   EXPECT_EQ(p.PhysicalWidthPixels(), 6600);
   Job().ClearLog();
@@ -306,7 +305,8 @@ TEST_F(CanvasTest, TextBoxUsesEachResolutionForItsAxis) {
   canvas->PixelsPerInchY = 300;
   canvas->TextBox(FloatRect(1, 1, 2, 2), taCenter, tlCenter, 0, "Kerf");
   EXPECT_EQ(Calls("Rectangle").back(), "Rectangle(600,300,1200,600)");
-  EXPECT_EQ(Calls("DrawText").back(), "DrawText(600,300,1200,600,2149,\"Kerf\")");  // 1+0x800+0x24+0x40
+  EXPECT_EQ(Calls("DrawText").back(),
+            "DrawText(600,300,1200,600,2149,\"Kerf\")");  // 1+0x800+0x24+0x40
   EXPECT_EQ(canvas->Brush()->Style(), bsClear);
 }
 
@@ -318,7 +318,8 @@ TEST_F(CanvasTest, TextAlignmentBlackAndColoured) {
   canvas->TextOut(taRightJustify, "Kerfline", 2, 1);
   EXPECT_EQ(Calls("TextOut").back(), "TextOut(" + std::to_string(1200 - w) + ",600,\"Kerfline\")");
   canvas->TextOut(taCenter, "Kerfline", 2, 1);
-  EXPECT_EQ(Calls("TextOut").back(), "TextOut(" + std::to_string(1200 - w / 2) + ",600,\"Kerfline\")");
+  EXPECT_EQ(Calls("TextOut").back(),
+            "TextOut(" + std::to_string(1200 - w / 2) + ",600,\"Kerfline\")");
   // Coloured: outlines filled with the brush, then with the font colour.
   canvas->Font()->SetColor(clRed);
   Job().ClearLog();
