@@ -7,7 +7,9 @@ cd "$(dirname "$0")/../.."
 limit=(-max_total_time="${1:-60}")
 [ "${1:-}" = "--ci" ] && limit=(-seed=1 -runs=200000)
 if ! command -v clang++-14 >/dev/null || [ ! -e /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-14 libclang-rt-14-dev >/dev/null
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq clang-14 libclang-rt-14-dev >/dev/null
 fi
 out=build-fuzz
 mkdir -p "$out/corpus"
