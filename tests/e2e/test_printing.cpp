@@ -74,6 +74,17 @@ std::vector<int> LongRuns(const QString& File, int Page) {
   return runs;
 }
 
+// The file the test CUPS queue writes, emptied, with the system's printers
+// loaded; empty when no test server runs.
+QString TestQueueOutput() {
+  const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
+  if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER")) return {};
+  const QString out = dir + "/out/job.pdf";
+  QFile::remove(out);
+  Printer()->LoadSystemPrinters();
+  return out;
+}
+
 // Until the queue has no job left and its output file is there (a minute at most).
 void WaitForQueue(const QString& Out) {
   for (int i = 0; i < 240; ++i) {
@@ -144,12 +155,8 @@ TEST(PdfPrinter, TwoPageJobKeepsSizesOrientationTextAndMeasures) {
 }
 
 TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
-  const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
-  if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
-  const QString out = dir + "/out/job.pdf";
-  QFile::remove(out);
-  Printer()->LoadSystemPrinters();
+  const QString out = TestQueueOutput();
+  if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
   const auto names = Printer()->Printers();
   ASSERT_NE(std::find(names.begin(), names.end(), "KerflineTestPDF"), names.end());
   EXPECT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");  // the server's default
@@ -267,12 +274,8 @@ TEST(PagePrinting, ThroughThePdfPrinter) {
 }
 
 TEST(PagePrinting, ThroughTheCupsQueue) {
-  const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
-  if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
-  const QString out = dir + "/out/job.pdf";
-  QFile::remove(out);
-  Printer()->LoadSystemPrinters();
+  const QString out = TestQueueOutput();
+  if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
   Printer()->SetPrinter("KerflineTestPDF", nullptr);
   PrintPatternPage();
   WaitForQueue(out);
