@@ -246,7 +246,7 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
 
 // ---- The printer ---------------------------------------------------------------------------
 
-TPrinter::TPrinter() : FTitle("") {}
+TPrinter::TPrinter() = default;
 TPrinter::~TPrinter() {
   FCanvas.reset();
   FJob.reset();

@@ -119,8 +119,8 @@ void TPvPrinterCanvas::TextOut(TAlignment Alignment, const std::string& Text, Ex
   const int unscaledWidth = black ? Canvas->TextWidth(Text) : 0;
   ScaleFont();
   if (Angle != 0) SelectRotatedFont(Scale);
-  const int32_t x = InchesToPixels(PixelsPerInchX, Scale * X);
-  const int32_t y = InchesToPixels(PixelsPerInchY, Scale * Y);
+  const int32_t x = this->X(X);
+  const int32_t y = this->Y(Y);
   if (black) {
     const int32_t tw = static_cast<int32_t>(Round(unscaledWidth * Scale));
     const int32_t xs = Alignment == taRightJustify ? x - tw

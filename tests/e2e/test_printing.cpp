@@ -138,10 +138,7 @@ TEST(PdfPrinter, TwoPageJobKeepsSizesOrientationTextAndMeasures) {
   const QString file = QDir::tempPath() + "/kerfline-e2e-builtin.pdf";
   QFile::remove(file);
   Printer()->LoadSystemPrinters();
-  const auto names = Printer()->Printers();
-  const auto it = std::find(names.begin(), names.end(), TPdfPrinterDriver::PrinterName);
-  ASSERT_NE(it, names.end());
-  Printer()->SetPrinterIndex(static_cast<int>(it - names.begin()));
+  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
   dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
   TPvPrinter printer;
   PrintTwoPages(printer);
