@@ -21,7 +21,13 @@ cmake --build "$dir"
 
 # A private CUPS server with a PDF queue for the printing tests.
 cups_dir="$(mktemp -d /tmp/kerfline-cups.XXXXXX)"
-trap 'bash tests/e2e/cups-server.sh stop "$cups_dir"; rm -rf "$cups_dir"' EXIT
+cleanup() {
+  local rc=$?
+  bash tests/e2e/cups-server.sh stop "$cups_dir" || true
+  rm -rf "$cups_dir" || echo "note: could not remove $cups_dir" >&2
+  exit "$rc"
+}
+trap cleanup EXIT
 CUPS_SERVER="$(bash tests/e2e/cups-server.sh start "$cups_dir" | tail -n 1)"
 export CUPS_SERVER KERFLINE_CUPS_DIR="$cups_dir"
 

@@ -11,7 +11,14 @@ queue="${KERFLINE_TEST_QUEUE:-KerflineTestPDF}"
 
 case "$cmd" in
   stop)
-    if [ -f "$dir/cupsd.pid" ]; then kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true; fi
+    # cupsd writes its caches while shutting down: wait until it is gone so
+    # the caller can remove the directory.
+    if [ -f "$dir/cupsd.pid" ]; then
+      pid="$(cat "$dir/cupsd.pid")"
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
     exit 0
     ;;
   start) ;;
