@@ -374,32 +374,25 @@ int TPvPrinter::PrintableHeightPixels() const {
   return Caps(VERTRES);
 }
 
+TPvValue* TPvPrinter::CachedInches(Extended& Cache, int CapsIndex, bool Vertical) {
+  if (Cache < 0)
+    Cache =
+        static_cast<Extended>(Caps(CapsIndex)) / (Vertical ? PixelsPerInchY() : PixelsPerInchX());
+  FResultValue->SetAsInches(Cache);
+  return FResultValue.get();
+}
+
 TPvValue* TPvPrinter::PhysicalWidth() {
-  if (FPhysicalWidth < 0)
-    FPhysicalWidth = static_cast<Extended>(PhysicalWidthPixels()) / PixelsPerInchX();
-  FResultValue->SetAsInches(FPhysicalWidth);
-  return FResultValue.get();
+  return CachedInches(FPhysicalWidth, PHYSICALWIDTH, false);
 }
-
 TPvValue* TPvPrinter::PhysicalHeight() {
-  if (FPhysicalHeight < 0)
-    FPhysicalHeight = static_cast<Extended>(PhysicalHeightPixels()) / PixelsPerInchY();
-  FResultValue->SetAsInches(FPhysicalHeight);
-  return FResultValue.get();
+  return CachedInches(FPhysicalHeight, PHYSICALHEIGHT, true);
 }
-
 TPvValue* TPvPrinter::PrintableWidth() {
-  if (FPrintableWidth < 0)
-    FPrintableWidth = static_cast<Extended>(PrintableWidthPixels()) / PixelsPerInchX();
-  FResultValue->SetAsInches(FPrintableWidth);
-  return FResultValue.get();
+  return CachedInches(FPrintableWidth, HORZRES, false);
 }
-
 TPvValue* TPvPrinter::PrintableHeight() {
-  if (FPrintableHeight < 0)
-    FPrintableHeight = static_cast<Extended>(PrintableHeightPixels()) / PixelsPerInchY();
-  FResultValue->SetAsInches(FPrintableHeight);
-  return FResultValue.get();
+  return CachedInches(FPrintableHeight, VERTRES, true);
 }
 
 TPvFloatRect TPvPrinter::PrinterMarginsInches() {

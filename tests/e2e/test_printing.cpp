@@ -85,6 +85,17 @@ QString TestQueueOutput() {
   return out;
 }
 
+// The built-in PDF printer made current, writing to a fresh temporary file
+// of that name; returns the file's path.
+QString UseBuiltInPdfPrinter(const QString& FileName) {
+  const QString file = QDir::tempPath() + "/" + FileName;
+  QFile::remove(file);
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
+  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  return file;
+}
+
 // Until the queue has no job left and its output file is there (a minute at most).
 void WaitForQueue(const QString& Out) {
   for (int i = 0; i < 240; ++i) {
@@ -135,11 +146,7 @@ void CheckMeasures(const QString& File) {
 }
 
 TEST(PdfPrinter, TwoPageJobKeepsSizesOrientationTextAndMeasures) {
-  const QString file = QDir::tempPath() + "/kerfline-e2e-builtin.pdf";
-  QFile::remove(file);
-  Printer()->LoadSystemPrinters();
-  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
-  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  const QString file = UseBuiltInPdfPrinter("kerfline-e2e-builtin.pdf");
   TPvPrinter printer;
   PrintTwoPages(printer);
   TPdf pdf(file);
@@ -254,11 +261,7 @@ constexpr double HeaderLeft = 472 * PrinterPixel;
 constexpr double FooterRight = 6128 * PrinterPixel;
 
 TEST(PagePrinting, ThroughThePdfPrinter) {
-  const QString file = QDir::tempPath() + "/kerfline-e2e-page.pdf";
-  QFile::remove(file);
-  Printer()->LoadSystemPrinters();
-  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
-  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  const QString file = UseBuiltInPdfPrinter("kerfline-e2e-page.pdf");
   PrintPatternPage();
   TPdf pdf(file);
   ASSERT_EQ(pdf.Pages.size(), 1u);
