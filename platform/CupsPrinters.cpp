@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <map>
 
@@ -27,6 +28,147 @@ const char* PwgMedia(int16_t Paper) {
       return "iso_a5_148x210mm";
     default:
       return "na_letter_8.5x11in";
+  }
+}
+
+// ---- Talking to the server --------------------------------------------------------
+
+// The last request failed because no server answered (not because the server
+// said no).
+bool ServerUnreachable() {
+  return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
+struct TAttributes {
+  ipp_t* Response = nullptr;
+  ipp_status_t Status = IPP_STATUS_OK;
+  bool Unreachable = false;
+  TAttributes() = default;
+  TAttributes(const TAttributes&) = delete;
+  TAttributes& operator=(const TAttributes&) = delete;
+  ~TAttributes() { ippDelete(Response); }
+  int Enum(const char* Name) const {
+    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ENUM) : nullptr;
+    return a ? ippGetInteger(a, 0) : 0;
+  }
+  std::string Text(const char* Name) const {
+    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
+    const char* v = a ? ippGetString(a, 0, nullptr) : nullptr;
+    return v ? v : "";
+  }
+  bool Has(const char* Name, const std::string& Value) const {
+    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
+    for (int i = 0; a && i < ippGetCount(a); ++i) {
+      const char* v = ippGetString(a, i, nullptr);
+      if (v && Value == v) return true;
+    }
+    return false;
+  }
+};
+
+void Ask(TAttributes& Into, ipp_t* Request, const std::vector<const char*>& Wanted) {
+  ippAddStrings(Request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(Wanted.size()), nullptr, Wanted.data());
+  Into.Response = cupsDoRequest(CUPS_HTTP_DEFAULT, Request, "/");
+  Into.Status = cupsLastError();
+  Into.Unreachable = !Into.Response && ServerUnreachable();
+}
+
+void AskPrinter(TAttributes& Into, const std::string& Queue) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/printers/" + Queue;
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  Ask(Into, request, {"printer-state", "printer-state-message", "printer-state-reasons"});
+}
+
+void AskJob(TAttributes& Into, int Job) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(Job);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  Ask(Into, request, {"job-state", "job-state-reasons", "job-printer-state-message"});
+}
+
+// Follows one submitted job on the main thread's timer until its outcome is
+// known, reporting each change.
+class TCupsJobWatch {
+ public:
+  TCupsJobWatch(std::string Queue, int Job, TJobReporter Report)
+      : FQueue(std::move(Queue)), FJob(Job), FReport(std::move(Report)) {
+    FLast = {joSent, FQueue, "Sent to " + FQueue + "."};
+    if (FReport) FReport(FLast);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start(CupsJobPollMilliseconds);
+  }
+  bool Done() const { return FLast.Final(); }
+
+ private:
+  void Poll() {
+    const TJobStatus now = Look();
+    if (now.Outcome == FLast.Outcome && now.Message == FLast.Message) return;
+    FLast = now;
+    if (FLast.Final()) FTimer.stop();
+    if (FReport) FReport(FLast);
+  }
+
+  TJobStatus Say(TJobOutcome Outcome, const std::string& Message) const {
+    return {Outcome, FQueue, Message};
+  }
+
+  TJobStatus Look() const {
+    TAttributes job;
+    AskJob(job, FJob);
+    if (job.Unreachable)
+      return Say(joNoServer, "The print server stopped answering; whether the job on " + FQueue +
+                                 " printed is not known.");
+    TAttributes printer;
+    AskPrinter(printer, FQueue);
+    const bool queueGone = printer.Status == IPP_STATUS_ERROR_NOT_FOUND;
+    const int state = job.Response ? job.Enum("job-state") : 0;
+    if (state == IPP_JSTATE_COMPLETED) return Say(joPrinted, "Printed on " + FQueue + ".");
+    if (queueGone)
+      return Say(joQueueGone, "The printer " + FQueue + " was removed; the job was not printed.");
+    std::string why = job.Text("job-printer-state-message");
+    if (why.empty()) why = printer.Text("printer-state-message");
+    if (!job.Response)
+      return Say(joFailed, "The job on " + FQueue + " was removed before it printed.");
+    if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED)
+      return Say(joFailed, "Printing on " + FQueue + " failed: " +
+                               (why.empty() ? std::string("the printer gave up") : why) + ".");
+    if (state == IPP_JSTATE_CANCELED)
+      return Say(joFailed, "The job on " + FQueue + " was cancelled.");
+    if (state == IPP_JSTATE_HELD) {
+      // Held after a failed attempt: the printer said why.
+      if (job.Has("job-state-reasons", "resources-are-not-ready") ||
+          !job.Text("job-printer-state-message").empty())
+        return Say(joFailed, "Printing on " + FQueue + " stopped: " +
+                                 (why.empty() ? std::string("the printer is not ready") : why) +
+                                 ".");
+      return Say(joWaiting, "The job is held on " + FQueue + ".");
+    }
+    if (printer.Enum("printer-state") == IPP_PSTATE_STOPPED)
+      return Say(joWaiting, "Waiting: the printer " + FQueue + " is paused" +
+                                (why.empty() ? std::string() : " (" + why + ")") + ".");
+    return FLast;
+  }
+
+  std::string FQueue;
+  int FJob;
+  TJobReporter FReport;
+  TJobStatus FLast;
+  QTimer FTimer;
+};
+
+// The user's words for a submission the server refused.
+std::string SubmitFailure(const std::string& Queue) {
+  if (ServerUnreachable())
+    return "The print server is not running; nothing was sent to " + Queue + ".";
+  switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return "The printer " + Queue + " is no longer available; nothing was printed.";
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+      return "The printer " + Queue + " is not accepting jobs; nothing was printed.";
+    default:
+      return "Printing to " + Queue + " failed: " + cupsLastErrorString();
   }
 }
 
@@ -70,7 +212,11 @@ class TCupsPrinterDriver : public TPrinterDriver {
     const QMarginsF m = qp.pageLayout().margins(QPageLayout::Inch);
     int dpi = qp.resolution();
     if (dpi < 72 || dpi > 2400) dpi = 600;
-    TDeviceCaps caps = SheetCaps(Mode, dpi, m.left(), m.top(), m.right(), m.bottom());
+    if (!FTurnRead) {
+      FTurn = CupsLandscapeTurn(FName);
+      FTurnRead = true;
+    }
+    TDeviceCaps caps = SheetCaps(Mode, dpi, m.left(), m.top(), m.right(), m.bottom(), FTurn);
     FCaps.emplace(key, caps);
     return caps;
   }
@@ -81,18 +227,33 @@ class TCupsPrinterDriver : public TPrinterDriver {
     if (!tmp.open()) throw EPrinter("Cannot create a file for the print job");
     const std::string file = FromQString(tmp.fileName());
     tmp.close();
-    const std::string queue = FName;
-    const uint32_t fields = FDefaults.dmFields;
-    return StartPdfJob(file, Title, Mode, *this,
-                       [queue, Title, Mode, fields](const std::string& Pdf) {
-                         Submit(queue, Title, Mode, fields, Pdf);
-                         QFile::remove(ToQString(Pdf));
-                       });
+    // The file goes however the job ends: sent, refused, failed or dropped.
+    auto done = [this, Title, Mode](const std::string& Pdf, const TJobReporter& Report) {
+      try {
+        const int job = Submit(FName, Title, Mode, FDefaults.dmFields, Pdf);
+        QFile::remove(ToQString(Pdf));
+        Follow(job, Report);
+      } catch (...) {
+        QFile::remove(ToQString(Pdf));
+        throw;
+      }
+    };
+    try {
+      return StartPdfJob(file, Title, Mode, *this, done);
+    } catch (...) {
+      QFile::remove(ToQString(file));
+      throw;
+    }
   }
 
  private:
-  static void Submit(const std::string& Queue, const std::string& Title, const TDevMode& Mode,
-                     uint32_t Fields, const std::string& Pdf) {
+  void Follow(int Job, const TJobReporter& Report) {
+    std::erase_if(FWatches, [](const auto& W) { return W->Done(); });
+    FWatches.push_back(std::make_unique<TCupsJobWatch>(FName, Job, Report));
+  }
+
+  static int Submit(const std::string& Queue, const std::string& Title, const TDevMode& Mode,
+                    uint32_t Fields, const std::string& Pdf) {
     cups_option_t* options = nullptr;
     int count = 0;
     for (const auto& [name, value] : CupsJobOptions(Mode, Fields))
@@ -101,12 +262,16 @@ class TCupsPrinterDriver : public TPrinterDriver {
         cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), Pdf.c_str(),
                        Title.empty() ? "Kerfline pattern" : Title.c_str(), count, options);
     cupsFreeOptions(count, options);
-    if (job == 0) throw EPrinter("Printing to " + Queue + " failed: " + cupsLastErrorString());
+    if (job == 0) throw EPrinter(SubmitFailure(Queue));
+    return job;
   }
 
   std::string FName, FUri;
   TDevMode FDefaults;
   mutable std::map<std::pair<int16_t, int16_t>, TDeviceCaps> FCaps;
+  mutable TLandscapeTurn FTurn = ltPlus90;
+  mutable bool FTurnRead = false;
+  std::vector<std::unique_ptr<TCupsJobWatch>> FWatches;
 };
 
 }  // namespace
@@ -133,10 +298,38 @@ std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& 
   return o;
 }
 
-std::vector<TCupsQueue> CupsQueues() {
+TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
+  TLandscapeTurn turn = ltPlus90;
+  http_t* http =
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (!http) return turn;
+  QTemporaryFile ppd(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
+  if (ppd.open()) {
+    ppd.close();
+    const std::string resource = "/printers/" + Queue + ".ppd";
+    const std::string name = FromQString(ppd.fileName());
+    if (cupsGetFile(http, resource.c_str(), name.c_str()) == HTTP_STATUS_OK) {
+      QFile f(ppd.fileName());
+      if (f.open(QIODevice::ReadOnly)) {
+        while (!f.atEnd()) {
+          const QByteArray line = f.readLine().trimmed();
+          if (line.startsWith("*LandscapeOrientation:")) {
+            if (line.contains("Minus90")) turn = ltMinus90;
+            break;
+          }
+        }
+      }
+    }
+  }
+  httpClose(http);
+  return turn;
+}
+
+std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
   std::vector<TCupsQueue> queues;
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  if (ServerAnswered) *ServerAnswered = count > 0 || !ServerUnreachable();
   for (int i = 0; i < count; ++i) {
     cups_dest_t* d = &dests[i];
     if (d->instance) continue;

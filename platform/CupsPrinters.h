@@ -16,15 +16,26 @@ struct TCupsQueue {
   bool IsDefault = false;
 };
 
-// The queues of the CUPS server (CUPS_SERVER or the system's), if one answers.
-std::vector<TCupsQueue> CupsQueues();
+// The queues of the CUPS server (CUPS_SERVER or the system's), if one
+// answers; ServerAnswered, when given, tells whether one did.
+std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered = nullptr);
+
+// Which way the queue turns landscape pages, from its PPD (Plus90 when it
+// does not say or cannot be read).
+TLandscapeTurn CupsLandscapeTurn(const std::string& Queue);
+
+// How often a job handed to CUPS is looked at until its outcome is known.
+inline int CupsJobPollMilliseconds = 500;
 
 // The IPP job attributes for a device mode on a printer that supports the
 // fields in Fields.
 std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& Mode,
                                                                 uint32_t Fields);
 
+// Called with the finished PDF file and the job's reporter.
+using TPdfJobDone = std::function<void(const std::string& File, const TJobReporter& Report)>;
+
 // A job drawn into the PDF file File; OnDone gets the file when it is complete.
 std::unique_ptr<TPrintJob> StartPdfJob(const std::string& File, const std::string& Title,
                                        const TDevMode& Mode, const TPrinterDriver& Driver,
-                                       std::function<void(const std::string&)> OnDone);
+                                       TPdfJobDone OnDone);

@@ -37,7 +37,7 @@ void PaperInches(int16_t PaperCode, double& Width, double& Height) {
 }
 
 TDeviceCaps SheetCaps(const TDevMode& Mode, int Dpi, double Left, double Top, double Right,
-                      double Bottom) {
+                      double Bottom, TLandscapeTurn Turn) {
   double w, h;
   PaperInches(Mode.dmPaperSize, w, h);
   TDeviceCaps c;
@@ -50,11 +50,17 @@ TDeviceCaps SheetCaps(const TDevMode& Mode, int Dpi, double Left, double Top, do
   c.HorzRes = c.PhysicalWidth - px(Left) - px(Right);
   c.VertRes = c.PhysicalHeight - px(Top) - px(Bottom);
   if (Mode.dmOrientation == DMORIENT_LANDSCAPE) {
-    // The sheet turned a quarter counter-clockwise: its left edge was the bottom.
     std::swap(c.PhysicalWidth, c.PhysicalHeight);
     std::swap(c.HorzRes, c.VertRes);
-    c.PhysicalOffsetX = px(Bottom);
-    c.PhysicalOffsetY = px(Left);
+    if (Turn == ltPlus90) {
+      // The page's top on the sheet's left edge: its left edge is the sheet's bottom.
+      c.PhysicalOffsetX = px(Bottom);
+      c.PhysicalOffsetY = px(Left);
+    } else {
+      // The page's top on the sheet's right edge: its left edge is the sheet's top.
+      c.PhysicalOffsetX = px(Top);
+      c.PhysicalOffsetY = px(Right);
+    }
   }
   return c;
 }
@@ -76,18 +82,22 @@ TDeviceCaps Oriented(TDeviceCaps C, const TDevMode& Mode) {
 
 class TSimulatedJob : public TPrintJob {
  public:
-  TSimulatedJob(TSimulatedPrinterDriver::TRecordedJob& Record) : FRecord(Record) {
+  TSimulatedJob(TSimulatedPrinterDriver::TRecordedJob& Record, bool FailEnd)
+      : FRecord(Record), FFailEnd(FailEnd) {
     FRecord.Device->StartPage();
   }
   TDevice* Device() override { return FRecord.Device.get(); }
   void EndDoc() override {
     FRecord.Device->EndPage();
+    if (FFailEnd) throw EPrinter("The simulated printer failed to end the job");
     FRecord.Ended = true;
+    if (Report) Report({joPrinted, FRecord.Mode.dmDeviceName, "Printed."});
   }
   void Abort() override { FRecord.Aborted = true; }
 
  private:
   TSimulatedPrinterDriver::TRecordedJob& FRecord;
+  bool FFailEnd;
 };
 
 }  // namespace
@@ -116,8 +126,9 @@ TDeviceCaps TSimulatedPrinterDriver::Caps(const TDevMode& Mode) const {
 
 std::unique_ptr<TPrintJob> TSimulatedPrinterDriver::StartDoc(const std::string& Title,
                                                              const TDevMode& Mode) {
+  if (FailStart) throw EPrinter("The simulated printer failed to open the job");
   Jobs.push_back({Title, Mode, std::make_shared<TRecordingDevice>(Caps(Mode))});
-  return std::make_unique<TSimulatedJob>(Jobs.back());
+  return std::make_unique<TSimulatedJob>(Jobs.back(), FailEnd);
 }
 
 // ---- PDF jobs ------------------------------------------------------------------------------
@@ -186,7 +197,7 @@ class TPdfJobDevice : public TPainterDevice {
 class TPdfJob : public TPrintJob {
  public:
   TPdfJob(const std::string& File, const std::string& Title, const TDevMode& Mode,
-          const TPrinterDriver& Driver, std::function<void(const std::string&)> OnDone = {})
+          const TPrinterDriver& Driver, TPdfJobDone OnDone)
       : FFile(File), FOnDone(std::move(OnDone)) {
     const TDeviceCaps caps = Driver.Caps(Mode);
     auto capsOf = [&Driver](const TDevMode& M) { return Driver.Caps(M); };
@@ -199,7 +210,7 @@ class TPdfJob : public TPrintJob {
   TDevice* Device() override { return FDevice.get(); }
   void EndDoc() override {
     FDevice->Close();
-    if (FOnDone) FOnDone(FFile);
+    FOnDone(FFile, Report);
   }
   void Abort() override {
     FDevice->Close();
@@ -208,7 +219,7 @@ class TPdfJob : public TPrintJob {
 
  private:
   std::string FFile;
-  std::function<void(const std::string&)> FOnDone;
+  TPdfJobDone FOnDone;
   std::unique_ptr<TPdfJobDevice> FDevice;
 };
 
@@ -216,7 +227,7 @@ class TPdfJob : public TPrintJob {
 
 std::unique_ptr<TPrintJob> StartPdfJob(const std::string& File, const std::string& Title,
                                        const TDevMode& Mode, const TPrinterDriver& Driver,
-                                       std::function<void(const std::string&)> OnDone) {
+                                       TPdfJobDone OnDone) {
   return std::make_unique<TPdfJob>(File, Title, Mode, Driver, std::move(OnDone));
 }
 
@@ -241,7 +252,10 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
     if (file.empty()) return nullptr;  // the user chose not to print
   }
   if (file.empty()) throw EPrinter("No file to print to");
-  return StartPdfJob(file, Title, Mode, *this, {});
+  return StartPdfJob(file, Title, Mode, *this,
+                     [](const std::string& File, const TJobReporter& Report) {
+                       if (Report) Report({joPrinted, PrinterName, "Saved as " + File + "."});
+                     });
 }
 
 // ---- The printer ---------------------------------------------------------------------------
@@ -260,20 +274,36 @@ void TPrinter::LoadSystemPrinters() {
   std::vector<std::unique_ptr<TPrinterDriver>> drivers;
   drivers.push_back(std::make_unique<TPdfPrinterDriver>());
   int defaultIndex = 0;
-  for (auto& queue : CupsQueues()) {
+  bool server = true;
+  std::vector<TCupsQueue> queues = CupsQueues(&server);
+  if (!server && !FNoServerSaid) FNoServerNotice = true;
+  for (auto& queue : queues) {
     if (queue.IsDefault) defaultIndex = static_cast<int>(drivers.size());
     drivers.push_back(std::move(queue.Driver));
   }
   SetDrivers(std::move(drivers));
   FIndex = FDrivers.empty() ? -1 : defaultIndex;
+  if (FNoServerNotice && OnJobStatus) ReportJobStatus({});
+}
+
+void TPrinter::ReportJobStatus(const TJobStatus& Status) {
+  if (!OnJobStatus) return;
+  if (FNoServerNotice) {
+    FNoServerNotice = false;
+    FNoServerSaid = true;
+    OnJobStatus({joToFile, TPdfPrinterDriver::PrinterName,
+                 "No print server is running: printing goes to a PDF file."});
+  }
+  if (!Status.Printer.empty() || !Status.Message.empty()) OnJobStatus(Status);
 }
 
 void TPrinter::SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers) {
   CheckNotPrinting();
   FLoaded = true;
   FInfo.reset();
-  FDevMode.reset();
   FDrivers = std::move(Drivers);
+  FModes.clear();
+  for (const auto& d : FDrivers) FModes.push_back(std::make_unique<TDevMode>(d->DefaultDevMode()));
   FIndex = FDrivers.empty() ? -1 : 0;
 }
 
@@ -299,7 +329,8 @@ void TPrinter::SetPrinterIndex(int Index) {
   if (Index < -1 || Index >= static_cast<int>(FDrivers.size()))
     throw EPrinter("Printer selected is not valid");
   FIndex = Index;
-  FDevMode.reset();
+  if (Index >= 0)
+    *FModes[static_cast<size_t>(Index)] = FDrivers[static_cast<size_t>(Index)]->DefaultDevMode();
   FInfo.reset();
 }
 
@@ -310,8 +341,8 @@ TPrinterDriver* TPrinter::Driver() {
 }
 
 TDevMode& TPrinter::CurrentMode() {
-  if (!FDevMode) FDevMode = std::make_unique<TDevMode>(Driver()->DefaultDevMode());
-  return *FDevMode;
+  Driver();  // fails without a printer
+  return *FModes[static_cast<size_t>(FIndex)];
 }
 
 void TPrinter::GetPrinter(std::string& Device, std::string& DriverName, std::string& Port,
@@ -332,10 +363,13 @@ void TPrinter::SetPrinter(const std::string& Device, const TDevMode* DevMode) {
   if (found < 0) throw EPrinter("Printer selected is not valid");
   FIndex = found;
   FInfo.reset();
-  if (DevMode)
-    FDevMode = std::make_unique<TDevMode>(*DevMode);
-  else
-    FDevMode.reset();  // the driver's defaults are read at the next use
+  TDevMode& mode = *FModes[static_cast<size_t>(found)];
+  // Assigned in place: whoever holds the record keeps a good one.
+  if (DevMode) {
+    if (DevMode != &mode) mode = *DevMode;
+  } else {
+    mode = FDrivers[static_cast<size_t>(found)]->DefaultDevMode();
+  }
 }
 
 TDevMode* TPrinter::LockDevMode() {
@@ -394,6 +428,7 @@ void TPrinter::SetOrientation(TPrinterOrientation Value) {
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
   TPrinterDriver* d = Driver();
+  if (FNoServerNotice) ReportJobStatus({});
   FAborted = false;
   FPageNumber = 1;
   FJob = d->StartDoc(FTitle, CurrentMode());
@@ -401,10 +436,17 @@ void TPrinter::BeginDoc() {
     FAborted = true;
     return;
   }
-  // A job starts with a fresh canvas: default pen, brush and font, as a new
-  // device context has.
-  FCanvas = std::make_unique<TPrinterCanvas>(this);
-  FCanvas->SetDevice(FJob->Device());
+  FJob->Report = [this](const TJobStatus& Status) { ReportJobStatus(Status); };
+  // The one canvas starts the job with default pen, brush and font, as a new
+  // device context has; whoever holds it keeps a good pointer.
+  TCanvas* canvas = Canvas();
+  const TPen pen;
+  const TBrush brush;
+  const TFont font;
+  canvas->SetPen(&pen);
+  canvas->SetBrush(&brush);
+  canvas->SetFont(&font);
+  canvas->SetDevice(FJob->Device());
   FPrinting = true;
 }
 

@@ -13,9 +13,33 @@
 #include "Graphics.h"
 #include "SysBase.h"
 
+// What became of a job after it was handed to the print system.
+enum TJobOutcome {
+  joSent,       // handed over; nothing more known yet
+  joWaiting,    // held, e.g. because the queue is paused
+  joPrinted,    // printed (or written to its file)
+  joFailed,     // the printer or the print system gave up
+  joQueueGone,  // the queue was removed
+  joNoServer,   // the print server stopped answering
+  joToFile,     // no print server at all: printing goes to a PDF file
+};
+
+struct TJobStatus {
+  TJobOutcome Outcome = joSent;
+  std::string Printer;
+  // One sentence for the user, e.g. for a status line.
+  std::string Message;
+  // No later report follows for this job.
+  bool Final() const { return Outcome != joSent && Outcome != joWaiting; }
+};
+
+using TJobReporter = std::function<void(const TJobStatus&)>;
+
 // One open job of a driver. Its device has the first page started.
 class TPrintJob : public TObject {
  public:
+  // Set by the printer before the job ends: how the job tells what became of it.
+  TJobReporter Report;
   virtual TDevice* Device() = 0;
   // Ends the document: the driver writes or sends it.
   virtual void EndDoc() = 0;
@@ -40,16 +64,20 @@ class TPrinterDriver : public TObject {
 void PaperInches(int16_t PaperCode, double& Width, double& Height);
 // Caps of a sheet at Dpi with the given unprintable edges (inches, portrait
 // sheet), turned for a landscape device mode.
+// Which way a landscape page lies on the sheet: Plus90 puts the page's top
+// on the sheet's left edge, Minus90 on its right edge.
+enum TLandscapeTurn { ltPlus90, ltMinus90 };
 TDeviceCaps SheetCaps(const TDevMode& Mode, int Dpi, double Left, double Top, double Right,
-                      double Bottom);
+                      double Bottom, TLandscapeTurn Turn = ltPlus90);
 
 // A printer for tests and scripts: its caps and announced fields are set by
 // the test, and its jobs are drawn on recording devices that stay readable.
 class TSimulatedPrinterDriver : public TPrinterDriver {
  public:
+  static constexpr uint32_t AllFields =
+      DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX;
   TSimulatedPrinterDriver(std::string AName, const TDeviceCaps& PortraitCaps,
-                          uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES |
-                                            DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX);
+                          uint32_t Fields = AllFields);
   std::string Name() const override { return FName; }
   std::string DriverName() const override { return "simulated"; }
   std::string Port() const override { return "nul:"; }
@@ -70,6 +98,9 @@ class TSimulatedPrinterDriver : public TPrinterDriver {
   };
   // Kept in a deque so a job's record stays put while later jobs are added.
   std::deque<TRecordedJob> Jobs;
+  // Failures to act out: opening a job, or ending one, fails with EPrinter.
+  bool FailStart = false;
+  bool FailEnd = false;
 
  private:
   std::string FName;
@@ -139,6 +170,12 @@ class TPrinter : public TObject {
   // The PDF printer and the CUPS queues (the CUPS default, if any, current).
   void LoadSystemPrinters();
 
+  // What became of each job handed over, reported on the main thread while
+  // the program runs on: sent, waiting, printed, failed... Without a print
+  // server it says once that printing goes to a PDF file.
+  std::function<void(const TJobStatus&)> OnJobStatus;
+  void ReportJobStatus(const TJobStatus& Status);
+
  private:
   void EnsureLoaded();
   void CheckNotPrinting() const;
@@ -147,7 +184,9 @@ class TPrinter : public TObject {
   std::vector<std::unique_ptr<TPrinterDriver>> FDrivers;
   bool FLoaded = false;
   int FIndex = -1;
-  std::unique_ptr<TDevMode> FDevMode;
+  // One device-mode record per installed printer, kept at one address so
+  // that handles to it stay good; a new choice is assigned in place.
+  std::vector<std::unique_ptr<TDevMode>> FModes;
   int FLocks = 0;
   std::unique_ptr<TDevice> FInfo;
   TDeviceCaps FInfoCaps;
@@ -157,6 +196,8 @@ class TPrinter : public TObject {
   bool FPrinting = false;
   bool FAborted = false;
   int FPageNumber = 0;
+  bool FNoServerNotice = false;  // to be said at the next chance
+  bool FNoServerSaid = false;
 };
 
 TPrinter* Printer();

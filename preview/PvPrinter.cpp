@@ -1,6 +1,7 @@
 #include "PvPrinter.h"
 
 #include <algorithm>
+#include <exception>
 
 // ---- Unit routines -----------------------------------------------------------------
 
@@ -431,8 +432,7 @@ void TPvPrinter::RefreshPrinter() {
   Printer()->SetPrinter(device, nullptr);  // the driver's defaults again
   Printer()->GetPrinter(device, driver, port, mode);
   FDeviceMode = mode;
-  FOffsetX = FOffsetY = -1;
-  FPhysicalWidth = FPhysicalHeight = FPrintableWidth = FPrintableHeight = -1;
+  ForgetGeometry();
   FPrintCopies = 1;
 }
 
@@ -503,6 +503,18 @@ void TPvPrinter::ToggleOrientation() {
 
 // ---- The job ----------------------------------------------------------------------------------
 
+void TPvPrinter::ForgetGeometry() {
+  FOffsetX = FOffsetY = -1;
+  FPhysicalWidth = FPhysicalHeight = FPrintableWidth = FPrintableHeight = -1;
+}
+
+void TPvPrinter::BindSheet() {
+  FCanvas->PixelsPerInchX = PixelsPerInchX();
+  FCanvas->PixelsPerInchY = PixelsPerInchY();
+  FCanvas->OffsetX = PhysicalOffsetX();
+  FCanvas->OffsetY = PhysicalOffsetY();
+}
+
 void TPvPrinter::BeginDoc() {
   if (Printer()->Printing()) throw EPrinter(PlatformMessages::PrintingInProgress);
   RefreshPrinter();
@@ -518,9 +530,15 @@ void TPvPrinter::BeginDoc() {
     case pvOnePage:
       FCanvas->Scale = 1.0L;
       break;
-    case pvTwoPage:
-      FCanvas->Scale = static_cast<Extended>(std::min(ph, pw)) / std::max(ph, pw);
+    case pvTwoPage: {
+      // The sheet turns, and each page takes half of its long side: the
+      // largest scale at which the whole page fits that cell (on A4 this is
+      // the shorter side over the longer one; on Letter it is less).
+      const Extended cellAcross = static_cast<Extended>(std::max(ph, pw)) / 2;
+      const Extended cellAlong = std::min(ph, pw);
+      FCanvas->Scale = std::min(cellAcross / std::min(ph, pw), cellAlong / std::max(ph, pw));
       break;
+    }
     case pvFourPage:
       FCanvas->Scale = 0.5L;
       break;
@@ -531,20 +549,28 @@ void TPvPrinter::BeginDoc() {
     FOrientationSwapped = true;
   }
   FPagesStarted = 0;
-  Printer()->SetTitle(FTitle);
-  Printer()->BeginDoc();
-  if (!Printer()->Printing()) {  // the platform declined the job
+  // Every way out that opens no job leaves the sheet as it was.
+  auto undoTurn = [this] {
     if (FOrientationSwapped) ToggleOrientation();
     FOrientationSwapped = false;
-    return;
+  };
+  try {
+    Printer()->SetTitle(FTitle);
+    Printer()->BeginDoc();
+    if (!Printer()->Printing()) {  // the platform declined the job
+      undoTurn();
+      return;
+    }
+    FCanvas->Canvas = Printer()->Canvas();
+    FCanvas->Canvas->Font()->SetPixelsPerInch(Caps(LOGPIXELSY));
+    BindSheet();
+    FCanvas->SetActive(true);
+  } catch (...) {
+    FCanvas->Active = false;
+    if (Printer()->Printing()) Printer()->Abort();
+    undoTurn();
+    throw;
   }
-  FCanvas->Canvas = Printer()->Canvas();
-  FCanvas->Canvas->Font()->SetPixelsPerInch(Caps(LOGPIXELSY));
-  FCanvas->PixelsPerInchX = PixelsPerInchX();
-  FCanvas->PixelsPerInchY = PixelsPerInchY();
-  FCanvas->OffsetX = PhysicalOffsetX();
-  FCanvas->OffsetY = PhysicalOffsetY();
-  FCanvas->SetActive(true);
   FPrinting = true;
 }
 
@@ -573,6 +599,10 @@ void TPvPrinter::ChangeSheetOrientation(TPvOrientation PageOrientation) {
   device->StartPage();
   Printer()->Canvas()->Refresh();
   FOrientation = PageOrientation;
+  // The turned sheet has its own unprintable edges and sizes: logical (0, 0)
+  // must land on its physical corner too.
+  ForgetGeometry();
+  BindSheet();
 }
 
 void TPvPrinter::PositionPage() {
@@ -598,10 +628,22 @@ void TPvPrinter::PositionPage() {
 }
 
 void TPvPrinter::EndDoc() {
-  FCanvas->SetActive(false);
-  Printer()->EndDoc();
-  if (FOrientationSwapped) ToggleOrientation();
+  // Whatever fails on the way, the object ends idle with the sheet turned back.
+  std::exception_ptr failure;
+  try {
+    FCanvas->SetActive(false);
+    Printer()->EndDoc();
+  } catch (...) {
+    failure = std::current_exception();
+    FCanvas->Active = false;
+    if (Printer()->Printing()) Printer()->Abort();
+  }
   FPrinting = false;
+  if (FOrientationSwapped) {
+    FOrientationSwapped = false;
+    ToggleOrientation();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TPvPrinter::Assign(const TPersistent* Source) {

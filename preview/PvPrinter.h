@@ -177,6 +177,9 @@ class TPvPrinter : public TPersistent {
 
  private:
   int Caps(int Index) const;
+  void ForgetGeometry();
+  // The canvas takes the current sheet's resolutions and offsets.
+  void BindSheet();
   // A size in inches from a device size in pixels, kept in Cache until the
   // next job; answered through the shared result value.
   TPvValue* CachedInches(Extended& Cache, int CapsIndex, bool Vertical);

@@ -14,6 +14,7 @@
 #include "Branding.h"
 #include "NameLists.h"
 #include "QtBridge.h"
+#include "TestSupport.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -35,10 +36,10 @@ class Windows : public ::testing::Test {
       form1->RichEdit1Change(Sender);
     };
   }
-  void TearDown() override {
-    Shell::UrlOpener = nullptr;
-    TColorDialog::Runner = nullptr;
-  }
+  // Hooks a test sets are cleared again after it.
+  TScopedValue<std::function<bool(const std::string&)>> urlOpener{Shell::UrlOpener, nullptr};
+  TScopedValue<std::function<std::optional<TColor>(TColor)>> colourDialog{TColorDialog::Runner,
+                                                                          nullptr};
   // Clicks the name in the picker's list.
   void Choose(TNamePicker* Picker, const std::string& Name, bool Wings) {
     Picker->CheckBox1->setChecked(Wings);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# A private CUPS server for the printing tests, with one PDF queue that
-# writes each job to a file.
+# A private CUPS server for the printing tests. Its queues:
+#   KerflineTestPDF   the default: the Generic PDF PPD (landscape Plus90), jobs
+#                     written to DIR/out/job.pdf
+#   KerflineMinus90   a copy of that PPD with landscape Minus90 and uneven
+#                     unprintable edges on Letter, jobs to DIR/out/minus90.pdf
+#   KerflineFailing   a backend that always fails with a message (jobs abort)
 #   cups-server.sh start DIR   starts it; prints the server's socket path
 #   cups-server.sh stop DIR
-# Tests reach it through CUPS_SERVER=DIR/cups.sock; jobs land in DIR/out/.
+# Tests reach it through CUPS_SERVER=DIR/cups.sock.
 set -euo pipefail
 cmd="${1:?start or stop}"
 dir="${2:?state directory}"
@@ -27,11 +31,36 @@ esac
 
 ppd=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
 [ -f "$ppd" ] || { echo "missing $ppd (cups-filters)" >&2; exit 1; }
-mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state,log,out}
+mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state,log,out,bin/backend}
 chmod 1777 "$dir/spool/tmp"
 chmod 0777 "$dir/out"
 chmod 0755 "$dir"
 sock="$dir/cups.sock"
+
+# The system's filters and backends, plus one backend that fails every job.
+for sub in /usr/lib/cups/*; do
+  [ "$(basename "$sub")" = backend ] || ln -sfn "$sub" "$dir/bin/$(basename "$sub")"
+done
+for b in /usr/lib/cups/backend/*; do ln -sfn "$b" "$dir/bin/backend/$(basename "$b")"; done
+cat > "$dir/bin/backend/kerfline-fail" <<'BACKEND'
+#!/bin/sh
+# Lists no devices; every job fails with a message the printer reports.
+[ $# -eq 0 ] && exit 0
+cat >/dev/null
+echo "ERROR: Paper jam in tray 2" >&2
+exit 1
+BACKEND
+chmod 0755 "$dir/bin/backend/kerfline-fail" "$dir/bin" "$dir/bin/backend"
+
+# Landscape turned the other way, and four different unprintable edges on
+# Letter (left 0.25, bottom 0.5, right 0.75, top 1 in).
+minus90="$dir/minus90.ppd"
+sed -e 's/^\*LandscapeOrientation: Plus90/*LandscapeOrientation: Minus90/' \
+    -e 's|^\*ImageableArea Letter/Letter: .*|*ImageableArea Letter/Letter: "18 36 558 720"|' \
+    -e 's/^\*ShortNickName: .*/*ShortNickName: "Kerfline Minus90 PDF"/' \
+    -e 's/^\*NickName: .*/*NickName: "Kerfline Minus90 PDF"/' "$ppd" > "$minus90"
+grep -q 'Minus90' "$minus90" && grep -q '"18 36 558 720"' "$minus90" ||
+  { echo "could not derive the Minus90 PPD from $ppd" >&2; exit 1; }
 
 cat > "$dir/cups-files.conf" <<CONF
 ServerRoot $dir/etc
@@ -43,6 +72,7 @@ AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
 FileDevice Yes
+ServerBin $dir/bin
 User lp
 Group lp
 CONF
@@ -72,5 +102,8 @@ for _ in $(seq 1 100); do [ -S "$sock" ] && break; sleep 0.1; done
 
 export CUPS_SERVER="$sock"
 lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$ppd" 2>/dev/null
+lpadmin -p KerflineMinus90 -E -v "file://$dir/out/minus90.pdf" -P "$minus90" 2>/dev/null
+lpadmin -p KerflineFailing -E -v "kerfline-fail:/jam" -P "$ppd" \
+  -o printer-error-policy=abort-job 2>/dev/null
 lpadmin -d "$queue"
 echo "$sock"

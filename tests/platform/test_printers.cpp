@@ -5,6 +5,7 @@
 #include "CupsPrinters.h"
 #include "Printers.h"
 #include "RecordingDevice.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -62,14 +63,10 @@ TEST(SheetCaps, LandscapeTurnsSheetAndEdges) {
 }
 
 TEST(PlatformPrinter, DeviceModeAndJobStates) {
-  auto d = std::make_unique<TSimulatedPrinterDriver>("One", TSimulatedPrinterDriver::Letter600());
-  TSimulatedPrinterDriver* one = d.get();
-  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
-  drivers.push_back(std::move(d));
-  drivers.push_back(
-      std::make_unique<TSimulatedPrinterDriver>("Two", TSimulatedPrinterDriver::Letter600()));
+  TSimulatedPrinters printers(TSimulatedPrinterDriver::Letter600(),
+                              TSimulatedPrinterDriver::AllFields, {"One", "Two"});
+  TSimulatedPrinterDriver* one = printers.Driver(0);
   TPrinter& printer = *Printer();
-  printer.SetDrivers(std::move(drivers));
   EXPECT_EQ(printer.Printers(), (std::vector<std::string>{"One", "Two"}));
   printer.SetOrientation(poLandscape);
   EXPECT_EQ(printer.Handle()->GetDeviceCaps(PHYSICALWIDTH), 6600);
@@ -98,7 +95,37 @@ TEST(PlatformPrinter, DeviceModeAndJobStates) {
   EXPECT_EQ(one->Jobs[0].Device->Log("Rectangle"),
             std::vector<std::string>{"Rectangle(0,0,10,10)"});
   EXPECT_EQ(one->Jobs[0].Device->Log("StartPage").size(), 2u);
-  printer.SetDrivers({});
+}
+
+TEST(PlatformPrinter, OneCanvasForThePrintersLifeStartsEachJobAfresh) {
+  TSimulatedPrinters printers;
+  TPrinter& printer = *Printer();
+  TCanvas* canvas = printer.Canvas();
+  canvas->Pen()->SetWidth(7);
+  canvas->Brush()->SetColor(clRed);
+  canvas->Font()->SetColor(clBlue);
+  printer.BeginDoc();
+  EXPECT_EQ(printer.Canvas(), canvas);  // still the one handed out
+  EXPECT_EQ(canvas->Pen()->Width(), 1);
+  EXPECT_EQ(canvas->Brush()->Color(), clWhite);
+  EXPECT_EQ(canvas->Font()->Color(), clBlack);
+  canvas->Rectangle(0, 0, 10, 10);  // draws on the job's device
+  printer.EndDoc();
+  EXPECT_EQ(printers.Driver()->Jobs.back().Device->Log("Rectangle").size(), 1u);
+}
+
+TEST(SheetCaps, LandscapeFollowsTheQueuesTurn) {
+  TDevMode m;
+  m.dmOrientation = DMORIENT_LANDSCAPE;
+  // Left 0.25, top 1, right 0.75, bottom 0.5 in on the portrait sheet.
+  const TDeviceCaps plus = SheetCaps(m, 600, 0.25, 1, 0.75, 0.5, ltPlus90);
+  EXPECT_EQ(plus.PhysicalOffsetX, 300);  // the page's left edge is the sheet's bottom
+  EXPECT_EQ(plus.PhysicalOffsetY, 150);  // its top is the sheet's left
+  const TDeviceCaps minus = SheetCaps(m, 600, 0.25, 1, 0.75, 0.5, ltMinus90);
+  EXPECT_EQ(minus.PhysicalOffsetX, 600);  // the page's left edge is the sheet's top
+  EXPECT_EQ(minus.PhysicalOffsetY, 450);  // its top is the sheet's right
+  EXPECT_EQ(minus.HorzRes, plus.HorzRes);
+  EXPECT_EQ(minus.VertRes, plus.VertRes);
 }
 
 }  // namespace

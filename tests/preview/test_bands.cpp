@@ -10,6 +10,7 @@
 #include "PvTypes.h"
 #include "RecordingDevice.h"
 #include "RichEdit.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -30,12 +31,10 @@ struct TPages : TPvCaptionProvider {
   }
 };
 
-void InstallPrinter(int Dpi) {
-  TDeviceCaps caps = TSimulatedPrinterDriver::Letter600();
-  if (Dpi != 600) caps = TDeviceCaps::ForSurface(Dpi * 17 / 2, Dpi * 11, Dpi);
-  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
-  drivers.push_back(std::make_unique<TSimulatedPrinterDriver>("Simulated", caps));
-  Printer()->SetDrivers(std::move(drivers));
+// A Letter sheet at Dpi (600: with quarter-inch unprintable edges).
+TDeviceCaps LetterCaps(int Dpi) {
+  if (Dpi == 600) return TSimulatedPrinterDriver::Letter600();
+  return TDeviceCaps::ForSurface(Dpi * 17 / 2, Dpi * 11, Dpi);
 }
 
 TEST(CaptionTokens, EveryOccurrenceCaseSensitive) {
@@ -83,7 +82,7 @@ TEST(Margins, PrinterMarginsNeedALinkedPrinter) {
   m.SetShowPrinterMargins(true);
   EXPECT_FALSE(m.ShowPrinterMargins());
   EXPECT_EQ(m.PrinterMargins()->Left()->AsHundredthsMm(), 0);
-  InstallPrinter(600);
+  TSimulatedPrinters printers(LetterCaps(600));
   TPvPrinter printer;
   m.SetPrinter(&printer);
   m.SetShowPrinterMargins(true);
@@ -91,7 +90,6 @@ TEST(Margins, PrinterMarginsNeedALinkedPrinter) {
   TPvValueRect* r = m.PrinterMargins();
   for (TPvValue* v : {r->Left(), r->Top(), r->Right(), r->Bottom()})
     EXPECT_EQ(v->AsHundredthsMm(), 635);  // a quarter inch
-  Printer()->SetDrivers({});
 }
 
 TEST(Shadow, DefaultsAndAssign) {
@@ -223,11 +221,8 @@ TEST_F(BandDrawing, PrintingUsesEachAxisOwnResolution) {
   caps.PhysicalHeight = 3300;
   caps.VertRes = 3150;
   caps.PhysicalOffsetY = 75;
-  auto d = std::make_unique<TSimulatedPrinterDriver>("Odd", caps);
-  TSimulatedPrinterDriver* driver = d.get();
-  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
-  drivers.push_back(std::move(d));
-  Printer()->SetDrivers(std::move(drivers));
+  TSimulatedPrinters printers(caps);
+  TSimulatedPrinterDriver* driver = printers.Driver();
   {
     TPvPrinter printer;
     printer.BeginDoc();
@@ -240,7 +235,6 @@ TEST_F(BandDrawing, PrintingUsesEachAxisOwnResolution) {
   const int y = 3300 - 236 - b300;
   EXPECT_EQ(driver->Jobs.back().Device->Log("Polyline").back(),
             "Polyline(472," + std::to_string(y) + ",4628," + std::to_string(y) + ")");
-  Printer()->SetDrivers({});
 }
 
 // ---- Page rendering ----------------------------------------------------------------------
@@ -263,8 +257,8 @@ class TClipSpy : public TPvCustomBaseObject {
 
 class PageRendering : public ::testing::Test {
  protected:
+  TSimulatedPrinters printers{LetterCaps(600)};
   void SetUp() override {
-    InstallPrinter(600);
     list.SetHeader(&header);
     list.SetFooter(&footer);
     list.SetMargins(&margins);
@@ -279,7 +273,6 @@ class PageRendering : public ::testing::Test {
     headerPages.NumPages = 1;
     header.SetPreview(&headerPages);
   }
-  void TearDown() override { Printer()->SetDrivers({}); }
   // Gives the page a rich-text range: the holder and one record.
   void AddText(const std::string& Rtf) {
     TPvRtfInformation* info = list.RtfInformation();
@@ -302,7 +295,7 @@ TEST_F(PageRendering, PictureSizesFollowTheirResolutions) {
   EXPECT_EQ(page->Picture()->Width(), 6600);
   EXPECT_EQ(page->Picture()->Height(), 5100);
   EXPECT_EQ(page->RtfPicture()->Width(), 6600);
-  InstallPrinter(300);
+  printers.Install(LetterCaps(300));
   page->SetStale(true);
   ASSERT_NE(page->RtfPicture(), nullptr);
   EXPECT_EQ(page->RtfPicture()->Width(), 3300);

@@ -3,29 +3,16 @@
 
 #include "PvPrinter.h"
 #include "RecordingDevice.h"
+#include "TestSupport.h"
 
 namespace {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override { Install(TSimulatedPrinterDriver::Letter600()); }
-  void TearDown() override {
-    if (Printer()->Printing()) Printer()->Abort();
-    Printer()->SetDrivers({});
-    TPrintDialog::Runner = nullptr;
-  }
-  void Install(const TDeviceCaps& Caps, uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE |
-                                                          DM_COPIES | DM_PRINTQUALITY | DM_COLOR |
-                                                          DM_DUPLEX) {
-    auto d = std::make_unique<TSimulatedPrinterDriver>("Simulated", Caps, Fields);
-    driver = d.get();
-    std::vector<std::unique_ptr<TPrinterDriver>> drivers;
-    drivers.push_back(std::move(d));
-    Printer()->SetDrivers(std::move(drivers));
-  }
-  TRecordingDevice& Job() { return *driver->Jobs.back().Device; }
+  TRecordingDevice& Job() { return printers.Job(); }
   std::vector<std::string> Calls(const std::string& Name) { return Job().Log(Name); }
-  TSimulatedPrinterDriver* driver = nullptr;
+  TSimulatedPrinters printers;
+  TSimulatedPrinterDriver* driver() const { return printers.Driver(); }
 };
 
 TEST_F(PrinterTest, NewPrinterDefaults) {
@@ -55,30 +42,30 @@ TEST_F(PrinterTest, BeginDocWritesAllSettingsAndResetsCopies) {
   p.BeginDoc();
   ASSERT_TRUE(p.Printing());
   EXPECT_EQ(p.PrintCopies(), 1);
-  const TDevMode& m = driver->Jobs.back().Mode;
+  const TDevMode& m = driver()->Jobs.back().Mode;
   EXPECT_EQ(m.dmDitherType, DMDITHER_FINE);
   EXPECT_EQ(m.dmDuplex, DMDUP_VERTICAL);
   EXPECT_EQ(m.dmPrintQuality, DMRES_HIGH);
   EXPECT_EQ(m.dmColor, DMCOLOR_COLOR);
   EXPECT_EQ(m.dmOrientation, DMORIENT_LANDSCAPE);
-  EXPECT_EQ(driver->Jobs.back().Title, "ADAM");
+  EXPECT_EQ(driver()->Jobs.back().Title, "ADAM");
   EXPECT_EQ(Calls("SetWindowOrgEx").back(), "SetWindowOrgEx(150,150)");
   EXPECT_EQ(p.Canvas()->Scale, 1.0L);
   p.EndDoc();
   EXPECT_FALSE(p.Printing());
-  EXPECT_TRUE(driver->Jobs.back().Ended);
+  EXPECT_TRUE(driver()->Jobs.back().Ended);
 }
 
 TEST_F(PrinterTest, UnannouncedColourAndQuality) {
-  Install(TSimulatedPrinterDriver::Letter600(), DM_ORIENTATION | DM_PAPERSIZE);
+  printers.Install(TSimulatedPrinterDriver::Letter600(), DM_ORIENTATION | DM_PAPERSIZE);
   TPvPrinter p;
   p.SetPrintQuality(pvHigh);
   p.BeginDoc();
   EXPECT_EQ(p.PrintColor(), pvMonochrome);
-  EXPECT_EQ(driver->Jobs.back().Mode.dmColor, DMCOLOR_MONOCHROME);
+  EXPECT_EQ(driver()->Jobs.back().Mode.dmColor, DMCOLOR_MONOCHROME);
   EXPECT_EQ(p.PrintQuality(), pvHigh);
-  EXPECT_EQ(driver->Jobs.back().Mode.dmPrintQuality, DMRES_MEDIUM);  // the driver's own
-  EXPECT_EQ(Printer()->LockCount(), 0);                              // every writer unlocked
+  EXPECT_EQ(driver()->Jobs.back().Mode.dmPrintQuality, DMRES_MEDIUM);  // the driver's own
+  EXPECT_EQ(Printer()->LockCount(), 0);                                // every writer unlocked
   p.EndDoc();
 }
 
@@ -106,7 +93,7 @@ TEST_F(PrinterTest, GeometryIsCachedUntilTheNextJob) {
   EXPECT_EQ(p.PhysicalOffsetX(), 150);
   TDeviceCaps moved = TSimulatedPrinterDriver::Letter600();
   moved.PhysicalOffsetX = moved.PhysicalOffsetY = 100;
-  driver->SetCaps(moved);
+  driver()->SetCaps(moved);
   EXPECT_EQ(p.PhysicalOffsetX(), 150);
   p.BeginDoc();
   EXPECT_EQ(p.PhysicalOffsetX(), 100);
@@ -117,10 +104,10 @@ TEST_F(PrinterTest, TwoPagesPerSheetTurnsTheSheetAndPlacesTheSecondPage) {
   TPvPrinter p;
   p.SetPagesPerSheet(pvTwoPage);
   p.BeginDoc();
-  EXPECT_EQ(p.Canvas()->Scale, 5100.0L / 6600);
+  EXPECT_EQ(p.Canvas()->Scale, 3300.0L / 5100);  // the page fits its half of the sheet
   EXPECT_TRUE(p.OrientationSwapped());
   EXPECT_EQ(Printer()->Orientation(), poLandscape);
-  EXPECT_EQ(driver->Jobs.back().Mode.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(driver()->Jobs.back().Mode.dmOrientation, DMORIENT_LANDSCAPE);
   Job().ClearLog();
   p.NewPage(pvPortrait);  // second page: same sheet, right half
   EXPECT_TRUE(Calls("EndPage").empty());
@@ -131,6 +118,117 @@ TEST_F(PrinterTest, TwoPagesPerSheetTurnsTheSheetAndPlacesTheSecondPage) {
   EXPECT_EQ(Calls("SetWindowOrgEx").back(), "SetWindowOrgEx(150,150)");
   p.EndDoc();
   EXPECT_EQ(Printer()->Orientation(), poPortrait);  // turned back
+}
+
+TEST_F(PrinterTest, TwoUpScaleFitsThePageInItsCell) {
+  const struct {
+    const char* Paper;
+    int Width, Height;
+    Extended Scale;
+  } cases[] = {
+      {"Letter", 5100, 6600, 3300.0L / 5100},  // 0.647: the cell's width limits
+      {"A4", 4961, 7016, 4961.0L / 7016},      // a root-two sheet: both sides fit alike
+      {"Legal", 5100, 8400, 5100.0L / 8400},   // a long sheet: the cell's height limits
+  };
+  for (const auto& c : cases) {
+    printers.Install(TDeviceCaps::ForSurface(c.Width, c.Height, 600));
+    TPvPrinter p;
+    p.SetPagesPerSheet(pvTwoPage);
+    p.BeginDoc();
+    const Extended scale = p.Canvas()->Scale;
+    EXPECT_EQ(scale, c.Scale) << c.Paper;
+    EXPECT_LE(scale * c.Width, c.Height / 2 + 0.5L) << c.Paper;  // across the cell
+    EXPECT_LE(scale * c.Height, c.Width + 0.5L) << c.Paper;      // along it
+    p.EndDoc();
+  }
+}
+
+// Unprintable edges that differ (150 px left, 300 px top on the portrait
+// sheet) so that a turned sheet has other offsets than the first one.
+TDeviceCaps UnevenLetter() {
+  TDeviceCaps c = TSimulatedPrinterDriver::Letter600();
+  c.PhysicalOffsetY = 300;
+  c.VertRes = 6600 - 300 - 150;
+  return c;
+}
+
+TEST_F(PrinterTest, EveryTurnedSheetHasItsOriginOnItsCorner) {
+  printers.Install(UnevenLetter());
+  for (const std::string job : {"PL", "LP", "PLP", "LPL", "PPL"}) {
+    TPvPrinter p;
+    auto orientation = [](char C) { return C == 'P' ? pvPortrait : pvLandscape; };
+    p.ApplyOrientation(orientation(job[0]));
+    p.BeginDoc();
+    for (size_t page = 0; page < job.size(); ++page) {
+      if (page > 0) p.NewPage(orientation(job[page]));
+      const std::string where = job + " page " + std::to_string(page + 1);
+      const bool landscape = job[page] == 'L';
+      // The device's offsets for this sheet, and where the window origin is.
+      const std::string corner = "SetWindowOrgEx(" +
+                                 std::to_string(Job().GetDeviceCaps(PHYSICALOFFSETX)) + "," +
+                                 std::to_string(Job().GetDeviceCaps(PHYSICALOFFSETY)) + ")";
+      EXPECT_EQ(corner, landscape ? "SetWindowOrgEx(300,150)" : "SetWindowOrgEx(150,300)") << where;
+      EXPECT_EQ(Calls("SetWindowOrgEx").back(), corner) << where;
+      EXPECT_EQ(p.PhysicalOffsetX(), landscape ? 300 : 150) << where;
+      EXPECT_EQ(p.PhysicalWidth()->AsInches(), landscape ? 11 : 8.5L) << where;
+      EXPECT_EQ(p.PrintableHeight()->AsInches(), landscape ? 8 : 10.25L) << where;
+    }
+    p.EndDoc();
+  }
+}
+
+TEST_F(PrinterTest, FailedOpeningOrEndLeavesThePrinterIdleAndUnturned) {
+  for (TPvPagesPerSheet sheet : {pvOnePage, pvTwoPage}) {
+    for (bool failEnd : {false, true}) {
+      const std::string where =
+          std::string(sheet == pvOnePage ? "one-up" : "two-up") + (failEnd ? ", end" : ", opening");
+      TPvPrinter p;
+      p.SetPagesPerSheet(sheet);
+      p.ApplyOrientation(pvPortrait);
+      driver()->FailStart = !failEnd;
+      driver()->FailEnd = failEnd;
+      EXPECT_THROW(
+          {
+            p.BeginDoc();
+            p.EndDoc();
+          },
+          EPrinter)
+          << where;
+      EXPECT_FALSE(p.Printing()) << where;
+      EXPECT_FALSE(Printer()->Printing()) << where;
+      EXPECT_EQ(Printer()->Orientation(), poPortrait) << where;
+      // The next job runs as usual.
+      driver()->FailStart = driver()->FailEnd = false;
+      p.BeginDoc();
+      EXPECT_TRUE(p.Printing()) << where;
+      p.EndDoc();
+      EXPECT_FALSE(p.Printing()) << where;
+      EXPECT_EQ(Printer()->Orientation(), poPortrait) << where;
+    }
+  }
+}
+
+TEST_F(PrinterTest, DeviceModeHandleStaysGoodAcrossTheDialog) {
+  TPvPrinter p;
+  TPrintDialog dialog;
+  p.SetPrintDialog(&dialog);
+  // The dialog's OK makes a changed device mode current, as the real one does.
+  TScopedValue<std::function<bool(TPrinter&)>> ok(TPrintDialog::Runner, [](TPrinter& Printer) {
+    std::string device, driverName, port;
+    TDevMode* mode = nullptr;
+    Printer.GetPrinter(device, driverName, port, mode);
+    TDevMode chosen = *mode;
+    chosen.dmCopies = 4;
+    Printer.SetPrinter(device, &chosen);
+    return true;
+  });
+  p.BeginDoc();
+  std::string device, driverName, port;
+  TDevMode* current = nullptr;
+  Printer()->GetPrinter(device, driverName, port, current);
+  ASSERT_EQ(p.DeviceModeHandle(), current);
+  EXPECT_EQ(p.DeviceModeHandle()->dmCopies, 4);
+  p.EndDoc();
 }
 
 TEST_F(PrinterTest, FourPagesPerSheet) {
@@ -190,7 +288,7 @@ TEST_F(PrinterTest, SettingsCannotChangeWhilePrinting) {
     }
   }
   EXPECT_TRUE(p.Printing());
-  EXPECT_EQ(driver->Jobs.size(), 1u);
+  EXPECT_EQ(driver()->Jobs.size(), 1u);
   p.EndDoc();
 }
 
@@ -198,10 +296,11 @@ TEST_F(PrinterTest, ACancelledDialogOpensNoJob) {
   TPvPrinter p;
   TPrintDialog dialog;
   p.SetPrintDialog(&dialog);
-  TPrintDialog::Runner = [](TPrinter&) { return false; };
+  TScopedValue<std::function<bool(TPrinter&)>> cancel(TPrintDialog::Runner,
+                                                      [](TPrinter&) { return false; });
   p.BeginDoc();
   EXPECT_FALSE(p.Printing());
-  EXPECT_TRUE(driver->Jobs.empty());
+  EXPECT_TRUE(driver()->Jobs.empty());
 }
 
 TEST_F(PrinterTest, AssignCopiesPagesPerSheetAndColourOnly) {
@@ -243,7 +342,6 @@ class CanvasTest : public PrinterTest {
   void TearDown() override {
     if (printer && printer->Printing()) printer->EndDoc();
     printer.reset();
-    PrinterTest::TearDown();
   }
   std::unique_ptr<TPvPrinter> printer;
   TPvPrinterCanvas* canvas = nullptr;

@@ -10,6 +10,7 @@
 #include "PvRtfFuncs.h"
 #include "RecordingDevice.h"
 #include "RichEdit.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -153,13 +154,7 @@ TEST(RtfStreams, ReaderAnswersFailOnAShortRead) {
 
 class RangeDrawing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::vector<std::unique_ptr<TPrinterDriver>> drivers;
-    drivers.push_back(std::make_unique<TSimulatedPrinterDriver>(
-        "Simulated", TSimulatedPrinterDriver::Letter600()));
-    Printer()->SetDrivers(std::move(drivers));
-  }
-  void TearDown() override { Printer()->SetDrivers({}); }
+  TSimulatedPrinters printers;
   const TPvFloatRect margins = FloatRect(2000 / 2540.0L, 1, 2000 / 2540.0L, 1);
   const TPvFloatSize letterLandscape = FloatSize(11, 8.5L);
 };
