@@ -158,18 +158,21 @@ class TCupsJobWatch {
   QTimer FTimer;
 };
 
-// The user's words for a submission the server refused.
+// The user's words for a submission that failed. libcups reports a missing
+// queue or server as a system error ("No such file or directory"): the
+// server is asked what became of the queue.
 std::string SubmitFailure(const std::string& Queue) {
-  if (ServerUnreachable())
+  const ipp_status_t status = cupsLastError();
+  const std::string said = cupsLastErrorString();
+  TAttributes printer;
+  AskPrinter(printer, Queue);
+  if (printer.Unreachable)
     return "The print server is not running; nothing was sent to " + Queue + ".";
-  switch (cupsLastError()) {
-    case IPP_STATUS_ERROR_NOT_FOUND:
-      return "The printer " + Queue + " is no longer available; nothing was printed.";
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-      return "The printer " + Queue + " is not accepting jobs; nothing was printed.";
-    default:
-      return "Printing to " + Queue + " failed: " + cupsLastErrorString();
-  }
+  if (printer.Status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_FOUND)
+    return "The printer " + Queue + " is no longer available; nothing was printed.";
+  if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+    return "The printer " + Queue + " is not accepting jobs; nothing was printed.";
+  return "Printing to " + Queue + " failed: " + said;
 }
 
 class TCupsPrinterDriver : public TPrinterDriver {
@@ -209,7 +212,8 @@ class TCupsPrinterDriver : public TPrinterDriver {
     PaperInches(Mode.dmPaperSize, w, h);
     qp.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
     qp.setPageOrientation(QPageLayout::Portrait);
-    const QMarginsF m = qp.pageLayout().margins(QPageLayout::Inch);
+    // In points, as the PPD gives them (inches would come rounded to 0.01).
+    const QMarginsF m = qp.pageLayout().margins(QPageLayout::Point) / 72;
     int dpi = qp.resolution();
     if (dpi < 72 || dpi > 2400) dpi = 600;
     if (!FTurnRead) {

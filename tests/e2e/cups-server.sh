@@ -53,13 +53,13 @@ BACKEND
 chmod 0755 "$dir/bin/backend/kerfline-fail" "$dir/bin" "$dir/bin/backend"
 
 # Landscape turned the other way, and four different unprintable edges on
-# Letter (left 0.25, bottom 0.5, right 0.75, top 1 in).
+# Letter (left 0.25, bottom 0.5, right 0.75, top 0.625 in).
 minus90="$dir/minus90.ppd"
 sed -e 's/^\*LandscapeOrientation: Plus90/*LandscapeOrientation: Minus90/' \
-    -e 's|^\*ImageableArea Letter/Letter: .*|*ImageableArea Letter/Letter: "18 36 558 720"|' \
+    -e 's|^\*ImageableArea Letter/Letter: .*|*ImageableArea Letter/Letter: "18 36 558 747"|' \
     -e 's/^\*ShortNickName: .*/*ShortNickName: "Kerfline Minus90 PDF"/' \
     -e 's/^\*NickName: .*/*NickName: "Kerfline Minus90 PDF"/' "$ppd" > "$minus90"
-grep -q 'Minus90' "$minus90" && grep -q '"18 36 558 720"' "$minus90" ||
+grep -q 'Minus90' "$minus90" && grep -q '"18 36 558 747"' "$minus90" ||
   { echo "could not derive the Minus90 PPD from $ppd" >&2; exit 1; }
 
 cat > "$dir/cups-files.conf" <<CONF

@@ -11,14 +11,20 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+
+#include "CupsPrinters.h"
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
 #include "PvTypes.h"
 #include "RichText.h"
+#include "TestSupport.h"
 
 namespace {
 
-QString Run(const QString& Program, const QStringList& Args) {
+QString RunTool(const QString& Program, const QStringList& Args) {
   QProcess p;
   p.start(Program, Args);
   p.waitForFinished(120000);
@@ -31,14 +37,14 @@ struct TPdf {
   QString Text;
   QString Boxes;  // pdftotext -bbox output
   explicit TPdf(const QString& File) {
-    const QString info = Run("pdfinfo", {"-f", "1", "-l", "99", File});
+    const QString info = RunTool("pdfinfo", {"-f", "1", "-l", "99", File});
     for (const QString& line : info.split('\n')) {
       const auto m = QRegularExpression(R"(^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+))").match(line);
       if (m.hasMatch()) Pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
     }
     // Ligatures (the "fl" of Kerfline) read back as their letters.
-    Text = Run("pdftotext", {"-layout", File, "-"}).normalized(QString::NormalizationForm_KC);
-    Boxes = Run("pdftotext", {"-bbox", File, "-"});
+    Text = RunTool("pdftotext", {"-layout", File, "-"}).normalized(QString::NormalizationForm_KC);
+    Boxes = RunTool("pdftotext", {"-bbox", File, "-"});
   }
 };
 
@@ -48,8 +54,8 @@ std::vector<int> LongRuns(const QString& File, int Page) {
   const QString base =
       QDir::tempPath() +
       QString("/kerfline-measure-%1-%2").arg(QCoreApplication::applicationPid()).arg(Page);
-  Run("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l", QString::number(Page),
-                   "-singlefile", File, base});
+  RunTool("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l",
+                       QString::number(Page), "-singlefile", File, base});
   QImageReader::setAllocationLimit(1024);  // a Letter page at 600 dpi is larger than the default
   QImage img(base + ".pgm");
   std::vector<int> runs;
@@ -74,12 +80,12 @@ std::vector<int> LongRuns(const QString& File, int Page) {
   return runs;
 }
 
-// The file the test CUPS queue writes, emptied, with the system's printers
-// loaded; empty when no test server runs.
-QString TestQueueOutput() {
+// The file a test CUPS queue writes (job.pdf for the default queue), emptied,
+// with the system's printers loaded; empty when no test server runs.
+QString TestQueueOutput(const QString& File = "job.pdf") {
   const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
   if (dir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER")) return {};
-  const QString out = dir + "/out/job.pdf";
+  const QString out = dir + "/out/" + File;
   QFile::remove(out);
   Printer()->LoadSystemPrinters();
   return out;
@@ -97,10 +103,9 @@ QString UseBuiltInPdfPrinter(const QString& FileName) {
 }
 
 // Until the queue has no job left and its output file is there (a minute at most).
-void WaitForQueue(const QString& Out) {
+void WaitForQueue(const QString& Out, const QString& Queue = "KerflineTestPDF") {
   for (int i = 0; i < 240; ++i) {
-    if (Run("lpstat", {"-o", "KerflineTestPDF"}).trimmed().isEmpty() && QFileInfo::exists(Out))
-      return;
+    if (RunTool("lpstat", {"-o", Queue}).trimmed().isEmpty() && QFileInfo::exists(Out)) return;
     QThread::msleep(250);
   }
 }
@@ -287,6 +292,390 @@ TEST(PagePrinting, ThroughTheCupsQueue) {
   // the sheet's bottom.
   const QRectF page = WordBox(pdf.Boxes, "Page");
   EXPECT_NEAR(792 - page.bottom(), HeaderLeft, PrinterPixel);
+}
+
+}  // namespace
+
+// ---- Placement on turned sheets, two-up, and what becomes of a job ---------------
+
+namespace {
+
+// Straight rules on a printed page, found at 600 dpi: for each direction the
+// centre of every band of rows (or columns) that holds a dark run of at least
+// MinInches, with the longest such run; all in inches. Width and Height are
+// the page's.
+struct TRule {
+  double At, Length;
+};
+struct TRules {
+  double Width = 0, Height = 0;
+  std::vector<TRule> Vertical, Horizontal;
+};
+
+TRules FindRules(const QString& File, int Page, double MinInches) {
+  const QString base =
+      QDir::tempPath() +
+      QString("/kerfline-rules-%1-%2").arg(QCoreApplication::applicationPid()).arg(Page);
+  RunTool("pdftoppm", {"-r", "600", "-gray", "-f", QString::number(Page), "-l",
+                       QString::number(Page), "-singlefile", File, base});
+  QImageReader::setAllocationLimit(1024);
+  QImage img(base + ".pgm");
+  QFile::remove(base + ".pgm");
+  TRules r;
+  if (img.isNull()) return r;
+  img = img.convertToFormat(QImage::Format_Grayscale8);
+  r.Width = img.width() / 600.0;
+  r.Height = img.height() / 600.0;
+  const int minRun = static_cast<int>(MinInches * 600);
+  auto bands = [&](int Lines, int Length, auto Dark) {
+    std::vector<TRule> found;
+    int first = -1, longest = 0;
+    for (int a = 0; a <= Lines; ++a) {
+      int best = 0;
+      for (int b = 0, run = 0; a < Lines && b < Length; ++b) {
+        run = Dark(a, b) ? run + 1 : 0;
+        best = std::max(best, run);
+      }
+      if (best >= minRun) {
+        if (first < 0) first = a;
+        longest = std::max(longest, best);
+      } else if (first >= 0) {
+        found.push_back({(first + a - 1) / 2.0 / 600 + 0.5 / 600, longest / 600.0});
+        first = -1;
+        longest = 0;
+      }
+    }
+    return found;
+  };
+  auto dark = [&](int x, int y) { return img.constScanLine(y)[x] < 128; };
+  r.Vertical = bands(img.width(), img.height(), [&](int x, int y) { return dark(x, y); });
+  r.Horizontal = bands(img.height(), img.width(), [&](int y, int x) { return dark(x, y); });
+  return r;
+}
+
+std::vector<double> Positions(const std::vector<TRule>& Rules) {
+  std::vector<double> at;
+  for (const TRule& r : Rules) at.push_back(r.At);
+  return at;
+}
+
+// 0.2 mm in inches.
+constexpr double Within = 0.2 / 25.4;
+
+// True when the rules lie at Expected (in order), within 0.2 mm each.
+bool At(const std::vector<double>& Found, const std::vector<double>& Expected) {
+  if (Found.size() != Expected.size()) return false;
+  for (size_t i = 0; i < Found.size(); ++i)
+    if (std::abs(Found[i] - Expected[i]) > Within) return false;
+  return true;
+}
+
+std::string Show(const std::vector<double>& V) {
+  std::string s;
+  for (double v : V) s += std::to_string(v) + " ";
+  return s;
+}
+
+// Draws rules one inch in from each edge of a page of Width x Height inches.
+void DrawRules(TPvPrinterCanvas* C, Extended Width, Extended Height) {
+  C->Pen()->SetWidth(4);  // one point
+  C->Pen()->SetColor(clBlack);
+  C->MoveTo(1, 1);
+  C->LineTo(Width - 1, 1);
+  C->MoveTo(1, Height - 1);
+  C->LineTo(Width - 1, Height - 1);
+  C->MoveTo(1, 1);
+  C->LineTo(1, Height - 1);
+  C->MoveTo(Width - 1, 1);
+  C->LineTo(Width - 1, Height - 1);
+}
+
+// A Letter job with a page per letter of Pages (P portrait, L landscape),
+// each ruled an inch in from its edges.
+void PrintRuledJob(TPvPrinter& P, const std::string& Pages, TPvPagesPerSheet Sheet = pvOnePage) {
+  auto orientation = [](char C) { return C == 'P' ? pvPortrait : pvLandscape; };
+  P.SetPagesPerSheet(Sheet);
+  P.ApplyOrientation(orientation(Pages[0]));
+  P.BeginDoc();
+  ASSERT_TRUE(P.Printing());
+  for (size_t i = 0; i < Pages.size(); ++i) {
+    if (i > 0) P.NewPage(orientation(Pages[i]));
+    const bool landscape = Pages[i] == 'L';
+    DrawRules(P.Canvas(), landscape ? 11 : 8.5L, landscape ? 8.5L : 11);
+  }
+  P.EndDoc();
+}
+
+TEST(CupsPrinter, TurnedSheetsKeepRulesAnInchFromEveryEdge) {
+  if (TestQueueOutput().isEmpty())
+    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  for (const auto& [queue, file] : {std::pair<QString, QString>{"KerflineTestPDF", "job.pdf"},
+                                    {"KerflineMinus90", "minus90.pdf"}}) {
+    for (const std::string job : {"PLP", "LPL"}) {
+      const std::string where = queue.toStdString() + " " + job;
+      const QString out = TestQueueOutput(file);
+      Printer()->SetPrinter(queue.toStdString(), nullptr);
+      {
+        TPvPrinter printer;
+        PrintRuledJob(printer, job);
+      }
+      WaitForQueue(out, queue);
+      const TPdf pdf(out);
+      ASSERT_EQ(pdf.Pages.size(), job.size()) << where;
+      for (int page = 1; page <= static_cast<int>(job.size()); ++page) {
+        // However CUPS lays the page on its sheet, each rule is an inch from
+        // the edge it follows.
+        const TRules r = FindRules(out, page, 3);
+        const std::vector<double> across = Positions(r.Vertical), down = Positions(r.Horizontal);
+        EXPECT_TRUE(At(across, {1, r.Width - 1}))
+            << where << " page " << page << " vertical rules at " << Show(across);
+        EXPECT_TRUE(At(down, {1, r.Height - 1}))
+            << where << " page " << page << " horizontal rules at " << Show(down);
+      }
+    }
+  }
+}
+
+TEST(CupsPrinter, LandscapeMarginsFollowTheQueuesTurn) {
+  if (TestQueueOutput().isEmpty())
+    GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  EXPECT_EQ(CupsLandscapeTurn("KerflineTestPDF"), ltPlus90);
+  EXPECT_EQ(CupsLandscapeTurn("KerflineMinus90"), ltMinus90);
+  // Unprintable edges of the portrait sheet: left 0.25, top 0.625, right
+  // 0.75, bottom 0.5 in. Turned clockwise, the landscape page's left edge is
+  // the sheet's top and its top the sheet's right.
+  Printer()->SetPrinter("KerflineMinus90", nullptr);
+  TPvPrinter printer;
+  TPvFloatRect m = printer.PrinterMarginsInches();
+  EXPECT_NEAR(static_cast<double>(m.Left), 0.25, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Top), 0.625, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Right), 0.75, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Bottom), 0.5, 0.001);
+  printer.ApplyOrientation(pvLandscape);
+  printer.RefreshPrinter();
+  printer.ApplyOrientation(pvLandscape);
+  m = printer.PrinterMarginsInches();
+  EXPECT_NEAR(static_cast<double>(m.Left), 0.625, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Top), 0.75, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Right), 0.5, 0.001);
+  EXPECT_NEAR(static_cast<double>(m.Bottom), 0.25, 0.001);
+}
+
+TEST(CupsPrinter, TwoUpLetterKeepsBothPagesWholeInTheirCells) {
+  const QString out = TestQueueOutput();
+  if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  Extended scale = 0;
+  {
+    TPvPrinter printer;
+    PrintRuledJob(printer, "PP", pvTwoPage);
+    scale = printer.Canvas()->Scale;
+  }
+  WaitForQueue(out);
+  const TPdf pdf(out);
+  ASSERT_EQ(pdf.Pages.size(), 1u);
+  const double s = static_cast<double>(scale);
+  EXPECT_NEAR(s, 5.5 / 8.5, 1e-9);
+  // On the turned sheet (11 x 8.5 in) the cells are its halves, each page at
+  // the cell's corner: rules across the long side at s and 7.5 s from each
+  // cell's edge, 9 s long; along it at s and 10 s, 6.5 s long.
+  const TRules r = FindRules(out, 1, 2);
+  const bool upright = r.Width > r.Height;  // else CUPS laid the sheet turned
+  const std::vector<TRule>& across = upright ? r.Vertical : r.Horizontal;
+  const std::vector<TRule>& along = upright ? r.Horizontal : r.Vertical;
+  const double shortSide = upright ? r.Height : r.Width;
+  // Symmetric about the sheet's middle, so either turn of the sheet reads alike.
+  EXPECT_TRUE(At(Positions(across), {s, 7.5 * s, 5.5 + s, 5.5 + 7.5 * s}))
+      << "rules across at " << Show(Positions(across));
+  // A rule's square caps add the pen's width (one point, scaled) to its length.
+  const double cap = s / 72;
+  for (const TRule& rule : across) EXPECT_NEAR(rule.Length, 9 * s + cap, Within) << rule.At;
+  const std::vector<double> at = Positions(along);
+  EXPECT_TRUE(At(at, {s, 10 * s}) || At(at, {shortSide - 10 * s, shortSide - s}))
+      << "rules along at " << Show(at);
+  for (const TRule& rule : along) EXPECT_NEAR(rule.Length, 6.5 * s + cap, Within) << rule.At;
+}
+
+// ---- What becomes of a job ----------------------------------------------------------
+
+// A queue of the test server for one test, removed again afterwards.
+class TTestQueue {
+ public:
+  explicit TTestQueue(const QString& Name) : FName(Name) {
+    const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
+    RunTool("lpadmin", {"-p", Name, "-E", "-v", "file://" + dir + "/out/" + Name + ".pdf", "-P",
+                        "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"});
+  }
+  ~TTestQueue() { RunTool("lpadmin", {"-x", FName}); }
+  TTestQueue(const TTestQueue&) = delete;
+  TTestQueue& operator=(const TTestQueue&) = delete;
+
+ private:
+  QString FName;
+};
+
+// Everything reported about jobs, in order; temporary files go to a private
+// folder so that a test can see that none is left.
+class JobReports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("KERFLINE_CUPS_DIR") ||
+        qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+      GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+    Printer()->OnJobStatus = [this](const TJobStatus& S) { Seen.push_back(S); };
+  }
+  void TearDown() override {
+    Printer()->OnJobStatus = nullptr;
+    Printer()->SetDrivers({});
+  }
+  // Runs the event loop until a report with that outcome arrives (30 s at most).
+  bool WaitFor(TJobOutcome Outcome) {
+    for (int i = 0; i < 600; ++i) {
+      for (const TJobStatus& s : Seen)
+        if (s.Outcome == Outcome) return true;
+      QCoreApplication::processEvents();
+      QThread::msleep(50);
+    }
+    return false;
+  }
+  std::string Said(TJobOutcome Outcome) const {
+    for (const TJobStatus& s : Seen)
+      if (s.Outcome == Outcome) return s.Message;
+    return {};
+  }
+  // One small page to the named queue.
+  void PrintTo(const QString& Queue) {
+    Printer()->LoadSystemPrinters();
+    Printer()->SetPrinter(Queue.toStdString(), nullptr);
+    TPvPrinter printer;
+    printer.SetTitle("Kerfline status");
+    printer.BeginDoc();
+    ASSERT_TRUE(printer.Printing());
+    printer.Canvas()->Rectangle(1, 1, 2, 2);
+    printer.EndDoc();
+  }
+  QStringList LeftInTemp() const { return QDir(temp.path()).entryList(QDir::Files); }
+
+  std::vector<TJobStatus> Seen;
+  QTemporaryDir temp;
+  TScopedEnvironment tmpdir{"TMPDIR", temp.path().toUtf8()};
+  TScopedValue<int> poll{CupsJobPollMilliseconds, 100};
+};
+
+TEST_F(JobReports, APrintedJobIsReportedPrinted) {
+  const QString out = TestQueueOutput();
+  PrintTo("KerflineTestPDF");
+  ASSERT_TRUE(WaitFor(joPrinted)) << "no outcome";
+  EXPECT_EQ(Seen.front().Outcome, joSent);
+  EXPECT_EQ(Said(joPrinted), "Printed on KerflineTestPDF.");
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+TEST_F(JobReports, APausedQueueIsWaitingAndPrintsOnceResumed) {
+  TTestQueue queue("KerflinePaused");
+  RunTool("cupsdisable", {"-r", "Out of paper", "KerflinePaused"});
+  PrintTo("KerflinePaused");
+  ASSERT_TRUE(WaitFor(joWaiting));
+  EXPECT_EQ(Said(joWaiting), "Waiting: the printer KerflinePaused is paused (Out of paper).");
+  EXPECT_TRUE(std::none_of(Seen.begin(), Seen.end(),
+                           [](const TJobStatus& S) { return S.Outcome == joPrinted; }));
+  RunTool("cupsenable", {"KerflinePaused"});
+  EXPECT_TRUE(WaitFor(joPrinted));
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+TEST_F(JobReports, AFailingBackendGivesThePrintersMessage) {
+  PrintTo("KerflineFailing");
+  ASSERT_TRUE(WaitFor(joFailed));
+  EXPECT_EQ(Said(joFailed), "Printing on KerflineFailing failed: Paper jam in tray 2.");
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+TEST_F(JobReports, ARejectingQueueRefusesTheJobAndLeavesNoFile) {
+  TTestQueue queue("KerflineRejecting");
+  RunTool("cupsreject", {"KerflineRejecting"});
+  try {
+    PrintTo("KerflineRejecting");
+    ADD_FAILURE() << "the job was taken";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(),
+              "The printer KerflineRejecting is not accepting jobs; nothing was printed.");
+  }
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+TEST_F(JobReports, ADeletedQueueIsSaidInWords) {
+  {
+    // Removed before the job is sent.
+    TTestQueue queue("KerflineGone");
+    Printer()->LoadSystemPrinters();
+  }
+  try {
+    Printer()->SetPrinter("KerflineGone", nullptr);
+    TPvPrinter printer;
+    printer.BeginDoc();
+    printer.Canvas()->Rectangle(1, 1, 2, 2);
+    printer.EndDoc();
+    ADD_FAILURE() << "the job was taken";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(e.Message(), "The printer KerflineGone is no longer available; nothing was printed.");
+  }
+  // Removed while the job waits in it.
+  {
+    TTestQueue queue("KerflineGoing");
+    RunTool("cupsdisable", {"KerflineGoing"});
+    PrintTo("KerflineGoing");
+    ASSERT_TRUE(WaitFor(joWaiting));
+  }
+  ASSERT_TRUE(WaitFor(joQueueGone));
+  EXPECT_EQ(Said(joQueueGone), "The printer KerflineGoing was removed; the job was not printed.");
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+// Points libcups at another server for the scope.
+class TScopedCupsServer {
+ public:
+  explicit TScopedCupsServer(const QByteArray& Socket) : FEnv("CUPS_SERVER", Socket) {
+    cupsSetServer(nullptr);  // read CUPS_SERVER again
+  }
+  ~TScopedCupsServer() {
+    cupsSetServer(nullptr);  // FEnv is restored after this runs: set it explicitly
+  }
+  TScopedCupsServer(const TScopedCupsServer&) = delete;
+  TScopedCupsServer& operator=(const TScopedCupsServer&) = delete;
+
+ private:
+  TScopedEnvironment FEnv;
+};
+
+TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
+  // A second private server, stopped while a job waits in its paused queue.
+  QTemporaryDir dir;
+  const QString script = KERFLINE_CUPS_SCRIPT;
+  const QString sock = RunTool("bash", {script, "start", dir.path()}).trimmed().split('\n').last();
+  ASSERT_TRUE(sock.endsWith("cups.sock")) << sock.toStdString();
+  {
+    TScopedCupsServer second(sock.toUtf8());
+    RunTool("cupsdisable", {"KerflineTestPDF"});
+    PrintTo("KerflineTestPDF");
+    ASSERT_TRUE(WaitFor(joWaiting));
+    RunTool("bash", {script, "stop", dir.path()});
+    ASSERT_TRUE(WaitFor(joNoServer));
+    EXPECT_EQ(Said(joNoServer),
+              "The print server stopped answering; whether the job on KerflineTestPDF printed "
+              "is not known.");
+    // No server at all: said once, and printing goes to the PDF printer.
+    Seen.clear();
+    Printer()->LoadSystemPrinters();
+    Printer()->LoadSystemPrinters();
+    EXPECT_EQ(Printer()->Printers(), std::vector<std::string>{TPdfPrinterDriver::PrinterName});
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].Outcome, joToFile);
+    EXPECT_EQ(Seen[0].Message, "No print server is running: printing goes to a PDF file.");
+  }
+  cupsSetServer(nullptr);
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
 }
 
 }  // namespace
