@@ -175,6 +175,25 @@ std::string SubmitFailure(const std::string& Queue) {
   return "Printing to " + Queue + " failed: " + said;
 }
 
+// A job drawn into a temporary PDF that is sent to the queue when it ends.
+// The file goes however the job ends: sent, refused, failed or dropped.
+class TCupsJob : public TPrintJob {
+ public:
+  TCupsJob(std::unique_ptr<TPrintJob> Pdf, std::string File)
+      : FPdf(std::move(Pdf)), FFile(std::move(File)) {}
+  ~TCupsJob() override { QFile::remove(ToQString(FFile)); }
+  TDevice* Device() override { return FPdf->Device(); }
+  void EndDoc() override {
+    FPdf->Report = Report;
+    FPdf->EndDoc();
+  }
+  void Abort() override { FPdf->Abort(); }
+
+ private:
+  std::unique_ptr<TPrintJob> FPdf;
+  std::string FFile;
+};
+
 class TCupsPrinterDriver : public TPrinterDriver {
  public:
   TCupsPrinterDriver(std::string AName, std::string AUri, bool SupportsQuality)
@@ -231,19 +250,14 @@ class TCupsPrinterDriver : public TPrinterDriver {
     if (!tmp.open()) throw EPrinter("Cannot create a file for the print job");
     const std::string file = FromQString(tmp.fileName());
     tmp.close();
-    // The file goes however the job ends: sent, refused, failed or dropped.
-    auto done = [this, Title, Mode](const std::string& Pdf, const TJobReporter& Report) {
-      try {
-        const int job = Submit(FName, Title, Mode, FDefaults.dmFields, Pdf);
-        QFile::remove(ToQString(Pdf));
-        Follow(job, Report);
-      } catch (...) {
-        QFile::remove(ToQString(Pdf));
-        throw;
-      }
-    };
     try {
-      return StartPdfJob(file, Title, Mode, *this, done);
+      auto pdf =
+          StartPdfJob(file, Title, Mode, *this,
+                      [this, Title, Mode](const std::string& Pdf, const TJobReporter& Report) {
+                        const int job = Submit(FName, Title, Mode, FDefaults.dmFields, Pdf);
+                        Follow(job, Report);
+                      });
+      return std::make_unique<TCupsJob>(std::move(pdf), file);
     } catch (...) {
       QFile::remove(ToQString(file));
       throw;

@@ -283,18 +283,20 @@ void TPrinter::LoadSystemPrinters() {
   }
   SetDrivers(std::move(drivers));
   FIndex = FDrivers.empty() ? -1 : defaultIndex;
-  if (FNoServerNotice && OnJobStatus) ReportJobStatus({});
+  SayNoServer();
+}
+
+void TPrinter::SayNoServer() {
+  if (!FNoServerNotice || !OnJobStatus) return;  // kept until someone listens
+  FNoServerNotice = false;
+  FNoServerSaid = true;
+  OnJobStatus({joToFile, TPdfPrinterDriver::PrinterName,
+               "No print server is running: printing goes to a PDF file."});
 }
 
 void TPrinter::ReportJobStatus(const TJobStatus& Status) {
-  if (!OnJobStatus) return;
-  if (FNoServerNotice) {
-    FNoServerNotice = false;
-    FNoServerSaid = true;
-    OnJobStatus({joToFile, TPdfPrinterDriver::PrinterName,
-                 "No print server is running: printing goes to a PDF file."});
-  }
-  if (!Status.Printer.empty() || !Status.Message.empty()) OnJobStatus(Status);
+  SayNoServer();
+  if (OnJobStatus) OnJobStatus(Status);
 }
 
 void TPrinter::SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers) {
@@ -428,7 +430,7 @@ void TPrinter::SetOrientation(TPrinterOrientation Value) {
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
   TPrinterDriver* d = Driver();
-  if (FNoServerNotice) ReportJobStatus({});
+  SayNoServer();
   FAborted = false;
   FPageNumber = 1;
   FJob = d->StartDoc(FTitle, CurrentMode());

@@ -178,6 +178,8 @@ class TPrinter : public TObject {
 
  private:
   void EnsureLoaded();
+  // Says once, when a handler listens, that there is no print server.
+  void SayNoServer();
   void CheckNotPrinting() const;
   TDevMode& CurrentMode();
 

@@ -503,6 +503,14 @@ void TPvPrinter::ToggleOrientation() {
 
 // ---- The job ----------------------------------------------------------------------------------
 
+void TPvPrinter::DropPlatformJob() {
+  try {
+    if (Printer()->Printing()) Printer()->Abort();
+  } catch (...) {
+    // The first failure is the one to report; the job is closed either way.
+  }
+}
+
 void TPvPrinter::ForgetGeometry() {
   FOffsetX = FOffsetY = -1;
   FPhysicalWidth = FPhysicalHeight = FPrintableWidth = FPrintableHeight = -1;
@@ -567,7 +575,7 @@ void TPvPrinter::BeginDoc() {
     FCanvas->SetActive(true);
   } catch (...) {
     FCanvas->Active = false;
-    if (Printer()->Printing()) Printer()->Abort();
+    DropPlatformJob();
     undoTurn();
     throw;
   }
@@ -636,7 +644,7 @@ void TPvPrinter::EndDoc() {
   } catch (...) {
     failure = std::current_exception();
     FCanvas->Active = false;
-    if (Printer()->Printing()) Printer()->Abort();
+    DropPlatformJob();
   }
   FPrinting = false;
   if (FOrientationSwapped) {

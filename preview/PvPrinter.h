@@ -178,6 +178,8 @@ class TPvPrinter : public TPersistent {
  private:
   int Caps(int Index) const;
   void ForgetGeometry();
+  // Drops an open platform job after a failure, quietly.
+  void DropPlatformJob();
   // The canvas takes the current sheet's resolutions and offsets.
   void BindSheet();
   // A size in inches from a device size in pixels, kept in Cache until the

@@ -633,20 +633,22 @@ TEST_F(JobReports, ADeletedQueueIsSaidInWords) {
   EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
 }
 
-// Points libcups at another server for the scope.
+// Points libcups (and the tools a test runs) at another server for the scope.
 class TScopedCupsServer {
  public:
-  explicit TScopedCupsServer(const QByteArray& Socket) : FEnv("CUPS_SERVER", Socket) {
-    cupsSetServer(nullptr);  // read CUPS_SERVER again
+  explicit TScopedCupsServer(const QByteArray& Socket) : FSaved(qgetenv("CUPS_SERVER")) {
+    qputenv("CUPS_SERVER", Socket);
+    cupsSetServer(nullptr);  // libcups reads CUPS_SERVER again
   }
   ~TScopedCupsServer() {
-    cupsSetServer(nullptr);  // FEnv is restored after this runs: set it explicitly
+    qputenv("CUPS_SERVER", FSaved);
+    cupsSetServer(nullptr);
   }
   TScopedCupsServer(const TScopedCupsServer&) = delete;
   TScopedCupsServer& operator=(const TScopedCupsServer&) = delete;
 
  private:
-  TScopedEnvironment FEnv;
+  QByteArray FSaved;
 };
 
 TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
@@ -674,7 +676,6 @@ TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
     EXPECT_EQ(Seen[0].Outcome, joToFile);
     EXPECT_EQ(Seen[0].Message, "No print server is running: printing goes to a PDF file.");
   }
-  cupsSetServer(nullptr);
   EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
 }
 
