@@ -619,6 +619,8 @@ void TPvPrinter::PositionPage() {
   const int pw = PhysicalWidthPixels();
   const int ph = PhysicalHeightPixels();
   if (FPagesPerSheet == pvTwoPage) {
+    // Each page sits at its cell's corner; on a sheet other than root-two the
+    // page is shorter than its cell and the rest of the cell stays blank.
     if (FPagesStarted % 2 == 1) {
       if (Printer()->Orientation() == poLandscape)
         dx = pw / 2;
@@ -650,6 +652,7 @@ void TPvPrinter::EndDoc() {
   if (FOrientationSwapped) {
     FOrientationSwapped = false;
     ToggleOrientation();
+    ForgetGeometry();  // the cache held the turned sheet
   }
   if (failure) std::rethrow_exception(failure);
 }

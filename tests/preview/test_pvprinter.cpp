@@ -116,8 +116,10 @@ TEST_F(PrinterTest, TwoPagesPerSheetTurnsTheSheetAndPlacesTheSecondPage) {
   p.NewPage(pvPortrait);  // third page: a new sheet
   EXPECT_EQ(Calls("EndPage").size(), 1u);
   EXPECT_EQ(Calls("SetWindowOrgEx").back(), "SetWindowOrgEx(150,150)");
+  EXPECT_EQ(p.PhysicalWidth()->AsInches(), 11);
   p.EndDoc();
   EXPECT_EQ(Printer()->Orientation(), poPortrait);  // turned back
+  EXPECT_EQ(p.PhysicalWidth()->AsInches(), 8.5L);   // and measured so
 }
 
 TEST_F(PrinterTest, TwoUpScaleFitsThePageInItsCell) {
