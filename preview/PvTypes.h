@@ -13,6 +13,7 @@
 #include "Graphics.h"
 #include "Streams.h"
 #include "SysBase.h"
+#include "WinControls.h"
 
 // ---- Enumerations (ordinal order is stored in forms) ---------------------------
 
