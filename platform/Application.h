@@ -37,6 +37,11 @@ bool Guard(F&& Handler) noexcept {
   }
   return false;
 }
+// A slot for a toolkit signal that runs Handler inside the guard.
+template <typename F>
+auto Guarded(F Handler) {
+  return [Handler] { Guard(Handler); };
+}
 // Messages queued and not yet shown.
 int PendingErrors();
 

@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "ControlPeers.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallControlPeers();
+}
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   try {

@@ -54,8 +54,7 @@ TPvPreview::TPvPreview(TComponent* AOwner) : TPvScrollingWinControl(AOwner) {
   // Plain relays: the preview's mouse events with the paper image as Sender
   // and the position in the preview's client coordinates. A move is reported
   // once, like a press or a release.
-  FPaperImage->OnMouseDown = [this](TObject* Sender, TMouseButton B, TShiftState S, int X,
-                                    int Y) {
+  FPaperImage->OnMouseDown = [this](TObject* Sender, TMouseButton B, TShiftState S, int X, int Y) {
     if (OnMouseDown) OnMouseDown(Sender, B, S, X + FPaperImage->Left(), Y + FPaperImage->Top());
   };
   FPaperImage->OnMouseMove = [this](TObject* Sender, TShiftState S, int X, int Y) {

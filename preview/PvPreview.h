@@ -27,8 +27,7 @@ using TPrintPageEvent =
     std::function<void(TObject* Sender, TPvPage* APage, TDevice* PrinterHandle)>;
 using TPrintProgressEvent = std::function<void(TObject* Sender, int Printed, int Total)>;
 using TFileProgressEvent = std::function<void(TObject* Sender, Extended Percent)>;
-using TBeforeLoadEvent =
-    std::function<void(TObject* Sender, Extended FileVersion, bool& LoadFile)>;
+using TBeforeLoadEvent = std::function<void(TObject* Sender, Extended FileVersion, bool& LoadFile)>;
 using TBeforeReadWriteStream = std::function<void(TObject* Sender, TStream* FileStream)>;
 
 // Messages posted to the associated windowed components.

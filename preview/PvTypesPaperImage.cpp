@@ -35,8 +35,8 @@ void TPvPaperImage::Changed(TObject*) {
   if (Parent()) Invalidate();
 }
 
-void TPvPaperImage::DrawMarginOutline(TCanvas* C, const TRect& P, Extended Z, int32_t L,
-                                      int32_t T, int32_t R, int32_t B) {
+void TPvPaperImage::DrawMarginOutline(TCanvas* C, const TRect& P, Extended Z, int32_t L, int32_t T,
+                                      int32_t R, int32_t B) {
   // Each margin in whole screen pixels first, then scaled and rounded again;
   // the − 1 puts the left and top lines on the m-th pixel inward, as the
   // exclusive right and bottom edges do for the other two.
