@@ -288,7 +288,8 @@ class TScrollingWinControl : public TWinControl {
   void SetAutoScroll(bool Value);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value);
-  int BorderWidth() const override { return FBorderStyle == bsSingle ? 1 : 0; }
+  // A single border is drawn as a sunken client edge two pixels wide.
+  int BorderWidth() const override { return FBorderStyle == bsSingle ? 2 : 0; }
   // Moves every child by the given amounts (positive: right and down).
   void ScrollBy(int DeltaX, int DeltaY);
   // Recomputes the scroll ranges from the children (auto-scroll).
