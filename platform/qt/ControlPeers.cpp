@@ -5,7 +5,6 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -53,8 +52,9 @@ class TControlWidget;
 
 TObject* DragSourceOf(const QDropEvent* Event);
 
-// The widget of a control, or the client area of a scrolling control: paints
-// it, and hands mouse, drag and posted messages to it.
+// The widget of a control: paints it, and hands mouse, drag and posted
+// messages to it. A windowed control's border lies inside the widget; its
+// client area (where its children sit) starts after the border.
 class TControlWidget : public QWidget {
  public:
   TControlWidget(TControl* AControl, QWidget* Parent, bool AReportsBounds)
@@ -70,6 +70,7 @@ class TControlWidget : public QWidget {
   TControl* Control;
   bool ReportsBounds;
   bool Opaque = false;
+  int Border = 0;
   // Set when painting threw: until the control asks for a repaint the
   // widget shows only its background, so one failing paint gives one message.
   bool PaintFailed = false;
@@ -77,9 +78,24 @@ class TControlWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (Opaque) painter.fillRect(rect(), ToQColor(ColorToRGB(Control->Color())));
+    if (Border >= 2) {
+      // A sunken client edge: dark at the top and left, light at the bottom
+      // and right, as one-pixel fills.
+      const int w = width(), h = height();
+      auto edge = [&](int i, QColor TopLeft, QColor BottomRight) {
+        painter.fillRect(i, i, w - 2 * i - 1, 1, TopLeft);
+        painter.fillRect(i, i + 1, 1, h - 2 * i - 2, TopLeft);
+        painter.fillRect(i, h - 1 - i, w - 2 * i, 1, BottomRight);
+        painter.fillRect(w - 1 - i, i, 1, h - 2 * i - 1, BottomRight);
+      };
+      edge(0, QColor(0x80, 0x80, 0x80), Qt::white);
+      edge(1, QColor(0x40, 0x40, 0x40), QColor(0xE3, 0xE3, 0xE3));
+    }
+    const QRect client = rect().adjusted(Border, Border, -Border, -Border);
+    if (Opaque) painter.fillRect(client, ToQColor(ColorToRGB(Control->Color())));
     if (PaintFailed) return;
-    TPainterDevice device(&painter, TDeviceCaps::ForSurface(width(), height(), 96));
+    TPainterDevice device(&painter, TDeviceCaps::ForSurface(client.width(), client.height(), 96));
+    if (Border) device.SetDeviceOffset(Border, Border);
     if (!Application::Guard([&] { Control->PaintTo(&device); })) PaintFailed = true;
     device.Finish();
   }
@@ -89,12 +105,12 @@ class TControlWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* Event) override {
     TMouseButton button;
     if (!ButtonOf(Event->button(), button)) return;
-    const QPoint p = Event->position().toPoint();
+    const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     Application::Guard([&] { Control->MouseUp(button, shift, p.x(), p.y()); });
   }
   void mouseMoveEvent(QMouseEvent* Event) override {
-    const QPoint p = Event->position().toPoint();
+    const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     Application::Guard([&] { Control->MouseMove(shift, p.x(), p.y()); });
   }
@@ -106,7 +122,7 @@ class TControlWidget : public QWidget {
     Application::Guard([&] { Control->DragOver(nullptr, -1, -1, dsDragLeave, accept); });
   }
   void dropEvent(QDropEvent* Event) override {
-    const QPoint p = Event->position().toPoint();
+    const QPoint p = ClientPoint(Event->position());
     TObject* source = DragSourceOf(Event);
     if (Application::Guard([&] { Control->DragDrop(source, p.x(), p.y()); }))
       Event->acceptProposedAction();
@@ -114,6 +130,13 @@ class TControlWidget : public QWidget {
 
   void moveEvent(QMoveEvent*) override { Report(); }
   void resizeEvent(QResizeEvent*) override { Report(); }
+
+  void Report() {
+    if (!ReportsBounds) return;
+    const int b = Control->Parent() ? Control->Parent()->BorderWidth() : 0;
+    const QRect g = geometry().translated(-b, -b);
+    Application::Guard([&] { Control->BoundsFromPeer(g.x(), g.y(), g.width(), g.height()); });
+  }
 
   bool event(QEvent* Event) override {
     if (auto* m = dynamic_cast<TMessageEvent*>(Event)) {
@@ -124,16 +147,18 @@ class TControlWidget : public QWidget {
   }
 
  private:
+  QPoint ClientPoint(QPointF P) const { return P.toPoint() - QPoint(Border, Border); }
+
   void Press(QMouseEvent* Event, TShiftState Extra) {
     TMouseButton button;
     if (!ButtonOf(Event->button(), button)) return;
-    const QPoint p = Event->position().toPoint();
+    const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons()) | Extra;
     Application::Guard([&] { Control->MouseDown(button, shift, p.x(), p.y()); });
   }
 
   void Drag(QDropEvent* Event, TDragState State) {
-    const QPoint p = Event->position().toPoint();
+    const QPoint p = ClientPoint(Event->position());
     TObject* source = DragSourceOf(Event);
     bool accept = false;
     Application::Guard([&] { Control->DragOver(source, p.x(), p.y(), State, accept); });
@@ -141,12 +166,6 @@ class TControlWidget : public QWidget {
       Event->acceptProposedAction();
     else
       Event->ignore();
-  }
-
-  void Report() {
-    if (!ReportsBounds) return;
-    const QRect g = geometry();
-    Application::Guard([&] { Control->BoundsFromPeer(g.x(), g.y(), g.width(), g.height()); });
   }
 };
 
@@ -156,35 +175,34 @@ TObject* DragSourceOf(const QDropEvent* Event) {
   return cw ? cw->Control : nullptr;
 }
 
-// A scrolling control: a frame for the border, the client area inside it
-// and two scroll bars over the client's edges.
-class TScrollingFrame : public QFrame {
+// A scrolling control: its border and client area in one widget, with two
+// scroll bars over the client's edges.
+class TScrollingFrame : public TControlWidget {
  public:
   TScrollingFrame(TScrollingWinControl* AControl, QWidget* Parent)
-      : QFrame(Parent), Control(AControl) {
-    Client = new TControlWidget(AControl, this, false);
+      : TControlWidget(AControl, Parent, true), Scrolling(AControl) {
     Horz = new QScrollBar(Qt::Horizontal, this);
     Vert = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {Horz, Vert}) {
       connect(bar, &QScrollBar::valueChanged, this, [this, bar](int Value) {
-        TControlScrollBar* b = bar == Horz ? Control->HorzScrollBar() : Control->VertScrollBar();
+        TControlScrollBar* b =
+            bar == Horz ? Scrolling->HorzScrollBar() : Scrolling->VertScrollBar();
         Application::Guard([&] { b->SetPosition(Value); });
       });
     }
   }
 
   void UpdateLook() {
-    setFrameStyle(Control->BorderStyle() == bsSingle ? (QFrame::WinPanel | QFrame::Sunken)
-                                                     : QFrame::NoFrame);
+    Border = Scrolling->BorderWidth();
     LayoutParts();
+    update();
   }
 
   void LayoutParts() {
-    const int b = Control->BorderWidth();
-    const int w = Control->ClientWidth(), h = Control->ClientHeight();
-    Client->setGeometry(b, b, std::max(0, w), std::max(0, h));
-    TControlScrollBar* hs = Control->HorzScrollBar();
-    TControlScrollBar* vs = Control->VertScrollBar();
+    const int b = Scrolling->BorderWidth();
+    const int w = Scrolling->ClientWidth(), h = Scrolling->ClientHeight();
+    TControlScrollBar* hs = Scrolling->HorzScrollBar();
+    TControlScrollBar* vs = Scrolling->VertScrollBar();
     const bool showH = hs->Visible() && hs->MaxPosition() > 0;
     const bool showV = vs->Visible() && vs->MaxPosition() > 0;
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -203,22 +221,23 @@ class TScrollingFrame : public QFrame {
     Vert->raise();
   }
 
-  TScrollingWinControl* Control;
-  TControlWidget* Client;
+  TScrollingWinControl* Scrolling;
   QScrollBar* Horz;
   QScrollBar* Vert;
 
  protected:
-  void moveEvent(QMoveEvent*) override { Report(); }
-  void resizeEvent(QResizeEvent*) override { Report(); }
-
- private:
-  void Report() {
-    const QRect g = geometry();
-    Application::Guard([&] { Control->BoundsFromPeer(g.x(), g.y(), g.width(), g.height()); });
+  void resizeEvent(QResizeEvent* Event) override {
+    TControlWidget::resizeEvent(Event);
     LayoutParts();
   }
 };
+
+// Where a control's widget lies in its parent's widget: client coordinates
+// start after the parent's border.
+QRect PeerGeometry(const TControl* Control) {
+  const int b = Control->Parent() ? Control->Parent()->BorderWidth() : 0;
+  return QRect(Control->Left() + b, Control->Top() + b, Control->Width(), Control->Height());
+}
 
 class TQtPeer : public TControlPeer {
  public:
@@ -226,13 +245,12 @@ class TQtPeer : public TControlPeer {
     QWidget* parent = Control->Parent() ? ClientWidget(Control->Parent()) : nullptr;
     if (auto* s = dynamic_cast<TScrollingWinControl*>(Control)) {
       Frame = new TScrollingFrame(s, parent);
-      Outer = Frame.data();
-      Client = Frame->Client;
+      Client = Frame.data();
     } else {
       Client = new TControlWidget(Control, parent, true);
-      Outer = Client.data();
     }
-    Outer->setGeometry(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+    Outer = Client.data();
+    Outer->setGeometry(PeerGeometry(Control));
     if (Frame) Frame->UpdateLook();
     Client->setCursor(CursorOf(Control->Cursor()));
     if (parent && Control->Visible()) Outer->show();
@@ -244,7 +262,7 @@ class TQtPeer : public TControlPeer {
     if (!Outer) return;  // the widget went with a window of the application
     switch (What) {
       case pcBounds:
-        Outer->setGeometry(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+        Outer->setGeometry(PeerGeometry(Control));
         if (Frame) Frame->LayoutParts();
         break;
       case pcVisible:
@@ -256,7 +274,13 @@ class TQtPeer : public TControlPeer {
         Client->update();
         break;
       case pcLook:
-        if (Frame) Frame->UpdateLook();
+        if (Frame) {
+          Frame->UpdateLook();
+          // The border moves the client area and the children with it.
+          for (int i = 0; i < Frame->Scrolling->ControlCount(); ++i)
+            if (TControlPeer* child = Frame->Scrolling->Controls(i)->Peer())
+              child->Changed(pcBounds);
+        }
         Client->setToolTip(Control->ShowHint() ? ToQString(Control->Hint()) : QString());
         Client->update();
         break;
