@@ -222,8 +222,14 @@ bool TPainterDevice::FillClosedOutline(const std::vector<TPoint>& Points) {
   if ((FPen.Style & PS_TYPE_MASK) == PS_GEOMETRIC || (style != PS_SOLID && style != PS_INSIDEFRAME))
     return false;
   if (Points.size() < 2 || !(Points.front() == Points.back())) return false;
-  for (size_t i = 1; i < Points.size(); ++i)
+  int left = Points[0].X, right = left, top = Points[0].Y, bottom = top;
+  for (size_t i = 1; i < Points.size(); ++i) {
     if (Points[i].X != Points[i - 1].X && Points[i].Y != Points[i - 1].Y) return false;
+    left = std::min(left, Points[i].X), right = std::max(right, Points[i].X);
+    top = std::min(top, Points[i].Y), bottom = std::max(bottom, Points[i].Y);
+  }
+  // A flat outline is left to the stroker, which has its own rule for it.
+  if (right - left < 1 || bottom - top < 1) return false;
   const QColor color = ToQColor(ColorToRGB(FPen.Color));
   for (size_t i = 1; i < Points.size(); ++i) {
     const TPoint a = Points[i - 1], b = Points[i];
