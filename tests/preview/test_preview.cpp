@@ -448,6 +448,31 @@ TEST_F(Preview, OrientationAndPaperSizeWrites) {
   EXPECT_EQ(preview.GetPage(1)->PageSize()->Width()->AsHundredthsMm(), 30000);
 }
 
+// A drawing object whose drawing fails, to make a layout fail.
+class TFailingObject : public TPvCustomBaseObject {
+ public:
+  void LoadFromStream(TStream&, Extended) override {}
+  void SaveToStream(TStream&) override {}
+  std::unique_ptr<TPvCustomBaseObject> NewInstance() const override {
+    return std::make_unique<TFailingObject>();
+  }
+  void Draw(TCanvas&, int, HRGN) override { throw Exception("drawing failed"); }
+};
+
+TEST_F(Preview, OrientationAndPaperSizeFinishEvenWhenTheLayoutFails) {
+  int orientation = 0, size = 0;
+  preview.OnChangeOrientation = [&](TObject*) { ++orientation; };
+  preview.OnPageSizeChange = [&](TObject*) { ++size; };
+  preview.GetPage(1)->AddObject(std::make_unique<TFailingObject>());
+  EXPECT_THROW(preview.SetOrientation(pvLandscape), Exception);
+  EXPECT_EQ(preview.Orientation(), pvLandscape);
+  EXPECT_EQ(preview.PaperSize(), A4);  // put back although the layout failed
+  EXPECT_EQ(orientation, 1);
+  EXPECT_THROW(preview.SetPaperSize(Letter), Exception);
+  EXPECT_EQ(preview.PaperSize(), Letter);
+  EXPECT_EQ(size, 1);
+}
+
 TEST_F(Preview, CaptionTokensThroughTheBandsInterface) {
   for (int i = 0; i < 4; ++i) preview.NewPage();
   TPvCaptionProvider* provider = preview.Header()->Preview();
