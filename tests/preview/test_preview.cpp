@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <regex>
-
 #include "ControlPeers.h"
 #include "PainterDevice.h"
 #include "Printers.h"
@@ -479,7 +477,12 @@ TEST_F(Preview, CaptionTokensThroughTheBandsInterface) {
   EXPECT_EQ(provider->ReplaceCaptionTokens("Page {PAGE} of {NUMPAGES}", 2), "Page 2 of 5");
   EXPECT_EQ(provider->ReplaceCaptionTokens("{page}", 2), "{page}");
   const std::string dates = provider->ReplaceCaptionTokens("{DATE}{DATE}", 1);
-  EXPECT_TRUE(std::regex_match(dates, std::regex("(\\d\\d-[^-]+-\\d{4}){2}"))) << dates;
+  // Two dates side by side: dd-mmm-yyyy twice, the second starting where the first ends.
+  const std::string one = provider->ReplaceCaptionTokens("{DATE}", 1);
+  ASSERT_GE(one.size(), 10u);
+  EXPECT_EQ(one[2], '-');
+  EXPECT_EQ(one[one.size() - 5], '-');
+  EXPECT_EQ(dates, one + one) << dates;
 }
 
 TEST_F(Preview, CoordinateOrigin) {
