@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "Application.h"
 #include "QtBridge.h"
 #include "Unit1.h"
 
@@ -55,11 +56,12 @@ TNamePicker::TNamePicker(const TNamePickerLayout& Layout, QWidget* Parent)
 
   // A mouse click arrives as itemClicked (also on the item already chosen);
   // arrow keys and other moves arrive as a change of the current row.
-  connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
-    if (QApplication::mouseButtons() == Qt::NoButton) ListBox1Click();
-  });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(ListBox1, &QListWidget::itemClicked, this,
+          Application::Guarded([this] { ListBox1Click(); }));
+  connect(ListBox1, &QListWidget::currentRowChanged, this, Application::Guarded([this] {
+            if (QApplication::mouseButtons() == Qt::NoButton) ListBox1Click();
+          }));
+  connect(Button1, &QPushButton::clicked, this, Application::Guarded([this] { Button1Click(); }));
 }
 
 void TNamePicker::ListBox1Click() {

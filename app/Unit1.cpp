@@ -154,10 +154,14 @@ void TForm1::BuildToolBar() {
   button(SpeedButton2, "SpeedButton2", Icons::Clear(), "Clear Pattern", 40, 25);
   button(SpeedButton3, "SpeedButton3", Icons::FontColor(), "Font Color", 72, 25);
   button(SpeedButton4, "SpeedButton4", Icons::About(), "About", 104, 23);
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-  connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+  connect(SpeedButton1, &QToolButton::clicked, this,
+          Application::Guarded([this] { SpeedButton1Click(); }));
+  connect(SpeedButton2, &QToolButton::clicked, this,
+          Application::Guarded([this] { SpeedButton2Click(); }));
+  connect(SpeedButton3, &QToolButton::clicked, this,
+          Application::Guarded([this] { SpeedButton3Click(); }));
+  connect(SpeedButton4, &QToolButton::clicked, this,
+          Application::Guarded([this] { SpeedButton4Click(); }));
 
   TrackBar2 = new QSlider(Qt::Horizontal, Panel1);
   TrackBar2->setObjectName("TrackBar2");
@@ -168,7 +172,8 @@ void TForm1::BuildToolBar() {
   TrackBar2->setTickPosition(QSlider::TicksBelow);
   TrackBar2->setPageStep(10);
   TrackBar2->setToolTip("Pattern size in points");
-  connect(TrackBar2, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
+  connect(TrackBar2, &QSlider::valueChanged, this,
+          Application::Guarded([this] { TrackBar1Change(); }));
 
   Label1 = new QLabel("75", Panel1);
   Label1->setObjectName("Label1");
@@ -213,7 +218,7 @@ void TForm1::BuildMenu() {
   Exit1 = File1->addAction("Exit");
   Exit1->setObjectName("Exit1");
   Exit1->setShortcut(QKeySequence::Quit);
-  connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+  connect(Exit1, &QAction::triggered, this, Application::Guarded([this] { Exit1Click(); }));
 
   Fonts1 = MainMenu1->addMenu("Fonts");
   Fonts1->setObjectName("Fonts1");
@@ -223,16 +228,20 @@ void TForm1::BuildMenu() {
   Kerfline021->setObjectName("Kerfline021");
   Kerfline031 = Fonts1->addAction("Kerfline03");
   Kerfline031->setObjectName("Kerfline031");
-  connect(Kerfline1, &QAction::triggered, this, [this] { Kerfline1Click(); });
-  connect(Kerfline021, &QAction::triggered, this, [this] { Kerfline021Click(); });
-  connect(Kerfline031, &QAction::triggered, this, [this] { Kerfline031Click(); });
+  connect(Kerfline1, &QAction::triggered, this, Application::Guarded([this] { Kerfline1Click(); }));
+  connect(Kerfline021, &QAction::triggered, this,
+          Application::Guarded([this] { Kerfline021Click(); }));
+  connect(Kerfline031, &QAction::triggered, this,
+          Application::Guarded([this] { Kerfline031Click(); }));
 
   MaleNames1 = MainMenu1->addAction("Male Names");
   MaleNames1->setObjectName("MaleNames1");
   FemaleNames1 = MainMenu1->addAction("Female Names");
   FemaleNames1->setObjectName("FemaleNames1");
-  connect(MaleNames1, &QAction::triggered, this, [this] { MaleNames1Click(); });
-  connect(FemaleNames1, &QAction::triggered, this, [this] { FemaleNames1Click(); });
+  connect(MaleNames1, &QAction::triggered, this,
+          Application::Guarded([this] { MaleNames1Click(); }));
+  connect(FemaleNames1, &QAction::triggered, this,
+          Application::Guarded([this] { FemaleNames1Click(); }));
 }
 
 // ---- Handlers ---------------------------------------------------------------------

@@ -4,9 +4,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "QtBridge.h"
 
@@ -18,7 +21,16 @@ std::string Title() {
   return FromQString(QGuiApplication::applicationDisplayName());
 }
 
+namespace {
+// How deep the program is inside ProcessMessages (e.g. between printed pages).
+int ProcessingDepth = 0;
+}  // namespace
+
 void ProcessMessages() {
+  struct TDepth {
+    TDepth() { ++ProcessingDepth; }
+    ~TDepth() { --ProcessingDepth; }
+  } depth;
   QCoreApplication::processEvents();
 }
 
@@ -38,6 +50,61 @@ void Show(QMessageBox::Icon Icon, const char* Kind, const std::string& Title,
   box.exec();
 }
 }  // namespace
+
+namespace {
+std::vector<std::string> PendingMessages;
+std::string ShownMessage;
+bool BoxShown = false;
+bool FlushScheduled = false;
+
+void FlushErrors();
+
+void ScheduleFlush(int Ms) {
+  if (FlushScheduled) return;
+  FlushScheduled = true;
+  QTimer::singleShot(Ms, QCoreApplication::instance(), [] {
+    FlushScheduled = false;
+    FlushErrors();
+  });
+}
+
+void FlushErrors() {
+  if (BoxShown) return;  // the box on screen shows the rest when it closes
+  if (ProcessingDepth > 0) {
+    ScheduleFlush(50);  // not inside event processing between printed pages
+    return;
+  }
+  while (!PendingMessages.empty()) {
+    ShownMessage = PendingMessages.front();
+    PendingMessages.erase(PendingMessages.begin());
+    BoxShown = true;
+    struct TShown {
+      ~TShown() {
+        BoxShown = false;
+        ShownMessage.clear();
+      }
+    } shown;
+    Show(QMessageBox::Critical, "error", Title(), ShownMessage);
+  }
+}
+}  // namespace
+
+void QueueException(const std::exception& E) {
+  const std::string message = E.what();
+  if (BoxShown && message == ShownMessage) return;
+  if (std::find(PendingMessages.begin(), PendingMessages.end(), message) != PendingMessages.end())
+    return;
+  PendingMessages.push_back(message);
+  if (!QCoreApplication::instance()) {
+    FlushErrors();  // no event loop to wait for
+    return;
+  }
+  ScheduleFlush(0);
+}
+
+int PendingErrors() {
+  return static_cast<int>(PendingMessages.size());
+}
 
 void ShowException(const std::exception& E) {
   Show(QMessageBox::Critical, "error", Title(), E.what());

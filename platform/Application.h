@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace Application {
@@ -17,6 +18,32 @@ void ShowException(const std::exception& E);
 void ShowInformation(const std::string& Title, const std::string& Text);
 // An error box with one OK button.
 void ShowErrorBox(const std::string& Title, const std::string& Text);
+
+// The error boundary. Where the toolkit calls the program (a slot, a paint, a
+// posted message), an exception must not unwind into the toolkit's frames:
+// the handler runs inside Guard, which catches it and queues its message.
+// The box opens later from the event loop, never inside a paint or inside
+// ProcessMessages; a message already waiting or on screen is not queued again.
+void QueueException(const std::exception& E);
+template <typename F>
+bool Guard(F&& Handler) noexcept {
+  try {
+    Handler();
+    return true;
+  } catch (const std::exception& E) {
+    QueueException(E);
+  } catch (...) {
+    QueueException(std::runtime_error("Unknown error"));
+  }
+  return false;
+}
+// A slot for a toolkit signal that runs Handler inside the guard.
+template <typename F>
+auto Guarded(F Handler) {
+  return [Handler] { Guard(Handler); };
+}
+// Messages queued and not yet shown.
+int PendingErrors();
 
 // Tests and scripts may route message boxes elsewhere: called with the kind
 // ("information" or "error"), the title and the text instead of a box.

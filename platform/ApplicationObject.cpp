@@ -3,16 +3,21 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "ControlPeers.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallControlPeers();
+}
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   try {
     return QApplication::notify(Receiver, Event);
   } catch (const std::exception& e) {
-    Application::ShowException(e);
+    // Last resort for a handler outside the guards: the box opens later,
+    // never inside the event being delivered.
+    Application::QueueException(e);
   } catch (...) {
-    Application::ShowException(std::runtime_error("Unknown error"));
+    Application::QueueException(std::runtime_error("Unknown error"));
   }
   return false;
 }

@@ -5,13 +5,6 @@ void TPersistent::Assign(const TPersistent* Source) {
   throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
 }
 
-void TScrollingWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  FLeft = ALeft;
-  FTop = ATop;
-  FWidth = AWidth;
-  FHeight = AHeight;
-}
-
 void TList::CheckIndex(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EListError(FormatMessage(PlatformMessages::ListIndexError, Index));

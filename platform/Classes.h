@@ -31,21 +31,6 @@ class TComponent : public TPersistent {
   std::string FName;
 };
 
-// Base of scrolling controls. The widget behind it belongs to the derived
-// control; this level keeps its bounds.
-class TScrollingWinControl : public TComponent {
- public:
-  using TComponent::TComponent;
-  int Left() const { return FLeft; }
-  int Top() const { return FTop; }
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
-  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-
- private:
-  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
-};
-
 // An ordered list of object references. It does not own its items; a
 // derived list that owns them frees them in its Clear.
 class TList : public TObject {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include "Application.h"
 #include "QtBridge.h"
 
 // ---- TScrollText -----------------------------------------------------------------
@@ -97,13 +98,13 @@ void THyperLink::leaveEvent(QEvent* Event) {
 
 void THyperLink::mouseReleaseEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()) && OnClick)
-    OnClick();
+    Application::Guard(OnClick);
   QLabel::mouseReleaseEvent(Event);
 }
 
 void THyperLink::keyPressEvent(QKeyEvent* Event) {
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Space) && OnClick) {
-    OnClick();
+    Application::Guard(OnClick);
     return;
   }
   QLabel::keyPressEvent(Event);

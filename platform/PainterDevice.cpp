@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -209,6 +210,36 @@ void TPainterDevice::StrokeAndFill(const QPainterPath& Path, bool Fill) {
   if (pen.style() != Qt::NoPen) FPainter->strokePath(Path, pen);
 }
 
+bool TPainterDevice::FillClosedOutline(const std::vector<TPoint>& Points) {
+  // Only on raster surfaces drawn 1:1: a recorded picture or a printer may
+  // be replayed scaled, where a one-pixel pen must stay one pixel.
+  const int kind = FPainter->device()->devType();
+  if (kind != QInternal::Image && kind != QInternal::Widget && kind != QInternal::Pixmap)
+    return false;
+  if (FPainter->combinedTransform().type() > QTransform::TxTranslate) return false;
+  // Patterned pens keep Qt's stroker, which places the dashes.
+  const uint32_t style = FPen.Style & PS_STYLE_MASK;
+  if ((FPen.Style & PS_TYPE_MASK) == PS_GEOMETRIC || (style != PS_SOLID && style != PS_INSIDEFRAME))
+    return false;
+  if (Points.size() < 2 || !(Points.front() == Points.back())) return false;
+  int left = Points[0].X, right = left, top = Points[0].Y, bottom = top;
+  for (size_t i = 1; i < Points.size(); ++i) {
+    if (Points[i].X != Points[i - 1].X && Points[i].Y != Points[i - 1].Y) return false;
+    left = std::min(left, Points[i].X), right = std::max(right, Points[i].X);
+    top = std::min(top, Points[i].Y), bottom = std::max(bottom, Points[i].Y);
+  }
+  // A flat outline is left to the stroker, which has its own rule for it.
+  if (right - left < 1 || bottom - top < 1) return false;
+  const QColor color = ToQColor(ColorToRGB(FPen.Color));
+  for (size_t i = 1; i < Points.size(); ++i) {
+    const TPoint a = Points[i - 1], b = Points[i];
+    FPainter->fillRect(QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
+                             QPoint(std::max(a.X, b.X), std::max(a.Y, b.Y))),
+                       color);
+  }
+  return true;
+}
+
 void TPainterDevice::LineTo(int X, int Y) {
   Polyline({FPos, {X, Y}});
   FPos = {X, Y};
@@ -226,6 +257,7 @@ void TPainterDevice::Rectangle(int X1, int Y1, int X2, int Y2) {
     const int shrink = nullPen ? 1 : 0;
     FPainter->fillRect(QRect(X1, Y1, X2 - X1 - shrink, Y2 - Y1 - shrink), brush);
   }
+  if (FillClosedOutline({{X1, Y1}, {X2 - 1, Y1}, {X2 - 1, Y2 - 1}, {X1, Y2 - 1}, {X1, Y1}})) return;
   QPainterPath path;
   path.addRect(QRectF(Centre(X1, Y1), Centre(X2 - 1, Y2 - 1)));
   StrokeAndFill(path, false);
@@ -294,6 +326,7 @@ void TPainterDevice::Polyline(const std::vector<TPoint>& Points) {
     FPath.addPath(path);
     return;
   }
+  if (FillClosedOutline(Points)) return;
   StrokeAndFill(path, false);
 }
 

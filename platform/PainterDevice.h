@@ -57,6 +57,10 @@ class TPainterDevice : public TDevice {
   QBrush MakeBrush(const TLogBrush& Brush) const;
   QFont MakeFont() const;
   void StrokeAndFill(const QPainterPath& Path, bool Fill);
+  // A closed outline of horizontal and vertical runs in a solid one-pixel
+  // pen covers exactly the pixels of its runs: filled spans give the
+  // stroker's pixels at a fraction of its cost. False when it does not apply.
+  bool FillClosedOutline(const std::vector<TPoint>& Points);
   void DrawArcKind(TArcKind Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
 
   QPainter* FPainter;

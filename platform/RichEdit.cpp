@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include "Application.h"
 #include "Forms.h"
 #include "PainterDevice.h"
 #include "QtBridge.h"
@@ -89,7 +90,7 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
   FFont.OnChange = [this](TObject*) { ApplyFont(); };
   connect(this, &QTextEdit::textChanged, this, [this] {
     FLayout.reset();
-    if (OnChange) OnChange(this);
+    if (OnChange) Application::Guard([this] { OnChange(this); });
   });
   ApplyFont();
 }

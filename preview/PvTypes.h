@@ -13,6 +13,7 @@
 #include "Graphics.h"
 #include "Streams.h"
 #include "SysBase.h"
+#include "WinControls.h"
 
 // ---- Enumerations (ordinal order is stored in forms) ---------------------------
 
@@ -480,4 +481,80 @@ class TPvShadow : public TPersistent {
   int FWidth = 5;
   TColor FColor = clBlack;
   bool FVisible = true;
+};
+
+// ---- Paper image --------------------------------------------------------------------------
+
+// Page events: positions are lengths on the paper from its top-left corner.
+// X and Y belong to the paper image and are reused for every event.
+using TPageMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                           TPvValue* X, TPvValue* Y)>;
+using TPageMouseMoveEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPvValue* X, TPvValue* Y)>;
+using TPageDragOverEvent = std::function<void(TObject* Sender, TObject* Source, TPvValue* X,
+                                              TPvValue* Y, TDragState State, bool& Accept)>;
+using TPageDragDropEvent =
+    std::function<void(TObject* Sender, TObject* Source, TPvValue* X, TPvValue* Y)>;
+
+// Shows one page as a sheet of paper (white, framed, with its pictures, an
+// optional shadow and margin lines) and turns mouse and drag positions over
+// the paper into page coordinates.
+class TPvPaperImage : public TPaintBox {
+ public:
+  explicit TPvPaperImage(TComponent* AOwner);
+  ~TPvPaperImage() override;
+
+  bool DrawContent() const { return FDrawContent; }
+  void SetDrawContent(bool Value) { FDrawContent = Value; }
+  // Screen pixels between the image's edge and the paper.
+  int Gutter() const { return FGutter; }
+  void SetGutter(int Value) { FGutter = Value; }
+  TPvMargins* Margins() const { return FMargins; }
+  TPvPage* Page() const { return FPage; }
+  void SetPage(TPvPage* Value) { FPage = Value; }
+  TPvShadow* Shadow() const { return FShadow; }
+  TPvValue* PageX() const { return FPageX.get(); }
+  TPvValue* PageY() const { return FPageY.get(); }
+  int Zoom() const { return FZoom; }
+  void SetZoom(int Value) { FZoom = Value; }
+
+  // The paper in the image's pixels, right and bottom exclusive.
+  TRect PaperRect() const;
+  Extended ZoomFactor() const;
+  // Strictly inside the paper.
+  bool IsOnPaper(int X, int Y) const;
+  // These take over the single change notification of the margins (shadow):
+  // any earlier binding is replaced by Changed.
+  void SetMargins(TPvMargins* M);
+  void SetShadow(TPvShadow* S);
+  // Repaints the image when it has a parent.
+  void Changed(TObject* Sender);
+
+  void Paint() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+
+  TPageDragDropEvent OnPageDragDrop;
+  TPageDragOverEvent OnPageDragOver;
+  TPageMouseEvent OnPageMouseDown;
+  TPageMouseEvent OnPageMouseUp;
+  TPageMouseMoveEvent OnPageMouseMove;
+
+ private:
+  // Stores the page position of an image position in PageX and PageY.
+  void SetPagePosition(int X, int Y);
+  void DrawMarginOutline(TCanvas* C, const TRect& P, Extended Z, int32_t L, int32_t T, int32_t R,
+                         int32_t B);
+
+  bool FDrawContent = true;
+  int FGutter = 30;
+  TPvMargins* FMargins = nullptr;
+  TPvPage* FPage = nullptr;
+  TPvShadow* FShadow = nullptr;
+  std::unique_ptr<TPvValue> FPageX;
+  std::unique_ptr<TPvValue> FPageY;
+  int FZoom = 20;
 };

@@ -348,4 +348,36 @@ TEST(PainterDevice, ColouredTextCanBeFilledAsOutlines) {
   EXPECT_EQ(s.Ink(Dark).Right, -1);  // nothing black: only the filled outlines
 }
 
+// Closed solid outlines on an image are filled as spans; they must set the
+// very pixels the stroker sets (which a recorded picture, replayed 1:1, uses).
+TEST(PainterDevice, FilledOutlinesMatchTheStroker) {
+  auto draw = [](TCanvas& C) {
+    C.Pen()->SetColor(clRed);
+    C.Brush()->SetStyle(bsClear);
+    C.Rectangle(3, 4, 40, 30);
+    C.Rectangle(50, 5, 51, 6);  // one pixel
+    C.Brush()->SetColor(clBlue);
+    C.Rectangle(10, 35, 30, 45);
+    C.Pen()->SetColor(clGreen);
+    C.Polyline({Point(45, 10), Point(70, 10), Point(70, 40), Point(45, 40), Point(45, 10)});
+    C.Polyline({Point(5, 50), Point(60, 50), Point(60, 55)});  // open: stroked as before
+  };
+  Surface direct(80, 60);
+  draw(direct.Canvas);
+  direct.Done();
+  TMetafile picture;
+  picture.SetWidth(80);
+  picture.SetHeight(60);
+  {
+    TMetafileCanvas recorder(&picture, nullptr);
+    draw(recorder);
+  }
+  Surface replayed(80, 60);
+  replayed.Canvas.StretchDraw(Rect(0, 0, 80, 60), &picture);
+  replayed.Done();
+  EXPECT_EQ(direct.Image, replayed.Image);
+  EXPECT_EQ(direct.Image.pixel(3, 17), qRgb(255, 0, 0));
+  EXPECT_EQ(direct.Image.pixel(4, 17), qRgb(255, 255, 255));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PvPreview.h"
 #include "PvTypes.h"
 #include "RecordingDevice.h"
 
@@ -245,11 +246,10 @@ TEST(PenStyles, MapToPlatformPenTypes) {
   EXPECT_EQ(PenStyleToPenType(psInsideFrame), PS_SOLID);
 }
 
-class TPvPreview : public TPvScrollingWinControl {};
 class TPvRtfPreview : public TPvComponent {};
 
 TEST(About, ReadsClassNameAndVersionAndIgnoresWrites) {
-  TPvPreview preview;
+  TPvPreview preview(nullptr);
   EXPECT_EQ(preview.About(), "TPvPreview v2.61");
   preview.SetAbout("anything");
   EXPECT_EQ(preview.About(), "TPvPreview v2.61");
