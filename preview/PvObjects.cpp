@@ -260,13 +260,17 @@ TPvTextBoxObject::TPvTextBoxObject() {
   Kind = pvkTextBox;
 }
 
-void TPvTextBoxObject::Draw(TCanvas& Canvas, int Dpi, HRGN) {
+// A text box, a line and a picture take their clip like the other kinds, so
+// that no object inherits the clip of the one drawn before it and the
+// picture shows what the printer prints.
+void TPvTextBoxObject::Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) {
   const uint32_t wordBreak = WordWrap ? DT_WORDBREAK : 0;
   Canvas.Font()->SetPixelsPerInch(Dpi);
   ApplyBrush(Canvas.Brush());
   ApplyFont(Canvas.Font());
   ApplyPen(Canvas.Pen());
   ApplyScaledPen(Canvas.Pen(), &Canvas);
+  SelectClip(Canvas, Dpi, ClipRegion);
   TRect box = BoxPixels(Dpi);
   Canvas.Rectangle(box);
   Canvas.Brush()->SetStyle(bsClear);
@@ -336,7 +340,8 @@ int32_t TPvGraphicObject::GraphicKind() const {
   return 0;
 }
 
-void TPvGraphicObject::Draw(TCanvas& Canvas, int Dpi, HRGN) {
+void TPvGraphicObject::Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) {
+  SelectClip(Canvas, Dpi, ClipRegion);
   const TRect box = BoxPixels(Dpi);
   Canvas.SetCopyMode(CopyMode);
   Canvas.Brush()->SetStyle(bsSolid);
@@ -418,9 +423,10 @@ void TPvLineObject::Assign(const TPersistent* Source) {
   Reserved = static_cast<const TPvLineObject*>(Source)->Reserved;
 }
 
-void TPvLineObject::Draw(TCanvas& Canvas, int Dpi, HRGN) {
+void TPvLineObject::Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) {
   ApplyPen(Canvas.Pen());
   ApplyScaledPen(Canvas.Pen(), &Canvas);
+  SelectClip(Canvas, Dpi, ClipRegion);
   Canvas.Polyline({{Pixels(X, Dpi), Pixels(Y, Dpi)}, {Pixels(X2, Dpi), Pixels(Y2, Dpi)}});
 }
 
