@@ -799,11 +799,12 @@ class PagePicture : public ::testing::Test {
   QImage Render() {
     QImage img(850, 1100, QImage::Format_RGB32);
     img.fill(Qt::white);
-    QPainter p(&img);
-    TPainterDevice d(&p, TDeviceCaps::ForSurface(850, 1100, 100));
-    TCanvas c(&d);
-    c.StretchDraw(Rect(0, 0, 850, 1100), page->Picture());
-    p.end();
+    {
+      QPainter p(&img);
+      TPainterDevice d(&p, TDeviceCaps::ForSurface(850, 1100, 100));
+      TCanvas c(&d);
+      c.StretchDraw(Rect(0, 0, 850, 1100), page->Picture());
+    }
     if (!qEnvironmentVariableIsEmpty("KERFLINE_DUMP_DIR"))
       img.save(qEnvironmentVariable("KERFLINE_DUMP_DIR") + "/objects.png");
     return img;
