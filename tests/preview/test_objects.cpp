@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -387,6 +388,12 @@ TEST(Objects, EveryKindRoundTripsAtTheCurrentVersion) {
     EXPECT_EQ(Describe(*back), Describe(*original));
     EXPECT_NE(Describe(*back), Describe(*ByKind(original->Kind)));  // not just defaults
     EXPECT_EQ(Record(*back), rec);
+    // The fuzz target's seeds are these records.
+    if (!qEnvironmentVariableIsEmpty("KERFLINE_SEED_DIR")) {
+      QFile f(qEnvironmentVariable("KERFLINE_SEED_DIR") + "/" + QString(c.Name).replace(' ', '-'));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(rec.data(), static_cast<qint64>(rec.size()));
+    }
   }
 }
 
