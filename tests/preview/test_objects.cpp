@@ -17,7 +17,7 @@
 #include "PvPrinter.h"
 #include "PvStream.h"
 #include "RecordingDevice.h"
-#include "TestPictures.h"
+#include "../TestPictures.h"
 
 namespace {
 
