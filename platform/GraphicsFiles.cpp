@@ -186,8 +186,8 @@ void TIcon::LoadFromData(const std::string& Data) {
 }
 
 void TIcon::Draw(TCanvas& Canvas, const TRect& R) const {
-  // The mask keeps the background where the icon is transparent, then the
-  // colours are merged into the hole it leaves.
+  // A mask, white where the icon is clear, and the colours, black there: the
+  // device keeps the background under the clear part.
   const QImage& icon = FData->Image;
   TBitmap mask, colours;
   mask.SetSize(icon.width(), icon.height());
@@ -201,11 +201,7 @@ void TIcon::Draw(TCanvas& Canvas, const TRect& R) const {
       m.setPixel(x, y, opaque ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
       c.setPixel(x, y, opaque ? (p | 0xFF000000u) : qRgb(0, 0, 0));
     }
-  TDevice* d = Canvas.Handle();
-  d->StretchDIBits(R.Left, R.Top, R.Width(), R.Height(), 0, 0, icon.width(), icon.height(), mask,
-                   SRCAND);
-  d->StretchDIBits(R.Left, R.Top, R.Width(), R.Height(), 0, 0, icon.width(), icon.height(),
-                   colours, SRCPAINT);
+  Canvas.Handle()->StretchMasked(R, colours, mask);
 }
 
 void TIcon::Assign(const TPersistent* Source) {

@@ -293,6 +293,7 @@ TEST(PagePrinting, ThroughTheCupsQueue) {
 
 // ---- Drawing objects on paper ----------------------------------------------------------
 
+#include "../TestPictures.h"
 #include "PvObjects.h"
 
 namespace {
@@ -306,7 +307,8 @@ struct TThreePageDocument : TPvCaptionProvider {
 // A Letter portrait page holding one object of most kinds, in whole inches:
 // "Page {PAGE}" at (1, 1); a text box (1, 2)-(4, 3); a red rectangle
 // (1, 4)-(3, 5); a bitmap (4, 4)-(5, 4.75); a line (1, 6)-(6, 6); a pie in
-// (4, 7)-(6, 9); and a green ellipse (5, 1)-(7, 3) that is not printable.
+// (4, 7)-(6, 9); an icon (6, 4)-(7, 5), clear on its left half, over a yellow
+// rectangle; and a green ellipse (5, 1)-(7, 3) that is not printable.
 void PrintObjectPage() {
   TThreePageDocument document;
   TPvPageList list;
@@ -348,6 +350,12 @@ void PrintObjectPage() {
   place(*pie, 4, 7, 6, 9);
   pie->Brush = {clBlue, bsSolid};
   pie->StartX = in(6), pie->StartY = in(8), pie->EndX = in(5), pie->EndY = in(7);
+  auto under = std::make_unique<TPvRectangleShape>();
+  place(*under, 5.8L, 3.8L, 7.2L, 5.2L);
+  under->Brush = {clYellow, bsSolid};
+  auto icon = std::make_unique<TPvGraphicObject>();
+  place(*icon, 6, 4, 7, 5);
+  icon->Graphic = TestIcon();
   auto hidden = std::make_unique<TPvEllipseShape>();
   place(*hidden, 5, 1, 7, 3);
   hidden->Brush = {clLime, bsSolid};
@@ -358,6 +366,8 @@ void PrintObjectPage() {
   page->AddObject(std::move(picture));
   page->AddObject(std::move(line));
   page->AddObject(std::move(pie));
+  page->AddObject(std::move(under));
+  page->AddObject(std::move(icon));
   page->AddObject(std::move(hidden));
   TPvPrinter printer;
   printer.ApplyOrientation(pvPortrait);
@@ -406,6 +416,8 @@ void CheckObjectPage(const QString& File) {
   EXPECT_TRUE(Near(at(520, 780), Qt::blue));     // inside the pie's quarter
   EXPECT_TRUE(Near(at(480, 820), Qt::white));    // outside it
   EXPECT_TRUE(Near(at(600, 200), Qt::white));    // the ellipse is not printed
+  EXPECT_TRUE(Near(at(625, 450), Qt::yellow));   // through the icon's clear half
+  EXPECT_TRUE(Near(at(675, 450), Qt::red));      // its opaque half
 }
 
 TEST(ObjectPrinting, ThroughThePdfPrinter) {
