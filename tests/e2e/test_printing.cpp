@@ -420,13 +420,13 @@ void CheckObjectPage(const QString& File) {
   EXPECT_TRUE(Near(at(675, 450), Qt::red));      // its opaque half
 }
 
-TEST(ObjectPrinting, ThroughThePdfPrinter) {
+TEST(ObjectsOnPaper, ThroughThePdfPrinter) {
   const QString file = UseBuiltInPdfPrinter("kerfline-e2e-objects.pdf");
   PrintObjectPage();
   CheckObjectPage(file);
 }
 
-TEST(ObjectPrinting, ThroughTheCupsQueue) {
+TEST(ObjectsOnPaper, ThroughTheCupsQueue) {
   const QString out = TestQueueOutput();
   if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
   Printer()->SetPrinter("KerflineTestPDF", nullptr);
