@@ -92,9 +92,10 @@ size_t JpegLength(const std::string& B) {
 // ---- Metafile ------------------------------------------------------------------
 
 void TMetafile::SaveToStream(TStream& Stream) const {
-  const QByteArray data = FData->Recorded ? QByteArray(FData->Picture.data(),
-                                                       static_cast<qsizetype>(FData->Picture.size()))
-                                          : QByteArray();
+  const QByteArray data =
+      FData->Recorded
+          ? QByteArray(FData->Picture.data(), static_cast<qsizetype>(FData->Picture.size()))
+          : QByteArray();
   const int32_t header[3] = {FWidth, FHeight, static_cast<int32_t>(data.size())};
   Stream.WriteBuffer(header, sizeof header);
   WriteBytes(Stream, data);
@@ -228,7 +229,8 @@ void TIcon::LoadFromStream(TStream& Stream) {
   int64_t end = directory;
   for (uint16_t i = 0; i < count; ++i) {
     const size_t entry = 6 + 16 * static_cast<size_t>(i);
-    end = std::max<int64_t>(end, static_cast<int64_t>(Le32(dir, entry + 12)) + Le32(dir, entry + 8));
+    end =
+        std::max<int64_t>(end, static_cast<int64_t>(Le32(dir, entry + 12)) + Le32(dir, entry + 8));
   }
   if (end > available) throw EInvalidGraphic("Icon image is not valid");
   LoadFromData(Take(Stream, end));

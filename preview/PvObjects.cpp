@@ -122,7 +122,7 @@ void TPvBaseObject::SelectClip(TCanvas& Canvas, int Dpi, HRGN ClipRegion) const 
     return;
   }
   TGdiHolder own{CreateRectRgn(Pixels(ClipRect.Left, Dpi), Pixels(ClipRect.Top, Dpi),
-                                  Pixels(ClipRect.Right, Dpi), Pixels(ClipRect.Bottom, Dpi))};
+                               Pixels(ClipRect.Right, Dpi), Pixels(ClipRect.Bottom, Dpi))};
   if (ClipRegion) CombineRgn(own.Handle, own.Handle, ClipRegion, RGN_AND);
   Canvas.Handle()->SelectClipRgn(own.Handle);
 }
@@ -137,8 +137,8 @@ void TPvBaseObject::SelectClip(TPvPrinter& Printer, HRGN ClipRegion) const {
   const int dy = Printer.PixelsPerInchY();
   const TPoint o = Printer.PhysicalOffset();
   TGdiHolder own{CreateRectRgn(Pixels(ClipRect.Left, dx) - o.X, Pixels(ClipRect.Top, dy) - o.Y,
-                                  Pixels(ClipRect.Right, dx) - o.X,
-                                  Pixels(ClipRect.Bottom, dy) - o.Y)};
+                               Pixels(ClipRect.Right, dx) - o.X,
+                               Pixels(ClipRect.Bottom, dy) - o.Y)};
   if (ClipRegion) CombineRgn(own.Handle, own.Handle, ClipRegion, RGN_AND);
   device->SelectClipRgn(own.Handle);
 }
@@ -600,11 +600,11 @@ void TPvComplexShape::Print(TPvPrinter& Printer, HRGN ClipRegion) {
   ApplyPen(c->Pen());
   ApplyBrush(c->Brush());
   std::array<Extended, 8> p{};
-  ConvertUnitArray({static_cast<Extended>(X), static_cast<Extended>(Y),
-                    static_cast<Extended>(X2), static_cast<Extended>(Y2),
-                    static_cast<Extended>(StartX), static_cast<Extended>(StartY),
-                    static_cast<Extended>(EndX), static_cast<Extended>(EndY)},
-                   pvHundredthsMm, pvInches, p);
+  ConvertUnitArray(
+      {static_cast<Extended>(X), static_cast<Extended>(Y), static_cast<Extended>(X2),
+       static_cast<Extended>(Y2), static_cast<Extended>(StartX), static_cast<Extended>(StartY),
+       static_cast<Extended>(EndX), static_cast<Extended>(EndY)},
+      pvHundredthsMm, pvInches, p);
   if (Kind == pvkArc)
     c->Arc(p);
   else if (Kind == pvkChord)

@@ -82,26 +82,28 @@ class TPvBaseObject : public TPvCustomBaseObject {
 };
 
 // Declares what every concrete class needs for cloning and safe reading.
-#define PV_OBJECT_CLASS(T)                                                  \
- public:                                                                    \
-  std::unique_ptr<TPvCustomBaseObject> NewInstance() const override {      \
-    return std::make_unique<T>();                                           \
-  }                                                                         \
-                                                                            \
- protected:                                                                 \
-  std::unique_ptr<TPvBaseObject> Duplicate() const override {              \
-    return std::unique_ptr<TPvBaseObject>(new T(*this));                    \
-  }                                                                         \
-  void TakeOver(TPvBaseObject& From) override { *this = static_cast<T&>(From); } \
-                                                                            \
+#define PV_OBJECT_CLASS(T)                                            \
+ public:                                                              \
+  std::unique_ptr<TPvCustomBaseObject> NewInstance() const override { \
+    return std::make_unique<T>();                                     \
+  }                                                                   \
+                                                                      \
+ protected:                                                           \
+  std::unique_ptr<TPvBaseObject> Duplicate() const override {         \
+    return std::unique_ptr<TPvBaseObject>(new T(*this));              \
+  }                                                                   \
+  void TakeOver(TPvBaseObject& From) override {                       \
+    *this = static_cast<T&>(From);                                    \
+  }                                                                   \
+                                                                      \
  public:
 
 class TPvTextObject : public TPvBaseObject {
   PV_OBJECT_CLASS(TPvTextObject)
   TPvTextObject();
 
-  uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre of X
-  std::string Text;       // may hold caption tokens
+  uint8_t Alignment = 0;                  // 0 left, 1 right, 2 centre of X
+  std::string Text;                       // may hold caption tokens
   TPvCaptionProvider* Preview = nullptr;  // replaces the tokens; not owned
 
   void Assign(const TPersistent* Source) override;

@@ -57,7 +57,8 @@ std::string TPvExtStream::ReadString() {
   const int32_t length = ReadInteger();
   if (length <= 0) return {};
   if (length > Left())
-    throw EStreamError("String length " + std::to_string(length) + " runs past the end of its block");
+    throw EStreamError("String length " + std::to_string(length) +
+                       " runs past the end of its block");
   std::string s(static_cast<size_t>(length), '\0');
   ReadBuffer(s.data(), length);
   return s;
@@ -76,10 +77,9 @@ void TPvExtStream::ReadBlock(TStream& Source) {
   Clear();
   uint8_t b[4];
   Source.ReadBuffer(b, 4);
-  const auto length = static_cast<int32_t>(static_cast<uint32_t>(b[0]) |
-                                           static_cast<uint32_t>(b[1]) << 8 |
-                                           static_cast<uint32_t>(b[2]) << 16 |
-                                           static_cast<uint32_t>(b[3]) << 24);
+  const auto length =
+      static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
   const int64_t left = Source.Size() - Source.Position();
   if (length < 0 || length > left)
     throw EStreamError("Block length " + std::to_string(length) + " does not fit the " +

@@ -378,8 +378,8 @@ void PrintObjectPage() {
 }
 
 QImage PageImage(const QString& File, int Dpi) {
-  const QString base = QDir::tempPath() + QString("/kerfline-objects-%1")
-                                              .arg(QCoreApplication::applicationPid());
+  const QString base =
+      QDir::tempPath() + QString("/kerfline-objects-%1").arg(QCoreApplication::applicationPid());
   Run("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", File, base});
   QImage img(base + ".png");
   QFile::remove(base + ".png");
@@ -407,17 +407,17 @@ void CheckObjectPage(const QString& File) {
   const QImage img = PageImage(File, 100);
   ASSERT_EQ(img.size(), QSize(850, 1100));
   auto at = [&](int x, int y) { return img.pixelColor(x, y); };
-  EXPECT_TRUE(Near(at(200, 450), Qt::red));      // the rectangle
-  EXPECT_TRUE(Near(at(90, 450), Qt::white));     // and left of it
-  EXPECT_TRUE(Near(at(412, 437), Qt::red));      // the bitmap's columns
+  EXPECT_TRUE(Near(at(200, 450), Qt::red));   // the rectangle
+  EXPECT_TRUE(Near(at(90, 450), Qt::white));  // and left of it
+  EXPECT_TRUE(Near(at(412, 437), Qt::red));   // the bitmap's columns
   EXPECT_TRUE(Near(at(437, 437), Qt::green));
   EXPECT_TRUE(Near(at(462, 437), Qt::blue));
-  EXPECT_TRUE(Near(at(350, 600), Qt::black));    // the line
-  EXPECT_TRUE(Near(at(520, 780), Qt::blue));     // inside the pie's quarter
-  EXPECT_TRUE(Near(at(480, 820), Qt::white));    // outside it
-  EXPECT_TRUE(Near(at(600, 200), Qt::white));    // the ellipse is not printed
-  EXPECT_TRUE(Near(at(625, 450), Qt::yellow));   // through the icon's clear half
-  EXPECT_TRUE(Near(at(675, 450), Qt::red));      // its opaque half
+  EXPECT_TRUE(Near(at(350, 600), Qt::black));   // the line
+  EXPECT_TRUE(Near(at(520, 780), Qt::blue));    // inside the pie's quarter
+  EXPECT_TRUE(Near(at(480, 820), Qt::white));   // outside it
+  EXPECT_TRUE(Near(at(600, 200), Qt::white));   // the ellipse is not printed
+  EXPECT_TRUE(Near(at(625, 450), Qt::yellow));  // through the icon's clear half
+  EXPECT_TRUE(Near(at(675, 450), Qt::red));     // its opaque half
 }
 
 TEST(ObjectsOnPaper, ThroughThePdfPrinter) {

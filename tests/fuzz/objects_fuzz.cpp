@@ -18,17 +18,28 @@ namespace {
 
 std::unique_ptr<TPvBaseObject> ByKind(int32_t Kind) {
   switch (Kind) {
-    case pvkText: return std::make_unique<TPvTextObject>();
-    case pvkLine: return std::make_unique<TPvLineObject>();
-    case pvkEllipse: return std::make_unique<TPvEllipseShape>();
-    case pvkRectangle: return std::make_unique<TPvRectangleShape>();
-    case pvkRoundRect: return std::make_unique<TPvRoundRectShape>();
-    case pvkTextBox: return std::make_unique<TPvTextBoxObject>();
-    case pvkGraphic: return std::make_unique<TPvGraphicObject>();
-    case pvkArc: return std::make_unique<TPvArcShape>();
-    case pvkChord: return std::make_unique<TPvChordShape>();
-    case pvkPie: return std::make_unique<TPvPieShape>();
-    default: return nullptr;
+    case pvkText:
+      return std::make_unique<TPvTextObject>();
+    case pvkLine:
+      return std::make_unique<TPvLineObject>();
+    case pvkEllipse:
+      return std::make_unique<TPvEllipseShape>();
+    case pvkRectangle:
+      return std::make_unique<TPvRectangleShape>();
+    case pvkRoundRect:
+      return std::make_unique<TPvRoundRectShape>();
+    case pvkTextBox:
+      return std::make_unique<TPvTextBoxObject>();
+    case pvkGraphic:
+      return std::make_unique<TPvGraphicObject>();
+    case pvkArc:
+      return std::make_unique<TPvArcShape>();
+    case pvkChord:
+      return std::make_unique<TPvChordShape>();
+    case pvkPie:
+      return std::make_unique<TPvPieShape>();
+    default:
+      return nullptr;
   }
 }
 

@@ -63,8 +63,7 @@ TEST(PictureFiles, DamagedDataFailsAndChangesNothing) {
     SCOPED_TRACE(c.Name);
     const std::string file = Saved(*c.Make());
     const std::vector<std::string> damaged = {
-        "", file.substr(0, 5), file.substr(0, file.size() - 1),
-        std::string(file.size(), '\x7f')};
+        "", file.substr(0, 5), file.substr(0, file.size() - 1), std::string(file.size(), '\x7f')};
     for (const std::string& d : damaged) {
       auto target = c.Make();
       const std::string before = Saved(*target);

@@ -11,13 +11,13 @@
 #include <functional>
 #include <sstream>
 
+#include "../TestPictures.h"
 #include "PainterDevice.h"
 #include "Printers.h"
 #include "PvObjects.h"
 #include "PvPrinter.h"
 #include "PvStream.h"
 #include "RecordingDevice.h"
-#include "../TestPictures.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ std::string Describe(const TPvBaseObject& O) {
     << " " << O.ClipRect.Left << "," << O.ClipRect.Top << "," << O.ClipRect.Right << ","
     << O.ClipRect.Bottom << " brush " << O.Brush.Color << "/" << int(O.Brush.Style) << " font "
     << static_cast<double>(O.Font.Angle) << "/" << O.Font.Color << "/" << O.Font.Name << "/"
-    << O.Font.Size << "/" << int(O.Font.Style) << " pen " << O.Pen.Color << "/"
-    << int(O.Pen.Style) << "/" << O.Pen.Width << "/" << int(O.Pen.Mode);
+    << O.Font.Size << "/" << int(O.Font.Style) << " pen " << O.Pen.Color << "/" << int(O.Pen.Style)
+    << "/" << O.Pen.Width << "/" << int(O.Pen.Mode);
   if (auto* t = dynamic_cast<const TPvTextObject*>(&O))
     s << " text " << int(t->Alignment) << " '" << t->Text << "'";
   if (auto* b = dynamic_cast<const TPvTextBoxObject*>(&O))
@@ -74,17 +74,28 @@ std::string Describe(const TPvBaseObject& O) {
 // What the page-stream container would do: the class by the kind number.
 std::unique_ptr<TPvBaseObject> ByKind(int32_t Kind) {
   switch (Kind) {
-    case pvkText: return std::make_unique<TPvTextObject>();
-    case pvkLine: return std::make_unique<TPvLineObject>();
-    case pvkEllipse: return std::make_unique<TPvEllipseShape>();
-    case pvkRectangle: return std::make_unique<TPvRectangleShape>();
-    case pvkRoundRect: return std::make_unique<TPvRoundRectShape>();
-    case pvkTextBox: return std::make_unique<TPvTextBoxObject>();
-    case pvkGraphic: return std::make_unique<TPvGraphicObject>();
-    case pvkArc: return std::make_unique<TPvArcShape>();
-    case pvkChord: return std::make_unique<TPvChordShape>();
-    case pvkPie: return std::make_unique<TPvPieShape>();
-    default: return nullptr;
+    case pvkText:
+      return std::make_unique<TPvTextObject>();
+    case pvkLine:
+      return std::make_unique<TPvLineObject>();
+    case pvkEllipse:
+      return std::make_unique<TPvEllipseShape>();
+    case pvkRectangle:
+      return std::make_unique<TPvRectangleShape>();
+    case pvkRoundRect:
+      return std::make_unique<TPvRoundRectShape>();
+    case pvkTextBox:
+      return std::make_unique<TPvTextBoxObject>();
+    case pvkGraphic:
+      return std::make_unique<TPvGraphicObject>();
+    case pvkArc:
+      return std::make_unique<TPvArcShape>();
+    case pvkChord:
+      return std::make_unique<TPvChordShape>();
+    case pvkPie:
+      return std::make_unique<TPvPieShape>();
+    default:
+      return nullptr;
   }
 }
 
@@ -251,16 +262,33 @@ TEST(ExtStream, ValuesAreLittleEndianAndBlocksNest) {
   s.WriteBrush({0x123456, 200});
   s.WritePen({clRed, psDot, 5, 255});
   EXPECT_EQ(Hex(Bytes(s)),
-            "04030201" "ab" "01" "020000006162" "00000000"
+            "04030201"
+            "ab"
+            "01"
+            "020000006162"
+            "00000000"
             "01000000ffffffff0200000003000000"
-            "08000000" "56341200" "c8000000"
-            "10000000" "ff000000" "02000000" "05000000" "ff000000");
+            "08000000"
+            "56341200"
+            "c8000000"
+            "10000000"
+            "ff000000"
+            "02000000"
+            "05000000"
+            "ff000000");
   TPvExtStream font;
   font.WriteFont({2.5L, clBlue, "Ar", 12, fsItalic | fsStrikeOut});
   // Block length, 10 bytes of 2.5, colour, name, size, letters.
   EXPECT_EQ(Hex(Bytes(font)),
-            "1e000000" "00000000000000a0" "0040" "0000ff00" "02000000" "4172" "0c000000"
-            "02000000" "4953");
+            "1e000000"
+            "00000000000000a0"
+            "0040"
+            "0000ff00"
+            "02000000"
+            "4172"
+            "0c000000"
+            "02000000"
+            "4953");
 
   s.SetPosition(0);
   EXPECT_EQ(s.ReadInteger(), 0x01020304);
@@ -283,9 +311,10 @@ TEST(ExtStream, ValuesAreLittleEndianAndBlocksNest) {
 
 TEST(ExtStream, ReadsPastTheEndOfABlockYieldZeros) {
   // A block of one byte, with more data behind it in the source stream.
-  TStringStream source(std::string("\x01\x00\x00\x00\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
-                                   "\xff\xff\xff",
-                                   18));
+  TStringStream source(
+      std::string("\x01\x00\x00\x00\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                  "\xff\xff\xff",
+                  18));
   TPvExtStream b;
   b.ReadBlock(source);
   EXPECT_EQ(b.Size(), 1);
@@ -315,9 +344,15 @@ TEST(ExtStream, LengthsThatDoNotFitFailClearly) {
   };
   const std::vector<TCase> cases = {
       {"no prefix", std::string("\x05\x00", 2), "Stream read error"},
-      {"negative", std::string("\xfe\xff\xff\xff" "abcd", 8),
+      {"negative",
+       std::string("\xfe\xff\xff\xff"
+                   "abcd",
+                   8),
        "Block length -2 does not fit the 4 bytes that follow it"},
-      {"too long", std::string("\xff\xff\xff\x7f" "abcd", 8),
+      {"too long",
+       std::string("\xff\xff\xff\x7f"
+                   "abcd",
+                   8),
        "Block length 2147483647 does not fit the 4 bytes that follow it"},
   };
   for (const TCase& c : cases) {
@@ -403,7 +438,12 @@ TEST(Objects, BaseRecordLayout) {
   e.Y = 2;
   std::string rec = Record(e);
   // Kind, then the base block: X, Y, Printable, ClipToRect, no rectangle.
-  EXPECT_EQ(Hex(rec.substr(0, 18)), "03000000" "0a000000" "01000000" "02000000" "0100");
+  EXPECT_EQ(Hex(rec.substr(0, 18)),
+            "03000000"
+            "0a000000"
+            "01000000"
+            "02000000"
+            "0100");
   e.ClipToRect = true;
   e.ClipRect = {5, 6, 7, 8};
   rec = Record(e);
@@ -622,7 +662,8 @@ TEST(Objects, ClonesKeepTheirClassAndPagesCopyThem) {
     const auto* b = copy->Objects(i);
     EXPECT_NE(a, b);
     EXPECT_EQ(typeid(*a), typeid(*b));
-    EXPECT_EQ(static_cast<const TPvBaseObject*>(a)->Kind, static_cast<const TPvBaseObject*>(b)->Kind);
+    EXPECT_EQ(static_cast<const TPvBaseObject*>(a)->Kind,
+              static_cast<const TPvBaseObject*>(b)->Kind);
   }
   // A saved copy reads back as the copy: a picture object without its picture
   // writes an empty metafile.
@@ -757,8 +798,8 @@ TEST_F(ObjectDrawing, EveryKindInPixels) {
     r->CornerWidth = 254, r->CornerHeight = 127;
     add(std::move(r), "RoundRect", "RoundRect(60,120,600,300,60,30)");
   }
-  for (auto [shape, name] : std::vector<std::pair<std::function<std::unique_ptr<TPvComplexShape>()>,
-                                                  const char*>>{
+  for (auto [shape, name] :
+       std::vector<std::pair<std::function<std::unique_ptr<TPvComplexShape>()>, const char*>>{
            {[] { return std::make_unique<TPvArcShape>(); }, "Arc"},
            {[] { return std::make_unique<TPvChordShape>(); }, "Chord"},
            {[] { return std::make_unique<TPvPieShape>(); }, "Pie"}}) {
@@ -777,8 +818,8 @@ TEST_F(ObjectDrawing, EveryKindInPixels) {
     auto g = std::make_unique<TPvGraphicObject>();
     g->Graphic = TestBitmap();
     g->CopyMode = SRCAND;
-    add(std::move(g), "StretchDIBits", "StretchDIBits(60,120,540,180,0,0,4,3," +
-                                            std::to_string(SRCAND) + ")");
+    add(std::move(g), "StretchDIBits",
+        "StretchDIBits(60,120,540,180,0,0,4,3," + std::to_string(SRCAND) + ")");
   }
   for (TCase& c : cases) {
     SCOPED_TRACE(c.Call);
@@ -849,7 +890,7 @@ TEST_F(PagePicture, EveryKindLandsWhereItBelongs) {
   bitmap->Graphic = TestBitmap();  // 4 x 3: red, green, blue, white columns
   auto icon = std::make_unique<TPvGraphicObject>();
   box(*icon, 40, 70, 56, 86);
-  icon->Graphic = TestIcon();  // left half transparent, right half red
+  icon->Graphic = TestIcon();                         // left half transparent, right half red
   auto back = std::make_unique<TPvRectangleShape>();  // behind the icon
   box(*back, 38, 68, 58, 88);
   back->Brush = {clYellow, bsSolid};
@@ -876,18 +917,18 @@ TEST_F(PagePicture, EveryKindLandsWhereItBelongs) {
   page->AddObject(std::move(text));
   const QImage img = Render();
   auto at = [&](int x, int y) { return img.pixelColor(x, y); };
-  EXPECT_EQ(at(200, 150), QColor(Qt::red));                // rectangle fill
-  EXPECT_EQ(at(500, 200), QColor(Qt::green));              // ellipse centre, not printable
-  EXPECT_EQ(at(150, 450), QColor(Qt::blue));               // inside the own clip
-  EXPECT_EQ(at(250, 450), QColor(Qt::white));              // outside it
-  EXPECT_EQ(at(400, 600), QColor(Qt::black));              // the line
-  EXPECT_EQ(at(110, 730), QColor(Qt::red));                // bitmap columns
+  EXPECT_EQ(at(200, 150), QColor(Qt::red));    // rectangle fill
+  EXPECT_EQ(at(500, 200), QColor(Qt::green));  // ellipse centre, not printable
+  EXPECT_EQ(at(150, 450), QColor(Qt::blue));   // inside the own clip
+  EXPECT_EQ(at(250, 450), QColor(Qt::white));  // outside it
+  EXPECT_EQ(at(400, 600), QColor(Qt::black));  // the line
+  EXPECT_EQ(at(110, 730), QColor(Qt::red));    // bitmap columns
   EXPECT_EQ(at(130, 730), QColor(Qt::green));
   EXPECT_EQ(at(150, 730), QColor(Qt::blue));
-  EXPECT_EQ(at(430, 780), QColor(Qt::yellow));             // through the icon's clear half
-  EXPECT_EQ(at(530, 780), QColor(Qt::red));                // its opaque half
-  EXPECT_EQ(at(200, 950), QColor(Qt::green));              // the metafile through a bitmap
-  int ink = 0;  // the text "Page 1" right of and below (100, 1000)
+  EXPECT_EQ(at(430, 780), QColor(Qt::yellow));  // through the icon's clear half
+  EXPECT_EQ(at(530, 780), QColor(Qt::red));     // its opaque half
+  EXPECT_EQ(at(200, 950), QColor(Qt::green));   // the metafile through a bitmap
+  int ink = 0;                                  // the text "Page 1" right of and below (100, 1000)
   for (int y = 1000; y < 1050; ++y)
     for (int x = 100; x < 300; ++x) ink += at(x, y).lightness() < 128;
   EXPECT_GT(ink, 100);
@@ -927,17 +968,17 @@ TEST_F(ObjectPrinting, EveryKindPrintsInPrinterPixels) {
     o->ClipToRect = false;
     o->X = 2540, o->Y = 1270, o->X2 = 5080, o->Y2 = 3810;
     const std::string name = c.Name;
-    const std::string call = name == "text"              ? "TextOut"
-                             : name == "text box"        ? "DrawText"
-                             : name == "line"            ? "Polyline"
-                             : name == "ellipse"         ? "Ellipse"
-                             : name == "rectangle"       ? "Rectangle"
+    const std::string call = name == "text"                ? "TextOut"
+                             : name == "text box"          ? "DrawText"
+                             : name == "line"              ? "Polyline"
+                             : name == "ellipse"           ? "Ellipse"
+                             : name == "rectangle"         ? "Rectangle"
                              : name == "rounded rectangle" ? "RoundRect"
-                             : name == "arc"             ? "Arc"
-                             : name == "chord"           ? "Chord"
-                             : name == "pie"             ? "Pie"
-                             : name == "metafile"        ? "PlayEnhMetaFile"
-                                                         : "StretchDIBits";
+                             : name == "arc"               ? "Arc"
+                             : name == "chord"             ? "Chord"
+                             : name == "pie"               ? "Pie"
+                             : name == "metafile"          ? "PlayEnhMetaFile"
+                                                           : "StretchDIBits";
     cases.emplace_back(std::move(o), call);
   }
   for (auto& [o, call] : cases) {
