@@ -1,5 +1,7 @@
 #include "Device.h"
 
+#include "Graphics.h"
+
 TDeviceCaps TDeviceCaps::ForSurface(int Width, int Height, int Dpi) {
   TDeviceCaps c;
   c.LogPixelsX = c.LogPixelsY = Dpi;
@@ -152,4 +154,11 @@ int TDevice::EndPage() {
 }
 bool TDevice::ResetDC(const TDevMode&) {
   return true;
+}
+
+void TDevice::StretchMasked(const TRect& R, const TBitmap& Colours, const TBitmap& Mask) {
+  StretchDIBits(R.Left, R.Top, R.Width(), R.Height(), 0, 0, Mask.Width(), Mask.Height(), Mask,
+                SRCAND);
+  StretchDIBits(R.Left, R.Top, R.Width(), R.Height(), 0, 0, Colours.Width(), Colours.Height(),
+                Colours, SRCPAINT);
 }

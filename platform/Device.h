@@ -97,6 +97,11 @@ class TDevice : public TObject {
   // operation; an unknown operation copies.
   virtual void StretchDIBits(int DestX, int DestY, int DestW, int DestH, int SrcX, int SrcY,
                              int SrcW, int SrcH, const TBitmap& Bitmap, uint32_t Rop) = 0;
+  // Colours stretched into R where Mask is black; where Mask is white the
+  // destination stays (an icon's clear part). By default the two raster
+  // operations of the classic mask technique; Colours is black where Mask is
+  // white.
+  virtual void StretchMasked(const TRect& R, const TBitmap& Colours, const TBitmap& Mask);
   // The whole picture stretched into R; the device's state is unchanged after.
   virtual void PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) = 0;
 

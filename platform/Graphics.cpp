@@ -386,6 +386,7 @@ void TJPEGImage::LoadFromData(const std::string& Data) {
                         "JPEG"))
     throw EInvalidGraphic("JPEG error #53");
   FData->Image = img.convertToFormat(QImage::Format_RGB32);
+  FSource = Data;
 }
 
 void TJPEGImage::DrawInto(TBitmap& Bitmap) const {
@@ -405,6 +406,7 @@ void TJPEGImage::Assign(const TPersistent* Source) {
   auto* src = dynamic_cast<const TJPEGImage*>(Source);
   if (!src) return TPersistent::Assign(Source);
   FData->Image = src->FData->Image;
+  FSource = src->FSource;
 }
 
 // ---- Canvas -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Classes.h"
 #include "Device.h"
 #include "Gdi.h"
+#include "Streams.h"
 #include "SysBase.h"
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -147,6 +148,12 @@ class TGraphic : public TPersistent {
   virtual bool Empty() const = 0;
   // Stretched into R on the canvas.
   virtual void Draw(TCanvas& Canvas, const TRect& R) const = 0;
+  // The picture in its own file format. Loading reads exactly the picture's
+  // bytes from the current position, so that other data may follow it, and
+  // fails with EInvalidGraphic on bad or cut-off data, leaving the picture
+  // as it was.
+  virtual void SaveToStream(TStream& Stream) const = 0;
+  virtual void LoadFromStream(TStream& Stream) = 0;
 };
 
 // A recorded vector picture with a size in pixels.
@@ -164,6 +171,10 @@ class TMetafile : public TGraphic {
   void Clear();
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
+  // Width, height and the length of the recording (32-bit each), then the
+  // recording.
+  void SaveToStream(TStream& Stream) const override;
+  void LoadFromStream(TStream& Stream) override;
 
   TData& Data() const { return *FData; }
 
@@ -191,6 +202,9 @@ class TBitmap : public TGraphic {
   TCanvas* Canvas();
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
+  // A BMP file; its header gives its length.
+  void SaveToStream(TStream& Stream) const override;
+  void LoadFromStream(TStream& Stream) override;
 
   TData& Data() const { return *FData; }
 
@@ -212,6 +226,32 @@ class TJPEGImage : public TGraphic {
   void DrawInto(TBitmap& Bitmap) const;
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
+  // The JPEG data as loaded, up to and with its end marker.
+  void SaveToStream(TStream& Stream) const override;
+  void LoadFromStream(TStream& Stream) override;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> FData;
+  std::string FSource;  // the data it was loaded from, saved unchanged
+};
+
+// An icon: the first image of an icon file, drawn through its transparency
+// mask.
+class TIcon : public TGraphic {
+ public:
+  TIcon();
+  ~TIcon() override;
+  int Width() const override;
+  int Height() const override;
+  bool Empty() const override;
+  // Fails with EInvalidGraphic when the data is not an icon file.
+  void LoadFromData(const std::string& Data);
+  void Draw(TCanvas& Canvas, const TRect& R) const override;
+  void Assign(const TPersistent* Source) override;
+  // The icon file as loaded; its directory gives its length.
+  void SaveToStream(TStream& Stream) const override;
+  void LoadFromStream(TStream& Stream) override;
 
  private:
   struct TData;

@@ -513,6 +513,21 @@ void TPainterDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, i
   FPainter->restore();
 }
 
+void TPainterDevice::StretchMasked(const TRect& R, const TBitmap& Colours, const TBitmap& Mask) {
+  if (R.Width() == 0 || R.Height() == 0) return;
+  QImage image = Colours.Data().Pixels().convertToFormat(QImage::Format_ARGB32);
+  const QImage& mask = Mask.Data().Pixels();
+  for (int y = 0; y < image.height() && y < mask.height(); ++y)
+    for (int x = 0; x < image.width() && x < mask.width(); ++x)
+      if (qRed(mask.pixel(x, y)) >= 128) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  FPainter->save();
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  FPainter->drawImage(QRect(R.Left, R.Top, R.Width(), R.Height()).normalized(),
+                      image.mirrored(R.Width() < 0, R.Height() < 0));
+  FPainter->restore();
+}
+
 void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) {
   if (Metafile.Empty() || Metafile.Width() <= 0 || Metafile.Height() <= 0) return;
   FPainter->save();

@@ -47,6 +47,8 @@ class TPainterDevice : public TDevice {
 
   void StretchDIBits(int DestX, int DestY, int DestW, int DestH, int SrcX, int SrcY, int SrcW,
                      int SrcH, const TBitmap& Bitmap, uint32_t Rop) override;
+  // Drawn as an image with transparency, which vector devices keep too.
+  void StretchMasked(const TRect& R, const TBitmap& Colours, const TBitmap& Mask) override;
   void PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) override;
 
  private:

@@ -274,6 +274,8 @@ void TPvPrinterCanvas::StretchDraw(const TPvFloatRect& Rect, const TGraphic* Gra
     DrawJpeg(Rect, j);
   else if (auto* m = dynamic_cast<const TMetafile*>(Graphic))
     DrawMetafile(Rect, m);
+  else if (Graphic && !Graphic->Empty() && Handle())
+    Graphic->Draw(*Canvas, DeviceRect(Rect));  // icons draw themselves
 }
 
 void TPvPrinterCanvas::BeginPath() {

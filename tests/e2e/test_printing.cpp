@@ -677,6 +677,148 @@ TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
     EXPECT_EQ(Seen[0].Message, "No print server is running: printing goes to a PDF file.");
   }
   EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+// ---- Drawing objects on paper ----------------------------------------------------------
+
+#include "../TestPictures.h"
+#include "PvObjects.h"
+
+namespace {
+
+struct TThreePageDocument : TPvCaptionProvider {
+  std::string ReplaceCaptionTokens(const std::string& Text, int PageNum) override {
+    return ::ReplaceCaptionTokens(Text, PageNum, 3);
+  }
+};
+
+// A Letter portrait page holding one object of most kinds, in whole inches:
+// "Page {PAGE}" at (1, 1); a text box (1, 2)-(4, 3); a red rectangle
+// (1, 4)-(3, 5); a bitmap (4, 4)-(5, 4.75); a line (1, 6)-(6, 6); a pie in
+// (4, 7)-(6, 9); an icon (6, 4)-(7, 5), clear on its left half, over a yellow
+// rectangle; and a green ellipse (5, 1)-(7, 3) that is not printable.
+void PrintObjectPage() {
+  TThreePageDocument document;
+  TPvPageList list;
+  list.SetPaperSize(Letter);
+  TPvPage* page = list.AddPage();
+  auto in = [](Extended Inches) { return static_cast<int32_t>(Round(Inches * 2540)); };
+  auto place = [&](TPvBaseObject& O, Extended L, Extended T, Extended R, Extended B) {
+    O.X = in(L), O.Y = in(T), O.X2 = in(R), O.Y2 = in(B);
+    O.Pen = {clBlack, psSolid, 1, 0};
+    O.Font = {0, clBlack, "DejaVu Sans", 14, 0};
+  };
+  auto text = std::make_unique<TPvTextObject>();
+  place(*text, 1, 1, 0, 0);
+  text->Brush = {clWhite, bsClear};
+  text->Text = "Page {PAGE}";
+  text->Preview = &document;
+  text->PageNum = 2;
+  auto box = std::make_unique<TPvTextBoxObject>();
+  place(*box, 1, 2, 4, 3);
+  box->Brush = {clWhite, bsSolid};
+  box->Text = "Boxed words";
+  auto rect = std::make_unique<TPvRectangleShape>();
+  place(*rect, 1, 4, 3, 5);
+  rect->Brush = {clRed, bsSolid};
+  auto picture = std::make_unique<TPvGraphicObject>();
+  place(*picture, 4, 4, 5, 4.75L);
+  // Columns of 16 pixels: the PDF path may compress pictures as JPEG, which
+  // blurs colours across the smallest ones.
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(64, 48);
+  const TColor columns[4] = {clRed, clLime, clBlue, clWhite};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) bitmap->SetPixel(x, y, columns[x / 16]);
+  picture->Graphic = std::move(bitmap);
+  auto line = std::make_unique<TPvLineObject>();
+  place(*line, 1, 6, 6, 6);
+  line->Pen.Width = 8;
+  auto pie = std::make_unique<TPvPieShape>();
+  place(*pie, 4, 7, 6, 9);
+  pie->Brush = {clBlue, bsSolid};
+  pie->StartX = in(6), pie->StartY = in(8), pie->EndX = in(5), pie->EndY = in(7);
+  auto under = std::make_unique<TPvRectangleShape>();
+  place(*under, 5.8L, 3.8L, 7.2L, 5.2L);
+  under->Brush = {clYellow, bsSolid};
+  auto icon = std::make_unique<TPvGraphicObject>();
+  place(*icon, 6, 4, 7, 5);
+  icon->Graphic = TestIcon();
+  auto hidden = std::make_unique<TPvEllipseShape>();
+  place(*hidden, 5, 1, 7, 3);
+  hidden->Brush = {clLime, bsSolid};
+  hidden->Printable = false;
+  page->AddObject(std::move(text));
+  page->AddObject(std::move(box));
+  page->AddObject(std::move(rect));
+  page->AddObject(std::move(picture));
+  page->AddObject(std::move(line));
+  page->AddObject(std::move(pie));
+  page->AddObject(std::move(under));
+  page->AddObject(std::move(icon));
+  page->AddObject(std::move(hidden));
+  TPvPrinter printer;
+  printer.ApplyOrientation(pvPortrait);
+  printer.BeginDoc();
+  ASSERT_TRUE(printer.Printing());
+  page->PrintTo(&printer);
+  printer.EndDoc();
+}
+
+QImage PageImage(const QString& File, int Dpi) {
+  const QString base =
+      QDir::tempPath() + QString("/kerfline-objects-%1").arg(QCoreApplication::applicationPid());
+  Run("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", File, base});
+  QImage img(base + ".png");
+  QFile::remove(base + ".png");
+  return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// Near a colour, allowing for the anti-aliasing and colour handling of the
+// PDF path.
+bool Near(const QColor& A, const QColor& B) {
+  return std::abs(A.red() - B.red()) < 40 && std::abs(A.green() - B.green()) < 40 &&
+         std::abs(A.blue() - B.blue()) < 40;
+}
+
+void CheckObjectPage(const QString& File) {
+  TPdf pdf(File);
+  ASSERT_EQ(pdf.Pages.size(), 1u);
+  EXPECT_EQ(pdf.Pages[0], QSizeF(612, 792));
+  EXPECT_TRUE(pdf.Text.contains("Page 2")) << pdf.Text.toStdString();  // the token replaced
+  EXPECT_FALSE(pdf.Text.contains("{PAGE}"));
+  const QRectF page = WordBox(pdf.Boxes, "Page");
+  EXPECT_NEAR(page.left(), 72, 1);
+  EXPECT_NEAR(page.top(), 72, 3);
+  const QRectF boxed = WordBox(pdf.Boxes, "Boxed");
+  EXPECT_TRUE(QRectF(72, 144, 216, 72).contains(boxed)) << boxed.x() << "," << boxed.y();
+  const QImage img = PageImage(File, 100);
+  ASSERT_EQ(img.size(), QSize(850, 1100));
+  auto at = [&](int x, int y) { return img.pixelColor(x, y); };
+  EXPECT_TRUE(Near(at(200, 450), Qt::red));   // the rectangle
+  EXPECT_TRUE(Near(at(90, 450), Qt::white));  // and left of it
+  EXPECT_TRUE(Near(at(412, 437), Qt::red));   // the bitmap's columns
+  EXPECT_TRUE(Near(at(437, 437), Qt::green));
+  EXPECT_TRUE(Near(at(462, 437), Qt::blue));
+  EXPECT_TRUE(Near(at(350, 600), Qt::black));   // the line
+  EXPECT_TRUE(Near(at(520, 780), Qt::blue));    // inside the pie's quarter
+  EXPECT_TRUE(Near(at(480, 820), Qt::white));   // outside it
+  EXPECT_TRUE(Near(at(600, 200), Qt::white));   // the ellipse is not printed
+  EXPECT_TRUE(Near(at(625, 450), Qt::yellow));  // through the icon's clear half
+  EXPECT_TRUE(Near(at(675, 450), Qt::red));     // its opaque half
+}
+
+TEST(ObjectsOnPaper, ThroughThePdfPrinter) {
+  const QString file = UseBuiltInPdfPrinter("kerfline-e2e-objects.pdf");
+  PrintObjectPage();
+  CheckObjectPage(file);
+}
+
+TEST(ObjectsOnPaper, ThroughTheCupsQueue) {
+  const QString out = TestQueueOutput();
+  if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  PrintObjectPage();
+  WaitForQueue(out);
+  CheckObjectPage(out);
 }
 
 }  // namespace
