@@ -14,8 +14,20 @@ namespace Application {
 
 std::function<void(const std::string&, const std::string&, const std::string&)> MessageBoxHook;
 
+namespace {
+std::string& TitleText() {
+  static std::string title;
+  return title;
+}
+}  // namespace
+
 std::string Title() {
-  return FromQString(QGuiApplication::applicationDisplayName());
+  if (!TitleText().empty()) return TitleText();
+  return FromQString(QGuiApplication::applicationName());
+}
+
+void SetTitle(const std::string& Value) {
+  TitleText() = Value;
 }
 
 void ProcessMessages() {

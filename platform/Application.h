@@ -7,8 +7,10 @@
 #include <string>
 
 namespace Application {
-// The application's title, the caption of its message boxes.
+// The application's title, the caption of its message boxes. Windows keep
+// their own captions exactly: the title is not appended to them.
 std::string Title();
+void SetTitle(const std::string& Value);
 // Lets pending events run (e.g. between printed pages).
 void ProcessMessages();
 // Shows the message of an exception that reached the application.
