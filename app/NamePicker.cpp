@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "Controls.h"
 #include "Placement.h"
 #include "QtBridge.h"
 #include "Unit1.h"
@@ -101,11 +102,13 @@ TNamePicker::TNamePicker(const TNamePickerLayout& Layout, QWidget* Parent)
   // transfer buffer sits before or after OK, which leaves OK, then Wings.
   setTabOrder(Button1, CheckBox1);
   setTabOrder(CheckBox1, ListBox1);
+  new TFocusRing(this);
 
   // The mouse transfers on release; arrow keys and other moves as a change
-  // of the current row.
+  // of the selection. (The current row alone moves without one when the list
+  // first takes the focus, which chooses nothing.)
   list->OnClick = [this] { ListBox1Click(); };
-  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
     if (QApplication::mouseButtons() == Qt::NoButton) ListBox1Click();
   });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -113,8 +116,13 @@ TNamePicker::TNamePicker(const TNamePickerLayout& Layout, QWidget* Parent)
   connect(escape, &QShortcut::activated, this, [this] { close(); });
 }
 
+int TNamePicker::ItemIndex() const {
+  const QModelIndexList chosen = ListBox1->selectionModel()->selectedRows();
+  return chosen.isEmpty() ? -1 : chosen.front().row();
+}
+
 void TNamePicker::ListBox1Click() {
-  const int index = ListBox1->currentRow();
+  const int index = ItemIndex();
   if (index < 0 || index >= ListBox1->count() || !Form1) return;  // nothing chosen
   Edit1->setText(ListBox1->item(index)->text());
   if (CheckBox1->isChecked()) Edit1->setText("." + Edit1->text() + "/");

@@ -38,6 +38,8 @@ class TNamePicker : public QWidget, public TObject {
 
   void ListBox1Click();
   void Button1Click();
+  // The selected row, -1 when none.
+  int ItemIndex() const;
 
  protected:
   void showEvent(QShowEvent* Event) override;
