@@ -309,15 +309,32 @@ void TForm1::BuildMenu() {
   connect(MaleNames1, &QAction::triggered, this, [this] { MaleNames1Click(); });
   connect(FemaleNames1, &QAction::triggered, this, [this] { FemaleNames1Click(); });
 
-  auto* style = new TMenuStyle([this] {
-    return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible();
-  });
+  auto* style = new TMenuStyle([this] { return MnemonicsShown(); });
   style->setParent(this);
   for (QWidget* w : std::initializer_list<QWidget*>{MainMenu1, File1, Fonts1}) w->setStyle(style);
+  for (QMenu* menu : {File1, Fonts1}) {
+    connect(menu, &QMenu::aboutToShow, this, [this] { CheckMnemonics(); });
+    connect(menu, &QMenu::aboutToHide, this, [this] { CheckMnemonics(); });
+  }
   // F10 opens the first menu, as on the other desktops' windows.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(f10, &QShortcut::activated, this,
           [this] { MainMenu1->setActiveAction(File1->menuAction()); });
+}
+
+bool TForm1::MnemonicsShown() const {
+  return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible();
+}
+
+void TForm1::CheckMnemonics() {
+  // The menu bar repaints only the items whose state changed; when the
+  // underlines come or go, all of it.
+  QTimer::singleShot(0, this, [this] {
+    const bool shown = MnemonicsShown();
+    if (shown == FMnemonicsShown) return;
+    FMnemonicsShown = shown;
+    MainMenu1->update();
+  });
 }
 
 void TForm1::ShowStatus(const QString& Text) {
@@ -405,11 +422,12 @@ void TForm1::showEvent(QShowEvent* Event) {
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt &&
-        FAltHeld != (type == QEvent::KeyPress)) {
+    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt)
       FAltHeld = type == QEvent::KeyPress;
-      MainMenu1->update();
-    }
+    CheckMnemonics();
+  } else if (type == QEvent::ApplicationDeactivate) {
+    FAltHeld = false;
+    CheckMnemonics();
   } else if (type == QEvent::Resize) {
     if (Watched == Panel1) LayOutToolBar();
     if (Watched == Panel2) LayOutStatusStrip();

@@ -103,10 +103,13 @@ class TForm1 : public QMainWindow, public TObject {
   void LayOutToolBar();
   void LayOutStatusStrip();
   void FitOnScreen();
+  bool MnemonicsShown() const;
+  void CheckMnemonics();
   QString FStatus;
   QTimer FStatusTimer;
   bool FShown = false;
   bool FAltHeld = false;
+  bool FMnemonicsShown = false;
 };
 
 // The main window, once created.
