@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -292,12 +291,8 @@ void TForm1::BuildMenu() {
   Kerfline031 = Fonts1->addAction("Kerfline0&3");
   Kerfline031->setObjectName("Kerfline031");
   Kerfline031->setData("kerfline03");
-  auto* fonts = new QActionGroup(Fonts1);
-  fonts->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (QAction* item : {Kerfline1, Kerfline021, Kerfline031}) {
-    item->setCheckable(true);
-    fonts->addAction(item);
-  }
+  // A check mark on the editor's font (set where the font is applied).
+  for (QAction* item : {Kerfline1, Kerfline021, Kerfline031}) item->setCheckable(true);
   connect(Kerfline1, &QAction::triggered, this, [this] { Kerfline1Click(); });
   connect(Kerfline021, &QAction::triggered, this, [this] { Kerfline021Click(); });
   connect(Kerfline031, &QAction::triggered, this, [this] { Kerfline031Click(); });
@@ -312,6 +307,9 @@ void TForm1::BuildMenu() {
   auto* style = new TMenuStyle([this] { return MnemonicsShown(); });
   style->setParent(this);
   for (QWidget* w : std::initializer_list<QWidget*>{MainMenu1, File1, Fonts1}) w->setStyle(style);
+  FAltPoll.setInterval(200);
+  FAltPoll.setSingleShot(true);
+  connect(&FAltPoll, &QTimer::timeout, this, [this] { CheckMnemonics(); });
   for (QMenu* menu : {File1, Fonts1}) {
     connect(menu, &QMenu::aboutToShow, this, [this] { CheckMnemonics(); });
     connect(menu, &QMenu::aboutToHide, this, [this] { CheckMnemonics(); });
@@ -327,13 +325,15 @@ bool TForm1::MnemonicsShown() const {
 }
 
 void TForm1::CheckMnemonics() {
-  // The menu bar repaints only the items whose state changed; when the
-  // underlines come or go, all of it.
+  // The menu bar repaints only the items whose state changed; the
+  // underlines come and go on all of them.
   QTimer::singleShot(0, this, [this] {
-    const bool shown = MnemonicsShown();
-    if (shown == FMnemonicsShown) return;
-    FMnemonicsShown = shown;
+    // Alt may come up over another window, where no event tells of it: ask
+    // the keyboard, and again a little later while it is held.
+    if (FAltHeld && !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+      FAltHeld = false;
     MainMenu1->update();
+    if (FAltHeld && !FAltPoll.isActive()) FAltPoll.start();
   });
 }
 
@@ -425,8 +425,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt)
       FAltHeld = type == QEvent::KeyPress;
     CheckMnemonics();
-  } else if (type == QEvent::ApplicationDeactivate) {
-    FAltHeld = false;
+  } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
     CheckMnemonics();
   } else if (type == QEvent::Resize) {
     if (Watched == Panel1) LayOutToolBar();

@@ -109,7 +109,7 @@ class TForm1 : public QMainWindow, public TObject {
   QTimer FStatusTimer;
   bool FShown = false;
   bool FAltHeld = false;
-  bool FMnemonicsShown = false;
+  QTimer FAltPoll;
 };
 
 // The main window, once created.

@@ -63,14 +63,23 @@ wait_window() {
 # Visible windows of the program (menus included).
 visible_count() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
 settle() { sleep 0.4; }
+# Runs the command until it succeeds, for at most five seconds.
+eventually() {
+  for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+more_windows() { [ "$(visible_count)" -gt "$before" ]; }
+same_windows() { [ "$(visible_count)" -eq "$before" ]; }
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
+picker_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 start() {
   "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
   app=$!
   main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-  settle
+  sleep 1
   xdotool windowfocus --sync "$main"
-  settle
+  sleep 0.5
 }
 
 stop() {
@@ -98,37 +107,36 @@ xdotool type X
 xdotool key shift+Tab ctrl+Tab
 xdotool type Y
 xdotool key shift+Tab
-settle
 xdotool key ctrl+a ctrl+c
-settle
-copied=$(xclip -o -selection clipboard 2>/dev/null || true)
-[ "$copied" = "ADAM" ] && pass "Tab moves the focus; the pattern stays ADAM" ||
-  fail "pattern after Tab is '$(printf %q "$copied")'"
+if eventually clipboard_is ADAM; then
+  pass "Tab moves the focus; the pattern stays ADAM"
+else
+  fail "pattern after Tab is '$(xclip -o -selection clipboard 2>/dev/null | od -c | head -n 2)'"
+fi
 xdotool key End
 
 before=$(visible_count)
 xdotool key F10
+eventually more_windows && pass "F10 opens a menu" || fail "F10 opened no menu"
 settle
-[ "$(visible_count)" -gt "$before" ] && pass "F10 opens a menu" || fail "F10 opened no menu"
 shot 02-f10
 xdotool key Escape Escape
-settle
-[ "$(visible_count)" -eq "$before" ] && pass "Escape closes the menu" || fail "menu still open"
+eventually same_windows && pass "Escape closes the menu" || fail "menu still open"
 
 xdotool key alt
 xdotool key Down
+eventually more_windows && pass "Alt enters the menu bar" || fail "Alt did not reach the menus"
 settle
-[ "$(visible_count)" -gt "$before" ] && pass "Alt enters the menu bar" || fail "Alt did not reach the menus"
 shot 03-alt
 xdotool key Escape Escape
-settle
+eventually same_windows || fail "menu still open after Escape"
 
 xdotool key alt+o
+eventually more_windows && pass "Alt+O opens Fonts" || fail "Alt+O opened nothing"
 settle
-[ "$(visible_count)" -gt "$before" ] && pass "Alt+O opens Fonts" || fail "Alt+O opened nothing"
 shot 04-alt-o
 xdotool key Escape Escape
-settle
+eventually same_windows || fail "Fonts menu still open after Escape"
 
 xdotool windowfocus --sync "$main" key alt+m
 male=$(wait_window "^Male Names$") && pass "Alt+M shows Male Names" || fail "Alt+M showed no picker"
@@ -138,9 +146,8 @@ if [ -n "${male:-}" ]; then
   settle
   shot 05-male-names
   xdotool windowfocus --sync "$male" key Escape
-  settle
-  xdotool search --onlyvisible --name "^Male Names$" >/dev/null 2>&1 &&
-    fail "Escape left the picker open" || pass "Escape closes the picker"
+  eventually picker_gone "Male Names" && pass "Escape closes the picker" ||
+    fail "Escape left the picker open"
 fi
 stop
 
@@ -155,10 +162,13 @@ else
   fail "at scale 2 the main window is at ${X},${Y} size ${WIDTH}x${HEIGHT}"
 fi
 shot 06-scale2
+before=$(visible_count)
 xdotool key alt+f
+eventually more_windows && pass "Alt+F opens File at scale 2" || fail "Alt+F opened nothing"
 settle
 shot 07-scale2-file-menu
 xdotool key Escape Escape
+eventually same_windows || fail "File menu still open after Escape"
 xdotool key alt+e
 female=$(wait_window "^Female Names$") || true
 if [ -n "$female" ]; then

@@ -27,6 +27,7 @@ namespace {
 class Manners : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetUpApplication();
     form1 = std::make_unique<TForm1>();
     form2 = std::make_unique<TForm2>();
     form3 = std::make_unique<TForm3>();
