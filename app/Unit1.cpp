@@ -422,8 +422,7 @@ void TForm1::showEvent(QShowEvent* Event) {
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt)
-      FAltHeld = type == QEvent::KeyPress;
+    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
     CheckMnemonics();
   } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
     CheckMnemonics();

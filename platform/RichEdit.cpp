@@ -188,8 +188,7 @@ void TRichEdit::keyPressEvent(QKeyEvent* Event) {
   }
   if (!FWantTabs && (Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab)) {
     // Ctrl+Tab too: the editor is left like any other control.
-    const bool back =
-        Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+    const bool back = Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
     focusNextPrevChild(!back);
     Event->accept();
     return;

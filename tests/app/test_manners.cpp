@@ -86,15 +86,15 @@ TEST_F(Manners, TabMovesAlongTheTabOrderAndNoTabEntersThePattern) {
 }
 
 TEST_F(Manners, PickerTabOrderIsOkWingsThenTheList) {
-  for (TNamePicker* picker : {static_cast<TNamePicker*>(form2.get()),
-                              static_cast<TNamePicker*>(form3.get())}) {
+  for (TNamePicker* picker :
+       {static_cast<TNamePicker*>(form2.get()), static_cast<TNamePicker*>(form3.get())}) {
     picker->show();
     picker->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
     EXPECT_EQ(QApplication::focusWidget(), picker->ListBox1);
-    for (QWidget* expected : {static_cast<QWidget*>(picker->Button1),
-                              static_cast<QWidget*>(picker->CheckBox1),
-                              static_cast<QWidget*>(picker->ListBox1)}) {
+    for (QWidget* expected :
+         {static_cast<QWidget*>(picker->Button1), static_cast<QWidget*>(picker->CheckBox1),
+          static_cast<QWidget*>(picker->ListBox1)}) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       EXPECT_EQ(Name(QApplication::focusWidget()), Name(expected)) << Name(picker);
     }
@@ -160,9 +160,9 @@ TEST_F(Manners, WindowTitlesAreExactlyTheCaptions) {
   EXPECT_EQ(form2->windowTitle(), "Male Names");
   EXPECT_EQ(form3->windowTitle(), "Female Names");
   // The captions show without their access-key marks.
-  const QString captions[] = {form1->File1->title(),       form1->Fonts1->title(),
-                              form1->MaleNames1->text(),   form1->FemaleNames1->text(),
-                              form1->Exit1->text(),        form1->Kerfline1->text(),
+  const QString captions[] = {form1->File1->title(),      form1->Fonts1->title(),
+                              form1->MaleNames1->text(),  form1->FemaleNames1->text(),
+                              form1->Exit1->text(),       form1->Kerfline1->text(),
                               form1->Kerfline021->text(), form1->Kerfline031->text()};
   std::vector<std::string> shown;
   for (const QString& c : captions) shown.push_back(QString(c).remove('&').toStdString());
@@ -177,9 +177,9 @@ TEST(Placement, AWindowLargerThanTheScreenIsFittedOntoIt) {
     QRect Expected;
   } cases[] = {
       {QRect(0, 0, 1280, 900), QRect(140, 232, 1000, 435)},
-      {QRect(0, 0, 640, 450), QRect(0, 7, 640, 435)},  // 1280 x 900 at scale 2
+      {QRect(0, 0, 640, 450), QRect(0, 7, 640, 435)},          // 1280 x 900 at scale 2
       {QRect(1280, 30, 800, 570), QRect(1280, 97, 800, 435)},  // a second screen, a top panel
-      {QRect(10, 20, 400, 250), QRect(10, 20, 480, 300)},  // smaller than the minimum
+      {QRect(10, 20, 400, 250), QRect(10, 20, 480, 300)},      // smaller than the minimum
   };
   for (const auto& c : cases) EXPECT_EQ(FitCentred(design, minimum, c.Available), c.Expected);
 }
@@ -264,8 +264,8 @@ TEST_F(Manners, APatternHoldsAtMostAThousandCharacters) {
   const int max = TForm1::PatternMaxLength;
   const QString big(1 << 20, 'W');
   const struct {
-    int Before;      // characters already there
-    int Selected;    // of them selected (replaced by the paste)
+    int Before;    // characters already there
+    int Selected;  // of them selected (replaced by the paste)
     QString Pasted;
     int After;
     bool Cut;
@@ -345,8 +345,7 @@ TEST_F(Manners, FocusShowsOnEveryFocusableControl) {
     EXPECT_EQ(form1->FocusRing->Target(), w) << Name(w);
     EXPECT_TRUE(form1->FocusRing->isVisible()) << Name(w);
     const QRect at(w->mapTo(form1.get(), QPoint(0, 0)), w->size());
-    EXPECT_TRUE(form1->FocusRing->geometry().contains(at.intersected(form1->rect())))
-        << Name(w);
+    EXPECT_TRUE(form1->FocusRing->geometry().contains(at.intersected(form1->rect()))) << Name(w);
     // The ring is painted: look just above the middle of the control's top
     // edge (or inside it where the window's edge leaves no room).
     const QImage shot = form1->grab().toImage();
