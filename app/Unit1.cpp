@@ -73,8 +73,8 @@ std::string AboutText() {
          Branding::MakerName + " &mdash; " + Branding::WebSiteText + "</p>";
 }
 
-bool TUrlStarter::Execute() const {
-  return Shell::OpenURL(Command);
+bool TUrlStarter::Execute(std::function<void()> Failed) const {
+  return Shell::OpenURL(Command, std::move(Failed));
 }
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
@@ -461,11 +461,15 @@ void TForm1::SpeedButton4Click() {
 
 namespace {
 void StartOrSay(const TUrlStarter& Starter) {
-  if (Starter.Execute()) return;
-  Application::ShowErrorBox(Application::Title(),
-                            "The web address " + Starter.Command +
-                                " could not be opened: no web browser seems to be set up on "
-                                "this computer. You can type the address into a browser yourself.");
+  const std::string url = Starter.Command;
+  auto say = [url] {
+    Application::ShowErrorBox(Application::Title(),
+                              "The web address " + url +
+                                  " could not be opened: no web browser seems to be set up on "
+                                  "this computer. You can type the address into a browser "
+                                  "yourself.");
+  };
+  if (!Starter.Execute(say)) say();
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,9 @@
 // Opens a web address through the desktop.
 struct TUrlStarter {
   std::string Command;
-  bool Execute() const;
+  // False when it could not be opened; Failed is called when that is known
+  // only later.
+  bool Execute(std::function<void()> Failed = {}) const;
 };
 
 class TForm1 : public QMainWindow, public TObject {

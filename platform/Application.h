@@ -33,8 +33,9 @@ std::string AsText();
 
 namespace Shell {
 // Opens a web address in the user's browser. Returns false when the desktop
-// could not open it.
-bool OpenURL(const std::string& Url);
+// could not open it. The desktop's opener may start and only then find no
+// browser: Failed, when given, is called later if it reports that.
+bool OpenURL(const std::string& Url, std::function<void()> Failed = {});
 // Replaces the desktop's opener (for tests).
 extern std::function<bool(const std::string&)> UrlOpener;
 }  // namespace Shell

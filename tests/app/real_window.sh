@@ -27,18 +27,24 @@ for _ in $(seq 20); do
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local >/dev/null 2>&1 &
   xvfb=$!
-  for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X$n" ] && break
+  # Ready once a client gets through.
+  for _ in $(seq 100); do
+    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done
-  [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null && break
+  kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
   kill "$xvfb" 2>/dev/null || true
   xvfb=
 done
 [ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+# A desktop opener that finds no browser, as on a machine without one.
+fakebin=$(mktemp -d)
+printf '#!/bin/sh\nexit 3\n' >"$fakebin/xdg-open"
+chmod +x "$fakebin/xdg-open"
 app=
 cleanup() {
+  rm -rf "$fakebin"
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -46,7 +52,6 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 shot() { [ -n "$shots" ] && command -v import >/dev/null && import -window root "$shots/$1.png" || true; }
 
@@ -74,7 +79,7 @@ clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1"
 picker_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 start() {
-  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
+  PATH="$fakebin:$PATH" "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
   app=$!
   main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
   sleep 1
@@ -138,13 +143,26 @@ shot 04-alt-o
 xdotool key Escape Escape
 eventually same_windows || fail "Fonts menu still open after Escape"
 
+# Enter on the web site link (six Tabs from the editor) when no browser opens.
+xdotool key Tab Tab Tab Tab Tab Tab Return
+if box=$(wait_window "^Kerfline Pattern Printer$"); then
+  pass "a link that cannot open says so"
+  settle
+  shot 05-no-browser
+  xdotool windowfocus --sync "$box" key Return
+  box_gone() { ! xdotool search --onlyvisible --name "^Kerfline Pattern Printer$" >/dev/null 2>&1; }
+  eventually box_gone || fail "the message did not close on Enter"
+else
+  fail "no message when the link could not open"
+fi
+
 xdotool windowfocus --sync "$main" key alt+m
 male=$(wait_window "^Male Names$") && pass "Alt+M shows Male Names" || fail "Alt+M showed no picker"
 if [ -n "${male:-}" ]; then
   [ "$(xdotool getwindowname "$male")" = "Male Names" ] && pass "picker caption" ||
     fail "picker caption is '$(xdotool getwindowname "$male")'"
   settle
-  shot 05-male-names
+  shot 06-male-names
   xdotool windowfocus --sync "$male" key Escape
   eventually picker_gone "Male Names" && pass "Escape closes the picker" ||
     fail "Escape left the picker open"
@@ -161,12 +179,12 @@ if [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + H
 else
   fail "at scale 2 the main window is at ${X},${Y} size ${WIDTH}x${HEIGHT}"
 fi
-shot 06-scale2
+shot 07-scale2
 before=$(visible_count)
 xdotool key alt+f
 eventually more_windows && pass "Alt+F opens File at scale 2" || fail "Alt+F opened nothing"
 settle
-shot 07-scale2-file-menu
+shot 08-scale2-file-menu
 xdotool key Escape Escape
 eventually same_windows || fail "File menu still open after Escape"
 xdotool key alt+e
@@ -179,7 +197,7 @@ if [ -n "$female" ]; then
     fail "at scale 2 the picker is at ${X},${Y} size ${WIDTH}x${HEIGHT}"
   fi
   settle
-  shot 08-scale2-female-names
+  shot 09-scale2-female-names
 else
   fail "Alt+E showed no picker at scale 2"
 fi

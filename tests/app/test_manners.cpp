@@ -7,7 +7,9 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -397,6 +399,35 @@ TEST_F(Manners, ALinkThatCannotOpenSaysSo) {
   EXPECT_NE(said[0].find(std::string("error|Kerfline Pattern Printer|")), std::string::npos);
   EXPECT_NE(said[0].find(Branding::DonationUrl), std::string::npos);
   EXPECT_NE(said[1].find(Branding::WebSiteUrl), std::string::npos);
+}
+
+// The desktop's opener is found and starts, and only then finds no browser.
+TEST_F(Manners, AnOpenerThatFindsNoBrowserIsReportedToo) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const struct {
+    int Exit;
+    bool Said;
+  } cases[] = {{3, true}, {0, false}};
+  const QByteArray path = qgetenv("PATH");
+  for (const auto& c : cases) {
+    QFile opener(bin.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    opener.write(QByteArray("#!/bin/sh\nexit ") + QByteArray::number(c.Exit) + "\n");
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFile::ExeOwner);
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    int said = 0;
+    Application::MessageBoxHook = [&](const std::string&, const std::string&,
+                                      const std::string& Text) {
+      if (Text.find(Branding::DonationUrl) != std::string::npos) ++said;
+    };
+    QTest::mouseClick(form1->VrHyperLink1, Qt::LeftButton);
+    // Told as soon as the opener has ended; a good one ends at once.
+    (void)QTest::qWaitFor([&] { return said > 0; }, c.Said ? 10000 : 1500);
+    qputenv("PATH", path);
+    EXPECT_EQ(said, c.Said ? 1 : 0) << c.Exit;
+  }
 }
 
 TEST_F(Manners, TheStatusLineNamesTheFaceStandingInForAMissingPatternFont) {
