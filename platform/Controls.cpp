@@ -217,10 +217,6 @@ bool TFocusRing::eventFilter(QObject* Watched, QEvent* Event) {
       case QEvent::Hide:
         Place();
         break;
-      case QEvent::Destroy:
-        FTarget = nullptr;
-        hide();
-        break;
       default:
         break;
     }

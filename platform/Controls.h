@@ -4,6 +4,7 @@
 
 #include <QBasicTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -75,7 +76,7 @@ class TFocusRing : public QWidget {
  public:
   explicit TFocusRing(QWidget* Window);
   // The control the ring surrounds, or nullptr while it is hidden.
-  QWidget* Target() const { return FTarget; }
+  QWidget* Target() const { return FTarget.data(); }
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -84,7 +85,7 @@ class TFocusRing : public QWidget {
  private:
   void Follow(QWidget* Focused);
   void Place();
-  QWidget* FTarget = nullptr;
+  QPointer<QWidget> FTarget;
 };
 
 class TColorDialog {

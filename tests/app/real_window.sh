@@ -51,6 +51,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+# The X keyboard library duplicates names with strndup from buffers that end
+# without a terminator, which strict string checking counts as an overflow.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 
 shot() { [ -n "$shots" ] && command -v import >/dev/null && import -window root "$shots/$1.png" || true; }
