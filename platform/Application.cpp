@@ -95,14 +95,14 @@ bool OpenURL(const std::string& Url, std::function<void()> Failed) {
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
   auto started = std::make_shared<QElapsedTimer>();
-  QObject::connect(process, &QProcess::finished, process,
-                   [process, started, Failed](int Code, QProcess::ExitStatus Status) {
-                     constexpr qint64 quickMs = 15000;
-                     if ((Status != QProcess::NormalExit || Code != 0) &&
-                         started->elapsed() < quickMs && Failed)
-                       Failed();
-                     process->deleteLater();
-                   });
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, started, Failed](int Code, QProcess::ExitStatus Status) {
+        constexpr qint64 quickMs = 15000;
+        if ((Status != QProcess::NormalExit || Code != 0) && started->elapsed() < quickMs && Failed)
+          Failed();
+        process->deleteLater();
+      });
   started->start();
   process->start();
   if (!process->waitForStarted(5000)) {

@@ -4,10 +4,10 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QFile>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
