@@ -190,6 +190,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
   if (Form1 == this) Form1 = nullptr;
 }
 
