@@ -12,7 +12,10 @@ shots=${2:-}
 for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-[ -n "$shots" ] && mkdir -p "$shots"
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  rm -f "$shots"/*.png
+fi
 
 caption="Kerfline Pattern Printer V1.1- www.kerfline.example"
 failures=0
