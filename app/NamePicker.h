@@ -21,7 +21,8 @@ struct TNamePickerLayout {
   const std::vector<std::string>* Names;
   QRect CheckBox;
   QRect Edit;
-  bool OkFirstInTabOrder;
+  // Shifts this picker's opening place from the other's.
+  int Cascade;
 };
 
 class TNamePicker : public QWidget, public TObject {
@@ -37,10 +38,14 @@ class TNamePicker : public QWidget, public TObject {
 
   void ListBox1Click();
   void Button1Click();
+  // The selected row, -1 when none.
+  int ItemIndex() const;
 
  protected:
   void showEvent(QShowEvent* Event) override;
 
  private:
+  void Place();
+  int FCascade = 0;
   bool FPlaced = false;
 };

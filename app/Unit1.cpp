@@ -1,20 +1,56 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 #include "Application.h"
 #include "Branding.h"
 #include "Icons.h"
+#include "Placement.h"
 #include "QtBridge.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window's natural (design) size.
+constexpr QSize DesignSize(1000, 435);
+// How long a notice stays in the status strip.
+constexpr int StatusMs = 10000;
+
+// Menus reachable from the keyboard: Alt alone enters the menu bar, and the
+// access keys of the captions are underlined only while Alt is held or a
+// menu is in use, so the captions otherwise look exactly as written.
+class TMenuStyle : public QProxyStyle {
+ public:
+  explicit TMenuStyle(std::function<bool()> ShowMnemonics)
+      : FShowMnemonics(std::move(ShowMnemonics)) {}
+  int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                QStyleHintReturn* Return) const override {
+    if (Hint == SH_MenuBar_AltKeyNavigation) return 1;
+    if (Hint == SH_UnderlineShortcut) return FShowMnemonics() ? 1 : 0;
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+
+ private:
+  std::function<bool()> FShowMnemonics;
+};
+
+}  // namespace
 
 std::string MainWindowCaption() {
   return std::string(Branding::ProgramName) + " V" + Branding::Version + "- " +
@@ -37,8 +73,8 @@ std::string AboutText() {
          Branding::MakerName + " &mdash; " + Branding::WebSiteText + "</p>";
 }
 
-bool TUrlStarter::Execute() const {
-  return Shell::OpenURL(Command);
+bool TUrlStarter::Execute(std::function<void()> Failed) const {
+  return Shell::OpenURL(Command, std::move(Failed));
 }
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
@@ -74,7 +110,15 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   RichEdit1->Font()->SetColor(clSilver);
   RichEdit1->Font()->SetCharSet(0);  // ANSI
   RichEdit1->SetAlignment(taCenter);
+  RichEdit1->SetWantTabs(false);
+  RichEdit1->SetMaxLength(PatternMaxLength);
+  RichEdit1->setAccessibleName("Pattern");
+  RichEdit1->setAccessibleDescription("The name to print, shown in the pattern font");
   RichEdit1->OnChange = [this](TObject* Sender) { RichEdit1Change(Sender); };
+  RichEdit1->OnMaxText = [this](TObject*) {
+    ShowStatus(QString("A pattern holds at most %L1 characters; the rest was left out.")
+                   .arg(PatternMaxLength));
+  };
   middle->addWidget(RichEdit1, 1);
 
   // The page preview arrives with the preview engine; until then the pane
@@ -88,6 +132,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   silver.setColor(QPalette::Window, ToQColor(clSilver));
   PvPreview1->setPalette(silver);
   PvPreview1->setFocusPolicy(Qt::StrongFocus);
+  PvPreview1->setAccessibleName("Page preview");
   middle->addWidget(PvPreview1);
 
   Panel2 = new QFrame(central);
@@ -126,15 +171,26 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setTabOrder(VrHyperLink2, VrHyperLink1);
   setTabOrder(VrHyperLink1, PvPreview1);
 
-  resize(1000, 435);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect desk = screen->availableGeometry();
-    move(desk.center() - rect().center());
-  }
+  // Narrow enough for a 640-pixel-wide screen, wide enough that the tool bar
+  // and both links keep their place.
+  setMinimumSize(480, 300);
+  FitOnScreen();
+  Panel1->installEventFilter(this);
+  Panel2->installEventFilter(this);
+  qApp->installEventFilter(this);  // Alt held: show the menus' access keys
+
+  FStatusTimer.setSingleShot(true);
+  connect(&FStatusTimer, &QTimer::timeout, this, Application::Guarded([this] {
+            FStatus.clear();
+            LayOutStatusStrip();
+          }));
+  FocusRing = new TFocusRing(this);
   RichEdit1->setFocus();
+  PatternFontApplied();
 }
 
 TForm1::~TForm1() {
+  qApp->removeEventFilter(this);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -154,14 +210,10 @@ void TForm1::BuildToolBar() {
   button(SpeedButton2, "SpeedButton2", Icons::Clear(), "Clear Pattern", 40, 25);
   button(SpeedButton3, "SpeedButton3", Icons::FontColor(), "Font Color", 72, 25);
   button(SpeedButton4, "SpeedButton4", Icons::About(), "About", 104, 23);
-  connect(SpeedButton1, &QToolButton::clicked, this,
-          Application::Guarded([this] { SpeedButton1Click(); }));
-  connect(SpeedButton2, &QToolButton::clicked, this,
-          Application::Guarded([this] { SpeedButton2Click(); }));
-  connect(SpeedButton3, &QToolButton::clicked, this,
-          Application::Guarded([this] { SpeedButton3Click(); }));
-  connect(SpeedButton4, &QToolButton::clicked, this,
-          Application::Guarded([this] { SpeedButton4Click(); }));
+  connect(SpeedButton1, &QToolButton::clicked, this, Application::Guarded([this] { SpeedButton1Click(); }));
+  connect(SpeedButton2, &QToolButton::clicked, this, Application::Guarded([this] { SpeedButton2Click(); }));
+  connect(SpeedButton3, &QToolButton::clicked, this, Application::Guarded([this] { SpeedButton3Click(); }));
+  connect(SpeedButton4, &QToolButton::clicked, this, Application::Guarded([this] { SpeedButton4Click(); }));
 
   TrackBar2 = new QSlider(Qt::Horizontal, Panel1);
   TrackBar2->setObjectName("TrackBar2");
@@ -172,13 +224,14 @@ void TForm1::BuildToolBar() {
   TrackBar2->setTickPosition(QSlider::TicksBelow);
   TrackBar2->setPageStep(10);
   TrackBar2->setToolTip("Pattern size in points");
-  connect(TrackBar2, &QSlider::valueChanged, this,
-          Application::Guarded([this] { TrackBar1Change(); }));
+  TrackBar2->setAccessibleName("Pattern size in points");
+  connect(TrackBar2, &QSlider::valueChanged, this, Application::Guarded([this] { TrackBar1Change(); }));
 
   Label1 = new QLabel("75", Panel1);
   Label1->setObjectName("Label1");
   Label1->move(426, 11);
   Label1->setMinimumWidth(40);
+  Label1->setAccessibleDescription("Pattern size in points");
 }
 
 void TForm1::BuildStatusStrip() {
@@ -190,6 +243,11 @@ void TForm1::BuildStatusStrip() {
   VrScrollText1->SetPixelStep(2);
   VrScrollText1->SetActive(true);
 
+  StatusLine = new QLabel(Panel2);
+  StatusLine->setObjectName("StatusLine");
+  StatusLine->setGeometry(VrScrollText1->geometry());
+  StatusLine->hide();
+
   QFont normal("Arial");
   normal.setPixelSize(16);
   normal.setBold(true);
@@ -199,49 +257,181 @@ void TForm1::BuildStatusStrip() {
   VrHyperLink2->setGeometry(520, 0, 321, 25);
   VrHyperLink2->setText(Branding::WebSiteText);
   VrHyperLink2->setToolTip("Visit my Blog for Kerfline info.");
+  VrHyperLink2->setAccessibleName(Branding::WebSiteText);
+  VrHyperLink2->setAccessibleDescription(VrHyperLink2->toolTip());
   VrHyperLink2->SetFonts(normal, clGreen, normal, clLime);
-  VrHyperLink2->OnClick = [this] { VrHyperLink2Click(); };
+  VrHyperLink2->OnClick = Application::Guarded([this] { VrHyperLink2Click(); });
 
   VrHyperLink1 = new THyperLink(Panel2);
   VrHyperLink1->setObjectName("VrHyperLink1");
   VrHyperLink1->setGeometry(848, 0, 135, 25);
   VrHyperLink1->setText("Donation");
+  VrHyperLink1->setAccessibleName("Donation");
   VrHyperLink1->SetFonts(normal, clGreen, normal, clLime);
-  VrHyperLink1->OnClick = [this] { VrHyperLink1Click(); };
+  VrHyperLink1->OnClick = Application::Guarded([this] { VrHyperLink1Click(); });
 }
 
 void TForm1::BuildMenu() {
   MainMenu1 = menuBar();
   MainMenu1->setObjectName("MainMenu1");
-  File1 = MainMenu1->addMenu("File");
+  File1 = MainMenu1->addMenu("&File");
   File1->setObjectName("File1");
-  Exit1 = File1->addAction("Exit");
+  Exit1 = File1->addAction("E&xit");
   Exit1->setObjectName("Exit1");
   Exit1->setShortcut(QKeySequence::Quit);
   connect(Exit1, &QAction::triggered, this, Application::Guarded([this] { Exit1Click(); }));
 
-  Fonts1 = MainMenu1->addMenu("Fonts");
+  Fonts1 = MainMenu1->addMenu("F&onts");
   Fonts1->setObjectName("Fonts1");
-  Kerfline1 = Fonts1->addAction("Kerfline");
+  Kerfline1 = Fonts1->addAction("&Kerfline");
   Kerfline1->setObjectName("Kerfline1");
-  Kerfline021 = Fonts1->addAction("Kerfline02");
+  Kerfline1->setData("kerfline");
+  Kerfline021 = Fonts1->addAction("Kerfline0&2");
   Kerfline021->setObjectName("Kerfline021");
-  Kerfline031 = Fonts1->addAction("Kerfline03");
+  Kerfline021->setData("kerfline02");
+  Kerfline031 = Fonts1->addAction("Kerfline0&3");
   Kerfline031->setObjectName("Kerfline031");
+  Kerfline031->setData("kerfline03");
+  // A check mark on the editor's font (set where the font is applied).
+  for (QAction* item : {Kerfline1, Kerfline021, Kerfline031}) item->setCheckable(true);
   connect(Kerfline1, &QAction::triggered, this, Application::Guarded([this] { Kerfline1Click(); }));
-  connect(Kerfline021, &QAction::triggered, this,
-          Application::Guarded([this] { Kerfline021Click(); }));
-  connect(Kerfline031, &QAction::triggered, this,
-          Application::Guarded([this] { Kerfline031Click(); }));
+  connect(Kerfline021, &QAction::triggered, this, Application::Guarded([this] { Kerfline021Click(); }));
+  connect(Kerfline031, &QAction::triggered, this, Application::Guarded([this] { Kerfline031Click(); }));
 
-  MaleNames1 = MainMenu1->addAction("Male Names");
+  MaleNames1 = MainMenu1->addAction("&Male Names");
   MaleNames1->setObjectName("MaleNames1");
-  FemaleNames1 = MainMenu1->addAction("Female Names");
+  FemaleNames1 = MainMenu1->addAction("F&emale Names");
   FemaleNames1->setObjectName("FemaleNames1");
-  connect(MaleNames1, &QAction::triggered, this,
-          Application::Guarded([this] { MaleNames1Click(); }));
-  connect(FemaleNames1, &QAction::triggered, this,
-          Application::Guarded([this] { FemaleNames1Click(); }));
+  connect(MaleNames1, &QAction::triggered, this, Application::Guarded([this] { MaleNames1Click(); }));
+  connect(FemaleNames1, &QAction::triggered, this, Application::Guarded([this] { FemaleNames1Click(); }));
+
+  auto* style = new TMenuStyle([this] { return MnemonicsShown(); });
+  style->setParent(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{MainMenu1, File1, Fonts1}) w->setStyle(style);
+  FAltPoll.setInterval(200);
+  FAltPoll.setSingleShot(true);
+  connect(&FAltPoll, &QTimer::timeout, this, Application::Guarded([this] { CheckMnemonics(); }));
+  for (QMenu* menu : {File1, Fonts1}) {
+    connect(menu, &QMenu::aboutToShow, this, Application::Guarded([this] { CheckMnemonics(); }));
+    connect(menu, &QMenu::aboutToHide, this, Application::Guarded([this] { CheckMnemonics(); }));
+  }
+  // F10 opens the first menu, as on the other desktops' windows.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this,
+          Application::Guarded([this] { MainMenu1->setActiveAction(File1->menuAction()); }));
+}
+
+bool TForm1::MnemonicsShown() const {
+  return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible();
+}
+
+void TForm1::CheckMnemonics() {
+  // The menu bar repaints only the items whose state changed; the
+  // underlines come and go on all of them.
+  QTimer::singleShot(0, this, Application::Guarded([this] {
+    // Alt may come up over another window, where no event tells of it: ask
+    // the keyboard, and again a little later while it is held.
+    if (FAltHeld && !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+      FAltHeld = false;
+    MainMenu1->update();
+    if (FAltHeld && !FAltPoll.isActive()) FAltPoll.start();
+  }));
+}
+
+void TForm1::ShowStatus(const QString& Text) {
+  FStatus = Text;
+  StatusLine->setToolTip(Text);
+  StatusLine->setAccessibleName(Text);
+  FStatusTimer.start(StatusMs);
+  LayOutStatusStrip();
+}
+
+void TForm1::PatternFontApplied() {
+  const QString wanted = ToQString(RichEdit1->Font()->Name());
+  for (QAction* item : Fonts1->actions())
+    item->setChecked(item->data().toString().compare(wanted, Qt::CaseInsensitive) == 0);
+  const QString real = QFontInfo(RichEdit1->font()).family();
+  if (real.compare(wanted, Qt::CaseInsensitive) != 0)
+    ShowStatus(QString("The pattern font \"%1\" is not installed; \"%2\" stands in for it.")
+                   .arg(wanted, real));
+}
+
+void TForm1::LayOutToolBar() {
+  // The slider gives up width so that the size label stays in view.
+  const int room = Panel1->width() - 136 - 9 - Label1->width() - 8;
+  const int slider = std::clamp(room, 60, 281);
+  TrackBar2->setGeometry(136, 7, slider, 26);
+  Label1->move(136 + slider + 9, 11);
+}
+
+void TForm1::LayOutStatusStrip() {
+  // At the natural width the design's places; below it the marquee gives up
+  // width first, then the links' spare room, then the marquee the rest, and
+  // only then is the web site's text elided.
+  int marquee = 505, site = 321, donation = 135;
+  int deficit = std::max(0, DesignSize.width() - Panel2->width());
+  auto take = [&deficit](int& Width, int Floor) {
+    const int cut = std::clamp(deficit, 0, std::max(0, Width - Floor));
+    Width -= cut;
+    deficit -= cut;
+  };
+  const QString siteText = Branding::WebSiteText;
+  const int siteNeeds = VrHyperLink2->fontMetrics().horizontalAdvance(siteText) + 8;
+  const int donationNeeds = VrHyperLink1->fontMetrics().horizontalAdvance("Donation") + 8;
+  take(marquee, 160);
+  take(site, std::min(site, siteNeeds));
+  take(donation, std::min(donation, donationNeeds));
+  take(marquee, 0);
+  take(site, 40);
+  VrScrollText1->setGeometry(8, 4, marquee, 18);
+  StatusLine->setGeometry(VrScrollText1->geometry());
+  VrHyperLink2->setGeometry(8 + marquee + 7, 0, site, 25);
+  VrHyperLink1->setGeometry(VrHyperLink2->geometry().right() + 1 + 7, 0, donation, 25);
+  VrHyperLink2->setText(
+      VrHyperLink2->fontMetrics().elidedText(siteText, Qt::ElideRight, std::max(0, site - 8)));
+  if (site >= siteNeeds) VrHyperLink2->setText(siteText);
+  const bool notice = !FStatus.isEmpty();
+  StatusLine->setText(StatusLine->fontMetrics().elidedText(FStatus, Qt::ElideRight, marquee));
+  StatusLine->setVisible(notice && marquee > 0);
+  VrScrollText1->setVisible(!notice && marquee > 0);
+}
+
+void TForm1::FitOnScreen() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(DesignSize);
+    return;
+  }
+  // The frame (title bar, borders) is known once the window is shown; until
+  // then it counts as nothing.
+  const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  const QSize minimum = minimumSize().expandedTo(minimumSizeHint());
+  const QRect placed = FitCentred(DesignSize + frame, minimum + frame, screen->availableGeometry());
+  resize(placed.size() - frame);
+  move(placed.topLeft());
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (!FShown) {
+    FShown = true;
+    // Once more with the real frame, after the window manager has added it.
+    QTimer::singleShot(0, this, Application::Guarded([this] { FitOnScreen(); }));
+  }
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  const QEvent::Type type = Event->type();
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
+    CheckMnemonics();
+  } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
+    CheckMnemonics();
+  } else if (type == QEvent::Resize) {
+    if (Watched == Panel1) LayOutToolBar();
+    if (Watched == Panel2) LayOutStatusStrip();
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 // ---- Handlers ---------------------------------------------------------------------
@@ -270,12 +460,26 @@ void TForm1::SpeedButton4Click() {
   LMDAboutDlg1->exec();
 }
 
+namespace {
+void StartOrSay(const TUrlStarter& Starter) {
+  const std::string url = Starter.Command;
+  auto say = [url] {
+    Application::ShowErrorBox(Application::Title(),
+                              "The web address " + url +
+                                  " could not be opened: no web browser seems to be set up on "
+                                  "this computer. You can type the address into a browser "
+                                  "yourself.");
+  };
+  if (!Starter.Execute(say)) say();
+}
+}  // namespace
+
 void TForm1::VrHyperLink2Click() {
-  LMDStarter1.Execute();
+  StartOrSay(LMDStarter1);
 }
 
 void TForm1::VrHyperLink1Click() {
-  LMDStarter2.Execute();
+  StartOrSay(LMDStarter2);
 }
 
 void TForm1::RichEdit1Change(TObject*) {
@@ -288,6 +492,7 @@ void TForm1::Exit1Click() {
 
 void TForm1::SetPatternFont(const char* Name) {
   RichEdit1->Font()->SetName(Name);
+  PatternFontApplied();
   RichEdit1->SetFocus();
 }
 
@@ -301,18 +506,18 @@ void TForm1::Kerfline031Click() {
   SetPatternFont("kerfline03");
 }
 
+void TForm1::ShowPicker(QWidget* Picker) {
+  Picker->show();
+  Picker->raise();
+  Picker->activateWindow();
+}
+
 void TForm1::MaleNames1Click() {
-  if (Form2) {
-    Form2->show();
-    Form2->raise();
-  }
+  if (Form2) ShowPicker(Form2);
 }
 
 void TForm1::FemaleNames1Click() {
-  if (Form3) {
-    Form3->show();
-    Form3->raise();
-  }
+  if (Form3) ShowPicker(Form3);
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

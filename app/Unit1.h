@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,9 @@
 // Opens a web address through the desktop.
 struct TUrlStarter {
   std::string Command;
-  bool Execute() const;
+  // False when it could not be opened; Failed is called when that is known
+  // only later.
+  bool Execute(std::function<void()> Failed = {}) const;
 };
 
 class TForm1 : public QMainWindow, public TObject {
@@ -75,14 +79,40 @@ class TForm1 : public QMainWindow, public TObject {
   void MaleNames1Click();
   void FemaleNames1Click();
 
+  // The most characters the pattern editor takes: a name, not a document.
+  static constexpr int PatternMaxLength = 1000;
+  // A short notice in the status strip, in the marquee's place for a while.
+  void ShowStatus(const QString& Text);
+  QString StatusText() const { return FStatus; }
+  QLabel* StatusLine;
+  TFocusRing* FocusRing;
+
  protected:
   void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void BuildToolBar();
   void BuildStatusStrip();
   void BuildMenu();
   void SetPatternFont(const char* Name);
+  void ShowPicker(QWidget* Picker);
+  // Checks the Fonts menu item of the editor's font and names the face that
+  // stands in when the pattern font is not installed.
+  void PatternFontApplied();
+  // Below the natural width the tool bar and status strip share out what
+  // room there is instead of cutting controls off at the right.
+  void LayOutToolBar();
+  void LayOutStatusStrip();
+  void FitOnScreen();
+  bool MnemonicsShown() const;
+  void CheckMnemonics();
+  QString FStatus;
+  QTimer FStatusTimer;
+  bool FShown = false;
+  bool FAltHeld = false;
+  QTimer FAltPoll;
 };
 
 // The main window, once created.

@@ -5,9 +5,9 @@
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* Parent)
-    : TNamePicker({"Female Names", "Form3", &FemaleNames(), QRect(16, 8, 81, 17),
-                   QRect(224, 8, 57, 21), false},
-                  Parent) {
+    : TNamePicker(
+          {"Female Names", "Form3", &FemaleNames(), QRect(16, 8, 81, 17), QRect(224, 8, 57, 21), 1},
+          Parent) {
   if (!Form3) Form3 = this;
 }
 

@@ -3,18 +3,14 @@
 #include <memory>
 
 #include "ApplicationObject.h"
-#include "Branding.h"
-#include "Icons.h"
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
 int main(int argc, char* argv[]) {
   TApplication app(argc, argv);
-  QApplication::setApplicationName("kerfline");
-  QApplication::setApplicationDisplayName(Branding::ProgramName);
-  QApplication::setApplicationVersion(Branding::Version);
-  QApplication::setWindowIcon(Icons::Application());
+  SetUpApplication();
 
   auto form1 = std::make_unique<TForm1>();
   auto form2 = std::make_unique<TForm2>();

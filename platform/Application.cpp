@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -17,8 +21,20 @@ namespace Application {
 
 std::function<void(const std::string&, const std::string&, const std::string&)> MessageBoxHook;
 
+namespace {
+std::string& TitleText() {
+  static std::string title;
+  return title;
+}
+}  // namespace
+
 std::string Title() {
-  return FromQString(QGuiApplication::applicationDisplayName());
+  if (!TitleText().empty()) return TitleText();
+  return FromQString(QGuiApplication::applicationName());
+}
+
+void SetTitle(const std::string& Value) {
+  TitleText() = Value;
 }
 
 namespace {
@@ -132,8 +148,33 @@ std::string AsText() {
 namespace Shell {
 std::function<bool(const std::string&)> UrlOpener;
 
-bool OpenURL(const std::string& Url) {
+bool OpenURL(const std::string& Url, std::function<void()> Failed) {
   if (UrlOpener) return UrlOpener(Url);
-  return QDesktopServices::openUrl(QUrl(ToQString(Url)));
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl(ToQString(Url)));
+  // Run the desktop's opener ourselves to learn whether it found a browser.
+  // It may stay while the browser runs, so it is neither waited for nor
+  // ended with the program; only a quick failure counts as one.
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({ToQString(Url)});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  auto started = std::make_shared<QElapsedTimer>();
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, started, Failed](int Code, QProcess::ExitStatus Status) {
+        constexpr qint64 quickMs = 15000;
+        if ((Status != QProcess::NormalExit || Code != 0) && started->elapsed() < quickMs && Failed)
+          Guard(Failed);
+        process->deleteLater();
+      });
+  started->start();
+  process->start();
+  if (!process->waitForStarted(5000)) {
+    delete process;
+    return false;
+  }
+  return true;
 }
 }  // namespace Shell

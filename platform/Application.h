@@ -8,8 +8,10 @@
 #include <string>
 
 namespace Application {
-// The application's title, the caption of its message boxes.
+// The application's title, the caption of its message boxes. Windows keep
+// their own captions exactly: the title is not appended to them.
 std::string Title();
+void SetTitle(const std::string& Value);
 // Lets pending events run (e.g. between printed pages).
 void ProcessMessages();
 // Shows the message of an exception that reached the application.
@@ -58,8 +60,9 @@ std::string AsText();
 
 namespace Shell {
 // Opens a web address in the user's browser. Returns false when the desktop
-// could not open it.
-bool OpenURL(const std::string& Url);
+// could not open it. The desktop's opener may start and only then find no
+// browser: Failed, when given, is called later if it reports that.
+bool OpenURL(const std::string& Url, std::function<void()> Failed = {});
 // Replaces the desktop's opener (for tests).
 extern std::function<bool(const std::string&)> UrlOpener;
 }  // namespace Shell

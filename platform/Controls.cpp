@@ -1,5 +1,8 @@
 #include "Controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,9 +12,60 @@
 #include "Application.h"
 #include "QtBridge.h"
 
+// ---- Accessibility ----------------------------------------------------------------
+
+namespace {
+
+// The marquee reads as static text whose name is its whole text; a link
+// reads as a link that can be pressed.
+class TScrollTextAccessible : public QAccessibleWidget {
+ public:
+  explicit TScrollTextAccessible(QWidget* W) : QAccessibleWidget(W, QAccessible::StaticText) {}
+  QString text(QAccessible::Text T) const override {
+    if (T == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return ToQString(static_cast<TScrollText*>(widget())->Text());
+    return QAccessibleWidget::text(T);
+  }
+};
+
+class THyperLinkAccessible : public QAccessibleWidget {
+ public:
+  explicit THyperLinkAccessible(QWidget* W) : QAccessibleWidget(W, QAccessible::Link) {}
+  QString text(QAccessible::Text T) const override {
+    if (T == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(T);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& Name) override {
+    auto* link = static_cast<THyperLink*>(widget());
+    if (Name == pressAction() && link->OnClick) link->OnClick();
+  }
+};
+
+QAccessibleInterface* ControlsAccessible(const QString& ClassName, QObject* Object) {
+  if (ClassName == QLatin1String("TScrollText"))
+    return new TScrollTextAccessible(static_cast<QWidget*>(Object));
+  if (ClassName == QLatin1String("THyperLink"))
+    return new THyperLinkAccessible(static_cast<QWidget*>(Object));
+  return nullptr;
+}
+
+void InstallAccessibleFactory() {
+  static const bool installed = [] {
+    QAccessible::installFactory(ControlsAccessible);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
 // ---- TScrollText -----------------------------------------------------------------
 
-TScrollText::TScrollText(QWidget* Parent) : QWidget(Parent) {}
+TScrollText::TScrollText(QWidget* Parent) : QWidget(Parent) {
+  InstallAccessibleFactory();
+}
 
 void TScrollText::SetText(const std::string& Value) {
   FText = ToQString(Value);
@@ -62,6 +116,7 @@ void TScrollText::paintEvent(QPaintEvent*) {
 // ---- THyperLink -------------------------------------------------------------------
 
 THyperLink::THyperLink(QWidget* Parent) : QLabel(Parent) {
+  InstallAccessibleFactory();
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setAlignment(Qt::AlignCenter);
@@ -108,6 +163,73 @@ void THyperLink::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   QLabel::keyPressEvent(Event);
+}
+
+// ---- TFocusRing -------------------------------------------------------------------
+
+TFocusRing::TFocusRing(QWidget* Window) : QWidget(Window) {
+  setObjectName("FocusRing");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { Follow(Now); });
+  // A resized window moves its controls without moving them in their own
+  // parents; place the ring again once the layouts have run.
+  Window->installEventFilter(this);
+  Follow(QApplication::focusWidget());
+}
+
+void TFocusRing::Follow(QWidget* Focused) {
+  if (FTarget) FTarget->removeEventFilter(this);
+  FTarget = Focused && Focused != window() && Focused->window() == window() ? Focused : nullptr;
+  if (!FTarget) {
+    hide();
+    return;
+  }
+  FTarget->installEventFilter(this);
+  Place();
+}
+
+void TFocusRing::Place() {
+  if (!FTarget || !FTarget->isVisible()) {
+    hide();
+    return;
+  }
+  constexpr int gap = 2;
+  const QRect around(FTarget->mapTo(window(), QPoint(0, 0)), FTarget->size());
+  setGeometry(around.adjusted(-gap, -gap, gap, gap).intersected(window()->rect()));
+  // Cut out the middle so the ring never hides the control's own painting
+  // and takes no paint of its own inside it.
+  const QRect inner = around.translated(-pos());
+  setMask(QRegion(rect()).subtracted(QRegion(inner.adjusted(1, 1, -1, -1))));
+  show();
+  raise();
+  update();
+}
+
+bool TFocusRing::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == window() && Event->type() == QEvent::Resize)
+    QMetaObject::invokeMethod(this, &TFocusRing::Place, Qt::QueuedConnection);
+  if (Watched == FTarget) {
+    switch (Event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        Place();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TFocusRing::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QPen pen(palette().color(QPalette::Highlight), 2);
+  p.setPen(pen);
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 // ---- TColorDialog -----------------------------------------------------------------

@@ -1,9 +1,10 @@
 // Small controls and dialogs of the program's windows: the scrolling
-// marquee, link labels and the colour dialog.
+// marquee, link labels, the focus ring and the colour dialog.
 #pragma once
 
 #include <QBasicTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +66,26 @@ class THyperLink : public QLabel {
   QFont FNormal, FHover;
   TColor FNormalColor = clGreen, FHoverColor = clLime;
   bool FHovered = false;
+};
+
+// A ring drawn around whichever control of its window has the keyboard
+// focus, so focus shows on controls whose style draws none (flat buttons,
+// links, the slider, panes).
+class TFocusRing : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFocusRing(QWidget* Window);
+  // The control the ring surrounds, or nullptr while it is hidden.
+  QWidget* Target() const { return FTarget.data(); }
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void Follow(QWidget* Focused);
+  void Place();
+  QPointer<QWidget> FTarget;
 };
 
 class TColorDialog {

@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 // A copy of the content laid out for one target resolution and line width,
@@ -34,6 +35,10 @@ struct TRichEdit::TLayout {
 };
 
 namespace {
+
+int GetTextLengthOf(const QTextDocument* Doc) {
+  return Doc->characterCount() - 1;
+}
 
 Qt::Alignment ToQtAlignment(TParaAlignment A) {
   switch (A) {
@@ -92,6 +97,7 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
     FLayout.reset();
     if (OnChange) Application::Guard([this] { OnChange(this); });
   });
+  setTabChangesFocus(!FWantTabs);
   ApplyFont();
 }
 
@@ -135,6 +141,18 @@ void TRichEdit::SetPlainText(bool Value) {
   setAcceptRichText(!Value);
 }
 
+void TRichEdit::SetWantTabs(bool Value) {
+  FWantTabs = Value;
+  setTabChangesFocus(!Value);
+}
+
+int TRichEdit::Room() const {
+  if (FMaxLength <= 0) return INT_MAX;
+  const QTextCursor c = textCursor();
+  const int kept = GetTextLengthOf(document()) - (c.selectionEnd() - c.selectionStart());
+  return std::max(0, FMaxLength - kept);
+}
+
 void TRichEdit::SetWordWrap(bool Value) {
   FWordWrap = Value;
   setLineWrapMode(Value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
@@ -169,25 +187,45 @@ void TRichEdit::keyPressEvent(QKeyEvent* Event) {
     Event->ignore();  // left to the window (e.g. a default button)
     return;
   }
+  if (!FWantTabs && (Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab)) {
+    // Ctrl+Tab too: the editor is left like any other control.
+    const bool back = Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+    focusNextPrevChild(!back);
+    Event->accept();
+    return;
+  }
+  const QString typed = Event->text();
+  const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
+                         !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (printable && typed.size() > Room()) {
+    Event->accept();
+    if (OnMaxText) OnMaxText(this);
+    return;
+  }
   QTextEdit::keyPressEvent(Event);
 }
 
 void TRichEdit::insertFromMimeData(const QMimeData* Source) {
-  if (!FWantReturns && Source->hasText()) {
-    // A one-line editor keeps pasted text on its line.
+  if ((!FWantReturns || FPlainText || FMaxLength > 0) && Source->hasText()) {
     QString text = Source->text();
-    text.replace("\r\n", " ").replace('\n', ' ').replace('\r', ' ');
-    if (FPlainText) {
+    // A one-line editor keeps pasted text on its line.
+    if (!FWantReturns) text.replace("\r\n", " ").replace('\n', ' ').replace('\r', ' ');
+    if (!FWantTabs) text.replace('\t', ' ');
+    const int room = Room();
+    const bool cut = text.size() > room;
+    if (cut) {
+      text.truncate(room);
+      // Never leave half of a surrogate pair behind.
+      if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+    }
+    if (FPlainText || !FWantReturns || cut) {
       textCursor().insertText(text);
     } else {
       QMimeData flat;
       flat.setText(text);
       QTextEdit::insertFromMimeData(&flat);
     }
-    return;
-  }
-  if (FPlainText && Source->hasText()) {
-    textCursor().insertText(Source->text());
+    if (cut && OnMaxText) OnMaxText(this);
     return;
   }
   QTextEdit::insertFromMimeData(Source);

@@ -30,6 +30,14 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
   void SetWantReturns(bool Value) { FWantReturns = Value; }
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool Value);
+  // Without WantTabs, Tab and Ctrl+Tab move the focus and no tab character
+  // enters the text (pasted tabs become spaces).
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool Value);
+  // Most characters the user can type or paste; 0 for no limit. A longer
+  // paste is cut to fit and raises OnMaxText.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
 
   std::string Text() const;
   void SetText(const std::string& Value);
@@ -40,6 +48,8 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
 
   // Fires on every change of the text, clearing and pasting included.
   TNotifyEvent OnChange;
+  // Fires when typed or pasted text did not fit into MaxLength.
+  TNotifyEvent OnMaxText;
 
   int32_t StreamOut(uint32_t Format, const TEditStreamCallback& Writer) override;
   int32_t StreamIn(uint32_t Format, const TEditStreamCallback& Reader) override;
@@ -62,6 +72,8 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
  private:
   struct TLayout;
   void ApplyFont();
+  // Room left for new text when the selection is replaced.
+  int Room() const;
   void ApplyAlignment();
   void InsertContent(const TRichContent& Content);
   TLayout& LayoutFor(TDevice* Target, int WidthPx);
@@ -71,4 +83,6 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
   bool FPlainText = false;
   bool FWantReturns = true;
   bool FWordWrap = true;
+  bool FWantTabs = false;
+  int FMaxLength = 0;
 };

@@ -79,8 +79,13 @@ TEST_F(Windows, StartUpState) {
   EXPECT_EQ(form1->SpeedButton3->toolTip(), "Font Color");
   EXPECT_EQ(form1->SpeedButton4->toolTip(), "About");
   EXPECT_EQ(form1->PvPreview1->width(), 256);
-  EXPECT_EQ(form1->width(), 1000);
+  // The design size where the screen has room for it; narrower screens get
+  // a narrower window, fully on the screen.
+  const QRect desk = form1->screen()->availableGeometry();
+  const int frameWidth = form1->frameGeometry().width() - form1->width();
+  EXPECT_EQ(form1->width(), std::min(1000, desk.width() - frameWidth));
   EXPECT_EQ(form1->height(), 435);
+  EXPECT_TRUE(desk.contains(form1->frameGeometry()));
   EXPECT_TRUE(editor->hasFocus());
 }
 
@@ -277,7 +282,7 @@ TEST_F(Windows, ArrowKeysTransferEachNamePassedOver) {
 TEST_F(Windows, OkOnlyHidesAndNothingChosenTransfersNothing) {
   form3->show();
   QTest::keyClicks(editor, "KEEP");
-  ASSERT_EQ(form3->ListBox1->currentRow(), -1);
+  ASSERT_EQ(form3->ItemIndex(), -1);
   form3->ListBox1Click();  // no item selected
   EXPECT_EQ(editor->Text(), "KEEP");
   form3->ListBox1->setCurrentRow(5);  // chosen once
@@ -289,7 +294,7 @@ TEST_F(Windows, OkOnlyHidesAndNothingChosenTransfersNothing) {
   // It keeps its place and the state of Wings for the next showing.
   form3->CheckBox1->setChecked(false);
   form1->FemaleNames1->trigger();
-  EXPECT_EQ(form3->ListBox1->currentRow(), 5);
+  EXPECT_EQ(form3->ItemIndex(), 5);
   EXPECT_FALSE(form3->CheckBox1->isChecked());
 }
 

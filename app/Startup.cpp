@@ -1,0 +1,16 @@
+#include "Startup.h"
+
+#include <QApplication>
+
+#include "Application.h"
+#include "Branding.h"
+#include "Icons.h"
+
+void SetUpApplication() {
+  QApplication::setApplicationName("kerfline");
+  QApplication::setApplicationVersion(Branding::Version);
+  QApplication::setWindowIcon(Icons::Application());
+  // The title goes to message boxes only. Set as Qt's display name it would
+  // be appended to every window's caption on X11.
+  Application::SetTitle(Branding::ProgramName);
+}

@@ -1,0 +1,4 @@
+// The application's own settings, made once at start-up before any window.
+#pragma once
+
+void SetUpApplication();
