@@ -1,10 +1,11 @@
-// Start-up: the application, its title, the main window, then the two name
-// pickers (hidden), then the event loop until the main window closes.
+// Start-up: the application, its title, the shipped pattern fonts, the main window, then the
+// two name pickers (hidden), then the event loop until the main window closes.
 #include <memory>
 
 #include "ApplicationObject.h"
 #include "Branding.h"
 #include "Icons.h"
+#include "PatternFonts.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(Branding::ProgramName);
   QApplication::setApplicationVersion(Branding::Version);
   QApplication::setWindowIcon(Icons::Application());
+  RegisterPatternFonts();
 
   auto form1 = std::make_unique<TForm1>();
   auto form2 = std::make_unique<TForm2>();

@@ -200,9 +200,15 @@ def make_wing(glyph, em, cap, right):
 
 
 def embolden(glyph, amount):
+    """Grows the outline by `amount` all round (a round-pen stroke united with the glyph), so
+    no hairline or sharp tip is thinner than twice `amount`."""
     if amount <= 0 or len(glyph.foreground) == 0:
         return
-    glyph.changeWeight(amount, "auto", 0, 0, "retain")
+    original = glyph.foreground.dup()
+    glyph.stroke("circular", 2 * amount, "round", "round")
+    glyph.foreground += original
+    glyph.removeOverlap()
+    glyph.correctDirection()
 
 
 def build(face):
