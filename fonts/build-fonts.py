@@ -185,6 +185,21 @@ WING_SHAPE = [
 ]
 
 
+def brace_hanging_mark(font, glyph, em):
+    """A mark hanging under the rail (the cedilla) meets it with a thin neck and ends in a thin
+    tail: a bar down its middle from the rail into the mark holds it, and the glyph's strokes
+    are thickened a little."""
+    bottom = -RAIL_BELOW * em
+    box = scratch_bbox(font, list(merged_layer(glyph.foreground)) + [rect(-4 * em, -4 * em, 4 * em, bottom - 0.01 * em)])
+    if box is None:
+        return
+    cx = (box[0] + box[2]) / 2
+    bw = BRIDGE_WIDTH * em
+    glyph.foreground += rect(cx - bw / 2, (box[1] + box[3]) / 2, cx + bw / 2, bottom + BRIDGE_BITE * em)
+    # Its curled tail thins out: thicken the whole mark's strokes a little.
+    embolden(glyph, 0.015 * em)
+
+
 def make_wing(glyph, em, cap, right):
     """A feathered wing rooted on the name's side, its tip high and away from the name."""
     width = 0.62 * em
@@ -246,7 +261,17 @@ def build(face):
                 g.width = int(round(g.width - cut_l - cut_r))
         g.correctDirection()  # outer contours all one way, so the rail unites with them
         reach = RAIL_REACH * em
-        g.foreground += rect(-reach, -RAIL_BELOW * em, g.width + reach, RAIL_ABOVE * em)
+        rail_top = RAIL_ABOVE * em
+        if len(g.foreground) > 0 and g.unicode not in (LEFT_WING, RIGHT_WING):
+            ymin = g.boundingBox()[1]
+            if ymin > 0.005 * em:
+                # A sign that floats over the baseline ("<", "x"...) would graze the rail with a
+                # corner; keep it clear so that it gets a full bridge instead.
+                rail_top = max(0.0, min(rail_top, ymin - 0.03 * em))
+        g.foreground += rect(-reach, -RAIL_BELOW * em, g.width + reach, rail_top)
+        if "cedilla" in g.glyphname:
+            brace_hanging_mark(src, g, em)
+            g.correctDirection()
         g.removeOverlap()
         g.correctDirection()
         bridge_islands(src, g, em)

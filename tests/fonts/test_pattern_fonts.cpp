@@ -296,6 +296,32 @@ TEST_P(PatternFonts, EveryPickerNameCutsAsOnePiece) {
   EXPECT_TRUE(failures.empty()) << failures.size() << " renders are not one piece";
 }
 
+TEST_P(PatternFonts, EveryLatin1CharacterCutsAsOnePiece) {
+  // Capitals, lower case, digits, punctuation and the accented letters, each on its own, so a
+  // loose dot or accent cannot hide behind a neighbour.
+  const QString family = QString::fromLatin1(GetParam()).toLower();
+  const double radius = kKerfHalfMm * kPxPerMm;
+  QStringList broken;
+  for (int code = 0x21; code <= 0xFF; ++code) {
+    if (code >= 0x7F && code <= 0xA0) continue;  // controls and the no-break space
+    if (code == 0xAD) continue;                  // the soft hyphen shows nothing
+    const QString text(QChar(static_cast<char16_t>(code)));
+    for (double points : {50.0, 200.0}) {
+      const RunImage img = ToRuns(Render(family, points, text));
+      const int pieces = CountPieces(img);
+      const int erodedPieces = CountPieces(Erode(img, radius));
+      if (pieces != 1 || erodedPieces != 1)
+        broken << QString("U+%1 %2 at %3 pt: %4 pieces, %5 eroded")
+                      .arg(code, 4, 16, QChar('0'))
+                      .arg(text)
+                      .arg(points)
+                      .arg(pieces)
+                      .arg(erodedPieces);
+    }
+  }
+  EXPECT_TRUE(broken.isEmpty()) << broken.join("\n").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, PatternFonts,
                          ::testing::Values("Kerfline", "Kerfline02", "Kerfline03"));
 
