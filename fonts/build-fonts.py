@@ -300,18 +300,18 @@ def build(face):
     src.version = VERSION
     src.os2_vendor = "KERF"
     src.copyright = original
-    src.comment = "Cut-safe pattern face derived from %s; see FONTLOG.txt" % face["package"]
+    src.comment = "Cut-safe pattern face; see FONTLOG.txt"
     lang = "English (US)"
     names = {
-        "Copyright": original,
+        "Copyright": original + " Modified for Kerfline Pattern Printer, see FONTLOG.txt.",
         "Family": family,
         "SubFamily": "Regular",
         "UniqueID": "%s %s" % (family, VERSION),
         "Fullname": family,
         "Version": "Version " + VERSION,
         "PostScriptName": family + "-Regular",
-        "Descriptor": "Cut-safe pattern face for fretwork names, derived from the font in "
-        "Debian's %s package. See FONTLOG.txt." % face["package"],
+        "Descriptor": "Cut-safe pattern face for fretwork names, a modified version of an "
+        "open-licensed font. See FONTLOG.txt for its source and the changes.",
         "Manufacturer": VENDOR_NOTE,
         "License": "See %s beside this font." % face["licence_to"],
         "Preferred Family": family,

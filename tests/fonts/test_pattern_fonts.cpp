@@ -322,6 +322,12 @@ TEST_P(PatternFonts, EveryLatin1CharacterCutsAsOnePiece) {
   EXPECT_TRUE(broken.isEmpty()) << broken.join("\n").toStdString();
 }
 
+TEST(PatternFontRegistration, FolderWithoutTheFilesRegistersNothing) {
+  EXPECT_TRUE(RegisterPatternFonts({QStringLiteral("/nonexistent/kerfline/fonts")}).isEmpty());
+  EXPECT_EQ(RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}),
+            PatternFontFamilies());
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, PatternFonts,
                          ::testing::Values("Kerfline", "Kerfline02", "Kerfline03"));
 
