@@ -219,6 +219,9 @@ def embolden(glyph, amount):
     no hairline or sharp tip is thinner than twice `amount`."""
     if amount <= 0 or len(glyph.foreground) == 0:
         return
+    # Stroke one clean outline: overlapping or opposed contours leave stray bands behind.
+    glyph.removeOverlap()
+    glyph.correctDirection()
     original = glyph.foreground.dup()
     glyph.stroke("circular", 2 * amount, "round", "round")
     glyph.foreground += original
@@ -280,6 +283,9 @@ def build(face):
         g.removeOverlap()
         g.correctDirection()
         g.round()
+        outers = outer_contours(g.foreground)
+        if len(g.foreground) > 0 and len(outers) != 1:
+            raise RuntimeError("%s: %d outer contours after clean-up" % (g.glyphname, len(outers)))
         g.manualHints = False
         if hasattr(g, "ttinstrs"):
             g.ttinstrs = b""

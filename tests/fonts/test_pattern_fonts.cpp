@@ -264,7 +264,9 @@ TEST_P(PatternFonts, EveryPickerNameCutsAsOnePiece) {
         if (pieces != 1 || erodedPieces != 1) {
           failures.push_back({text, points, pieces, erodedPieces});
           if (!dumpDir.isEmpty())
-            picture.save(QString("%1/%2-%3-%4pt.png").arg(dumpDir, family, text).arg(points));
+            picture.save(QString("%1/%2-%3-%4pt.png")
+                             .arg(dumpDir, family, QString(text).replace('/', '_'))
+                             .arg(points));
         }
         if (points == 50.0 && erodedPieces == 1) {
           double lo = radius, hi = 80.0;  // px; survives lo, assume not hi
