@@ -292,8 +292,7 @@ TEST_P(PatternFonts, EveryPickerNameCutsAsOnePiece) {
   for (size_t i = 0; i < std::min<size_t>(failures.size(), 20); ++i) {
     const Failure& f = failures[i];
     ADD_FAILURE() << f.text.toStdString() << " at " << f.points << " pt: " << f.pieces
-                  << " pieces, " << f.erodedPieces << " after eroding by " << kKerfHalfMm
-                  << " mm";
+                  << " pieces, " << f.erodedPieces << " after eroding by " << kKerfHalfMm << " mm";
   }
   EXPECT_TRUE(failures.empty()) << failures.size() << " renders are not one piece";
 }
@@ -326,8 +325,7 @@ TEST_P(PatternFonts, EveryLatin1CharacterCutsAsOnePiece) {
 
 TEST(PatternFontRegistration, FolderWithoutTheFilesRegistersNothing) {
   EXPECT_TRUE(RegisterPatternFonts({QStringLiteral("/nonexistent/kerfline/fonts")}).isEmpty());
-  EXPECT_EQ(RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}),
-            PatternFontFamilies());
+  EXPECT_EQ(RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}), PatternFontFamilies());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, PatternFonts,
