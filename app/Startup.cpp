@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Branding.h"
 #include "Icons.h"
+#include "PatternFonts.h"
 
 void SetUpApplication() {
   QApplication::setApplicationName("kerfline");
@@ -13,4 +14,5 @@ void SetUpApplication() {
   // The title goes to message boxes only. Set as Qt's display name it would
   // be appended to every window's caption on X11.
   Application::SetTitle(Branding::ProgramName);
+  RegisterPatternFonts();
 }

@@ -1,5 +1,5 @@
-// Start-up: the application, its title, the main window, then the two name
-// pickers (hidden), then the event loop until the main window closes.
+// Start-up: the application, its title, the shipped pattern fonts, the main window, then the
+// two name pickers (hidden), then the event loop until the main window closes.
 #include <memory>
 
 #include "ApplicationObject.h"
