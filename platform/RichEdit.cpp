@@ -312,7 +312,7 @@ int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) {
 
 void TRichEdit::SetParentForm(TForm* Parent) {
   const bool visible = isVisibleTo(parentWidget());
-  setParent(Parent ? Parent->Widget() : nullptr);
+  setParent(Parent ? FormWidget(*Parent) : nullptr);
   setVisible(visible && Parent);
 }
 

@@ -5,15 +5,19 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPageSize>
 #include <QPicture>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 #include <string>
 
+#include "Device.h"
+#include "Forms.h"
 #include "Gdi.h"
 #include "Graphics.h"
 
@@ -35,6 +39,19 @@ inline QRect ToQRect(const TRect& R) {
   return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
+// Text measured as every device measures it.
+TSize TextExtentOf(const QFontMetrics& Metrics, const std::string& Text);
+TTextMetric TextMetricOf(const QFont& Font, const QFontMetrics& Metrics);
+// DrawText's layout of Text in R: the Qt flags for its DT_ flags, the box the
+// text takes, and the height DrawText reports.
+struct TTextBox {
+  int QtFlags = 0;
+  QRect Bound;
+  int Height = 0;
+};
+TTextBox MeasureDrawText(const QFontMetrics& Metrics, const std::string& Text, const TRect& R,
+                         uint32_t Flags);
+
 struct TMetafile::TData {
   QPicture Picture;
   bool Recorded = false;
@@ -52,3 +69,11 @@ struct TBitmap::TData {
     return Image;
   }
 };
+
+struct TForm::TPeer {
+  QWidget Widget;
+};
+
+inline QWidget* FormWidget(const TForm& Form) {
+  return &Form.Peer().Widget;
+}
