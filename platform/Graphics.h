@@ -165,9 +165,8 @@ class TMetafile : public TGraphic {
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
 
-  TData& Data() const { return *FData; }
-
  private:
+  friend struct TPictureAccess;
   std::unique_ptr<TData> FData;
   int FWidth = 0;
   int FHeight = 0;
@@ -187,14 +186,15 @@ class TBitmap : public TGraphic {
   bool Empty() const override;
   TColor Pixel(int X, int Y) const;
   void SetPixel(int X, int Y, TColor Color);
-  // A canvas drawing into the bitmap at 96 pixels per inch.
+  // A canvas drawing into the bitmap at 96 pixels per inch. It lives as long
+  // as the bitmap; reading pixels, resizing or drawing the bitmap elsewhere
+  // only ends its painting, and the next drawing on it starts again.
   TCanvas* Canvas();
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
 
-  TData& Data() const { return *FData; }
-
  private:
+  friend struct TPictureAccess;
   std::unique_ptr<TData> FData;
 };
 

@@ -467,7 +467,7 @@ void TPainterDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, i
       FPainter->fillRect(dest, brushColor);
       break;
     default: {
-      QImage src = Bitmap.Data().Pixels().copy(SrcX, SrcY, SrcW, SrcH);
+      QImage src = TPictureAccess::Pixels(Bitmap).copy(SrcX, SrcY, SrcW, SrcH);
       if (DestW < 0 || DestH < 0 || SrcW < 0 || SrcH < 0)
         src = src.mirrored((DestW < 0) != (SrcW < 0), (DestH < 0) != (SrcH < 0));
       if (Rop == MERGECOPY || Rop == PATPAINT) {
@@ -497,7 +497,7 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
   FPainter->translate(R.Left, R.Top);
   FPainter->scale(static_cast<qreal>(R.Width()) / Metafile.Width(),
                   static_cast<qreal>(R.Height()) / Metafile.Height());
-  FPainter->drawPicture(0, 0, Metafile.Data().Picture);
+  FPainter->drawPicture(0, 0, TPictureAccess::Picture(Metafile));
   FPainter->restore();
 }
 
@@ -524,9 +524,6 @@ class TScreenDevice : public TPainterDevice {
 
 }  // namespace
 
-TDevice* GetDC() {
-  return new TScreenDevice();
-}
-void ReleaseDC(TDevice* Device) {
-  delete Device;
+std::unique_ptr<TDevice> GetDC() {
+  return std::make_unique<TScreenDevice>();
 }

@@ -431,6 +431,6 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   return result;
 }
 
-TCustomRichEdit* NewRichEdit() {
-  return new TRichEdit();
+std::unique_ptr<TCustomRichEdit> NewRichEdit() {
+  return std::make_unique<TRichEdit>();
 }
