@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // A copy of the content laid out for one target resolution and line width,
@@ -402,31 +403,49 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
     const qreal sx = static_cast<qreal>(rdx) / layout.DpiX,
                 sy = static_cast<qreal>(rdy) / layout.DpiY;
     QAbstractTextDocumentLayout* dl = layout.Doc.documentLayout();
-    if (auto* pd = dynamic_cast<TPainterDevice*>(render)) {
-      QPainter* p = pd->Painter();
+    auto* pd = dynamic_cast<TPainterDevice*>(render);
+    QPainter* p = pd ? pd->Painter() : nullptr;
+    if (p) {
       p->save();
       p->translate(origin);
       p->scale(sx, sy);
       p->setPen(Qt::black);
-      for (size_t i = first; i < end; ++i) {
-        const auto& l = layout.Lines[i];
-        const QRectF br = dl->blockBoundingRect(l.Block);
-        l.Block.layout()->lineAt(l.Index).draw(p, QPointF(br.left(), br.top() - top0));
-      }
-      p->restore();
-    } else {
-      // A device without a painter gets each line as a text call at its
-      // place, in its own pixels.
-      for (size_t i = first; i < end; ++i) {
-        const auto& l = layout.Lines[i];
-        const QTextLine line = l.Block.layout()->lineAt(l.Index);
-        const QRectF br = dl->blockBoundingRect(l.Block);
-        const QString text = l.Block.text().mid(line.textStart(), line.textLength());
-        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.x()) * sx)),
+    }
+    for (size_t i = first; i < end; ++i) {
+      const auto& l = layout.Lines[i];
+      const QTextLine line = l.Block.layout()->lineAt(l.Index);
+      const QRectF br = dl->blockBoundingRect(l.Block);
+      // The part of the line inside cpMin..cpMax, in the block's positions.
+      const int blockPos = l.Block.position();
+      const int lineFrom = line.textStart(), lineTo = line.textStart() + line.textLength();
+      const int from = std::max(lineFrom, cpMin - blockPos);
+      const int to = std::min(lineTo, cpMax - blockPos);
+      if (from >= to) continue;
+      if (p) {
+        const QPointF at(br.left(), br.top() - top0);
+        if (from == lineFrom && to == lineTo) {
+          l.Block.layout()->lineAt(l.Index).draw(p, at);
+        } else {
+          // A range that starts or ends inside the line shows only its own
+          // characters: the line clipped to their extent.
+          const qreal x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+          p->save();
+          p->setClipRect(QRectF(br.left() + std::min(x1, x2), l.Top - top0, std::abs(x2 - x1),
+                                l.Bottom - l.Top),
+                         Qt::IntersectClip);
+          l.Block.layout()->lineAt(l.Index).draw(p, at);
+          p->restore();
+        }
+      } else {
+        // A device without a painter gets each line's characters as a text
+        // call at their place, in its own pixels.
+        const QString text = l.Block.text().mid(from, to - from);
+        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.cursorToX(from)) * sx)),
                         static_cast<int>(Round(origin.y() + (l.Top - top0) * sy)),
                         FromQString(text));
       }
     }
+    if (p) p->restore();
   }
   return result;
 }
