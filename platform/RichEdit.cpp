@@ -22,6 +22,7 @@
 // with every line's character range and vertical extent in target pixels.
 struct TRichEdit::TLayout {
   int DpiX = 0, DpiY = 0, WidthPx = 0;
+  QImage Resolution{1, 1, QImage::Format_RGB32};  // outlives the document that uses it
   QTextDocument Doc;
   struct TLine {
     int Start, Next;  // first character; first character of the next line
@@ -55,9 +56,10 @@ TParaAlignment FromQtAlignment(Qt::Alignment A) {
   return paLeft;
 }
 
-// Pixel sizes at Dpi when Dpi > 0 (as a printer realises a point size),
-// point sizes otherwise.
-void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, int Dpi) {
+// Sizes go in as the points they are; a layout for a printer turns them into
+// pixels at its resolution without rounding (its paint device has that
+// resolution) and without hinting, so drawing at another scale keeps them.
+void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, bool ForPrinter) {
   bool first = true;
   for (const auto& p : Content.Paragraphs) {
     if (!first) Cursor.insertBlock();
@@ -68,12 +70,8 @@ void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, int Dpi) {
     for (const auto& r : p.Runs) {
       QTextCharFormat cf;
       cf.setFontFamilies({ToQString(r.Face)});
-      if (Dpi > 0) {
-        cf.setProperty(QTextFormat::FontPixelSize, std::max(1, MulDiv(r.HalfPoints, Dpi, 144)));
-        cf.setFontHintingPreference(QFont::PreferNoHinting);
-      } else {
-        cf.setFontPointSize(r.HalfPoints / 2.0);
-      }
+      cf.setFontPointSize(r.HalfPoints / 2.0);
+      if (ForPrinter) cf.setFontHintingPreference(QFont::PreferNoHinting);
       cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
       cf.setFontItalic(r.Style & fsItalic);
       cf.setFontUnderline(r.Style & fsUnderline);
@@ -197,7 +195,9 @@ void TRichEdit::insertFromMimeData(const QMimeData* Source) {
 
 TRichContent TRichEdit::Content() {
   TRichContent content;
-  const int halfPoints = MulDiv(-FFont.Height(), 144, FFont.PixelsPerInch());
+  // The point size as chosen: turning the pixel height back into half
+  // points would round (200 pt is 266.67 pixels at 96 per inch).
+  const int halfPoints = 2 * FFont.Size();
   const Qt::Alignment defaultAlign = document()->defaultTextOption().alignment();
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
     TRichParagraph para;
@@ -246,7 +246,7 @@ void TRichEdit::InsertContent(const TRichContent& Content) {
   QTextCursor c = textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
-  InsertRuns(c, Content, 0);
+  InsertRuns(c, Content, false);
   c.endEditBlock();
   setTextCursor(c);
 }
@@ -337,12 +337,17 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   layout->DpiY = dpiY;
   layout->WidthPx = WidthPx;
   QTextDocument& doc = layout->Doc;
+  // Points become pixels at the target's resolution: a paint device of that
+  // resolution (dots per metre chosen so it reads back as the same integer).
+  layout->Resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+  layout->Resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+  doc.documentLayout()->setPaintDevice(&layout->Resolution);
   doc.setDocumentMargin(0);
   QTextOption opt = doc.defaultTextOption();
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc.setDefaultTextOption(opt);
   QTextCursor c(&doc);
-  InsertRuns(c, Content(), dpiY);
+  InsertRuns(c, Content(), true);
   doc.setTextWidth(std::max(1, WidthPx));
   QAbstractTextDocumentLayout* dl = doc.documentLayout();
   doc.size();  // lays the document out
