@@ -309,7 +309,7 @@ class TBitmapCanvas : public TCanvas {
 
 void TBitmap::TData::BeginPaint() {
   if (Painter) return;
-  if (Image.width() == 0 || Image.height() == 0) throw EInvalidGraphic("Bitmap has no size");
+  if (Image.width() == 0 || Image.height() == 0) throw EInvalidGraphic(PlatformMessages::BitmapHasNoSize);
   Painter = std::make_unique<QPainter>(&Image);
   Device = std::make_unique<TPainterDevice>(
       Painter.get(), TDeviceCaps::ForSurface(Image.width(), Image.height(), 96));
@@ -407,7 +407,7 @@ void TJPEGImage::LoadFromData(const std::string& Data) {
   QImage img;
   if (!img.loadFromData(reinterpret_cast<const uchar*>(Data.data()), static_cast<int>(Data.size()),
                         "JPEG"))
-    throw EInvalidGraphic("JPEG error #53");
+    throw EInvalidGraphic(PlatformMessages::JpegError);
   FData->Image = img.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -445,7 +445,7 @@ void TCanvas::Refresh() {
 }
 
 void TCanvas::CheckDevice() {
-  if (!FDevice) throw EInvalidOperation("Canvas does not allow drawing");
+  if (!FDevice) throw EInvalidOperation(PlatformMessages::CanvasNoDrawing);
 }
 
 TDevice* TCanvas::Handle() {
