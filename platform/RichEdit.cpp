@@ -257,13 +257,13 @@ void TRichEdit::SetContent(const TRichContent& Content) {
 }
 
 int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) {
-  std::string data = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
+  std::string bytes = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
   constexpr size_t chunk = 4096;
   int32_t total = 0;
-  for (size_t pos = 0; pos < data.size();) {
-    const auto n = static_cast<int32_t>(std::min(chunk, data.size() - pos));
+  for (size_t pos = 0; pos < bytes.size();) {
+    const auto n = static_cast<int32_t>(std::min(chunk, bytes.size() - pos));
     int32_t done = 0;
-    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(data.data() + pos), n, done);
+    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(bytes.data() + pos), n, done);
     if (answer != 0 || done <= 0) break;
     total += done;
     pos += static_cast<size_t>(done);
@@ -272,25 +272,25 @@ int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer)
 }
 
 int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) {
-  std::string data;
+  std::string bytes;
   uint8_t buffer[4096];
   for (;;) {
     int32_t done = 0;
     const int32_t answer = Reader(buffer, sizeof buffer, done);
     if (done > 0)
-      data.append(reinterpret_cast<char*>(buffer),
+      bytes.append(reinterpret_cast<char*>(buffer),
                   static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
     if (answer != 0 || done <= 0) break;
   }
   if (!(Format & SFF_SELECTION)) selectAll();
   if (Format & SF_RTF) {
-    InsertContent(ReadRtf(data));
+    InsertContent(ReadRtf(bytes));
   } else {
     QTextCursor c = textCursor();
-    c.insertText(QString::fromUtf8(data));
+    c.insertText(QString::fromUtf8(bytes));
     setTextCursor(c);
   }
-  return static_cast<int32_t>(data.size());
+  return static_cast<int32_t>(bytes.size());
 }
 
 void TRichEdit::ReplaceSel(const std::string& Text) {
