@@ -1,6 +1,6 @@
 #include "Forms.h"
 
-#include "QtBridge.h"
+#include "QtForms.h"
 
 TForm::TForm() : FPeer(std::make_unique<TPeer>()) {
   FPeer->Widget.setAttribute(Qt::WA_DontShowOnScreen);

@@ -9,7 +9,7 @@
 class TForm : public TObject {
  public:
   // The toolkit's window behind the form; only the toolkit side knows it
-  // (FormWidget in QtBridge.h).
+  // (FormWidget in QtForms.h).
   struct TPeer;
   TForm();
   ~TForm() override;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include "QtBridge.h"
+#include "QtText.h"
 
 TMeasuringDevice::TMeasuringDevice(const TDeviceCaps& Caps) : TDevice(Caps) {}
 

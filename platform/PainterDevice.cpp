@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "QtBridge.h"
+#include "QtText.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "PainterDevice.h"
 #include "QtBridge.h"
+#include "QtForms.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

@@ -5,19 +5,15 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetrics>
 #include <QImage>
 #include <QPageSize>
 #include <QPicture>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <string>
 
-#include "Device.h"
-#include "Forms.h"
 #include "Gdi.h"
 #include "Graphics.h"
 
@@ -38,19 +34,6 @@ QPageSize PageSizeOf(int16_t PaperCode);
 inline QRect ToQRect(const TRect& R) {
   return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
-
-// Text measured as every device measures it.
-TSize TextExtentOf(const QFontMetrics& Metrics, const std::string& Text);
-TTextMetric TextMetricOf(const QFont& Font, const QFontMetrics& Metrics);
-// DrawText's layout of Text in R: the Qt flags for its DT_ flags, the box the
-// text takes, and the height DrawText reports.
-struct TTextBox {
-  int QtFlags = 0;
-  QRect Bound;
-  int Height = 0;
-};
-TTextBox MeasureDrawText(const QFontMetrics& Metrics, const std::string& Text, const TRect& R,
-                         uint32_t Flags);
 
 struct TMetafile::TData {
   QPicture Picture;
@@ -82,11 +65,3 @@ struct TPictureAccess {
   static const QPicture& Picture(const TMetafile& Metafile) { return Metafile.FData->Picture; }
   static TMetafile::TData& Data(TMetafile& Metafile) { return *Metafile.FData; }
 };
-
-struct TForm::TPeer {
-  QWidget Widget;
-};
-
-inline QWidget* FormWidget(const TForm& Form) {
-  return &Form.Peer().Widget;
-}
