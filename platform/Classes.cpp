@@ -2,7 +2,7 @@
 
 void TPersistent::Assign(const TPersistent* Source) {
   const std::string from = Source ? Source->ClassName() : std::string("nil");
-  throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
+  throw EConvertError(FormatMessage(PlatformMessages::CannotAssign, from, ClassName()));
 }
 
 void TList::CheckIndex(int Index) const {

@@ -4,6 +4,7 @@
 // clip regions are in device pixels and ignore the window origin.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,5 @@ class TDevice : public TObject {
 };
 
 // The screen's device, a measuring reference at 96 pixels per inch. Each
-// call gives a device of its own; ReleaseDC frees it.
-TDevice* GetDC();
-void ReleaseDC(TDevice* Device);
+// call gives a device of its own.
+std::unique_ptr<TDevice> GetDC();

@@ -1,13 +1,9 @@
 #include "Forms.h"
 
-#include <QWidget>
+#include "QtForms.h"
 
-TForm::TForm() : FWidget(std::make_unique<QWidget>()) {
-  FWidget->setAttribute(Qt::WA_DontShowOnScreen);
+TForm::TForm() : FPeer(std::make_unique<TPeer>()) {
+  FPeer->Widget.setAttribute(Qt::WA_DontShowOnScreen);
 }
 
 TForm::~TForm() = default;
-
-QWidget* TForm::Widget() const {
-  return FWidget.get();
-}

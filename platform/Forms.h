@@ -6,14 +6,15 @@
 
 #include "SysBase.h"
 
-class QWidget;
-
 class TForm : public TObject {
  public:
+  // The toolkit's window behind the form; only the toolkit side knows it
+  // (FormWidget in QtForms.h).
+  struct TPeer;
   TForm();
   ~TForm() override;
-  QWidget* Widget() const;
+  TPeer& Peer() const { return *FPeer; }
 
  private:
-  std::unique_ptr<QWidget> FWidget;
+  std::unique_ptr<TPeer> FPeer;
 };

@@ -289,8 +289,36 @@ void TMetafile::Assign(const TPersistent* Source) {
   FHeight = src->FHeight;
 }
 
+namespace {
+// The bitmap's canvas: it opens painting again when it is drawn on after the
+// bitmap ended it.
+class TBitmapCanvas : public TCanvas {
+ public:
+  explicit TBitmapCanvas(TBitmap::TData* Owner) : FOwner(Owner) {}
+
+ protected:
+  void CheckDevice() override {
+    if (!HandleAllocated()) FOwner->BeginPaint();
+    TCanvas::CheckDevice();
+  }
+
+ private:
+  TBitmap::TData* FOwner;
+};
+}  // namespace
+
+void TBitmap::TData::BeginPaint() {
+  if (Painter) return;
+  if (Image.width() == 0 || Image.height() == 0) throw EInvalidGraphic(PlatformMessages::BitmapHasNoSize);
+  Painter = std::make_unique<QPainter>(&Image);
+  Device = std::make_unique<TPainterDevice>(
+      Painter.get(), TDeviceCaps::ForSurface(Image.width(), Image.height(), 96));
+  if (!Canvas) Canvas = std::make_unique<TBitmapCanvas>(this);
+  Canvas->SetDevice(Device.get());
+}
+
 void TBitmap::TData::EndPaint() {
-  Canvas.reset();
+  if (Canvas) Canvas->SetDevice(nullptr);
   Device.reset();
   if (Painter) Painter->end();
   Painter.reset();
@@ -341,13 +369,7 @@ void TBitmap::SetPixel(int X, int Y, TColor Color) {
 }
 
 TCanvas* TBitmap::Canvas() {
-  if (!FData->Canvas) {
-    if (Empty()) throw EInvalidGraphic("Bitmap has no size");
-    FData->Painter = std::make_unique<QPainter>(&FData->Image);
-    FData->Device = std::make_unique<TPainterDevice>(
-        FData->Painter.get(), TDeviceCaps::ForSurface(Width(), Height(), 96));
-    FData->Canvas = std::make_unique<TCanvas>(FData->Device.get());
-  }
+  FData->BeginPaint();
   return FData->Canvas.get();
 }
 
@@ -360,8 +382,9 @@ void TBitmap::Assign(const TPersistent* Source) {
   auto* src = dynamic_cast<const TBitmap*>(Source);
   if (!src) return TPersistent::Assign(Source);
   if (src == this) return;
+  const QImage pixels = src->FData->Pixels().copy();
   FData->EndPaint();
-  FData->Image = src->FData->Pixels().copy();
+  FData->Image = pixels;
 }
 
 struct TJPEGImage::TData {
@@ -384,14 +407,14 @@ void TJPEGImage::LoadFromData(const std::string& Data) {
   QImage img;
   if (!img.loadFromData(reinterpret_cast<const uchar*>(Data.data()), static_cast<int>(Data.size()),
                         "JPEG"))
-    throw EInvalidGraphic("JPEG error #53");
+    throw EInvalidGraphic(PlatformMessages::JpegError);
   FData->Image = img.convertToFormat(QImage::Format_RGB32);
   FSource = Data;
 }
 
 void TJPEGImage::DrawInto(TBitmap& Bitmap) const {
   Bitmap.SetSize(Width(), Height());
-  QImage& pixels = Bitmap.Data().Pixels();
+  QImage& pixels = TPictureAccess::Pixels(Bitmap);
   QPainter p(&pixels);
   p.drawImage(0, 0, FData->Image);
 }
@@ -424,7 +447,7 @@ void TCanvas::Refresh() {
 }
 
 void TCanvas::CheckDevice() {
-  if (!FDevice) throw EInvalidOperation("Canvas does not allow drawing");
+  if (!FDevice) throw EInvalidOperation(PlatformMessages::CanvasNoDrawing);
 }
 
 TDevice* TCanvas::Handle() {
@@ -539,7 +562,7 @@ TMetafileCanvas::~TMetafileCanvas() {
   SetDevice(nullptr);
   FData->Device.reset();
   FData->Painter.end();
-  auto& data = FData->Metafile->Data();
+  auto& data = TPictureAccess::Data(*FData->Metafile);
   data.Picture = FData->Picture;
   data.Recorded = true;
 }

@@ -176,9 +176,8 @@ class TMetafile : public TGraphic {
   void SaveToStream(TStream& Stream) const override;
   void LoadFromStream(TStream& Stream) override;
 
-  TData& Data() const { return *FData; }
-
  private:
+  friend struct TPictureAccess;
   std::unique_ptr<TData> FData;
   int FWidth = 0;
   int FHeight = 0;
@@ -198,7 +197,9 @@ class TBitmap : public TGraphic {
   bool Empty() const override;
   TColor Pixel(int X, int Y) const;
   void SetPixel(int X, int Y, TColor Color);
-  // A canvas drawing into the bitmap at 96 pixels per inch.
+  // A canvas drawing into the bitmap at 96 pixels per inch. It lives as long
+  // as the bitmap; reading pixels, resizing or drawing the bitmap elsewhere
+  // only ends its painting, and the next drawing on it starts again.
   TCanvas* Canvas();
   void Draw(TCanvas& Canvas, const TRect& R) const override;
   void Assign(const TPersistent* Source) override;
@@ -206,9 +207,8 @@ class TBitmap : public TGraphic {
   void SaveToStream(TStream& Stream) const override;
   void LoadFromStream(TStream& Stream) override;
 
-  TData& Data() const { return *FData; }
-
  private:
+  friend struct TPictureAccess;
   std::unique_ptr<TData> FData;
 };
 

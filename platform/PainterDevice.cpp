@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "QtBridge.h"
+#include "QtText.h"
 
 namespace {
 
@@ -384,9 +385,8 @@ void TPainterDevice::TextOut(int X, int Y, const std::string& Text) {
   FPainter->restore();
 }
 
-int TPainterDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags) {
-  const QFont font = MakeFont();
-  const QFontMetrics fm(font, FPainter->device());
+TTextBox MeasureDrawText(const QFontMetrics& Metrics, const std::string& Text, const TRect& R,
+                         uint32_t Flags) {
   const bool single = Flags & DT_SINGLELINE;
   int qflags = 0;
   if (Flags & DT_CENTER)
@@ -406,42 +406,54 @@ int TPainterDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags) 
   if (Flags & DT_EXPANDTABS) qflags |= Qt::TextExpandTabs;
   if (!(Flags & DT_NOPREFIX)) qflags |= Qt::TextShowMnemonic;
 
-  QString text = ToQString(Text);
-  const QRect box = ToQRect(R);
-  const QRect bound = fm.boundingRect(box, qflags, text);
+  TTextBox box;
+  box.QtFlags = qflags;
+  box.Bound = Metrics.boundingRect(ToQRect(R), qflags, ToQString(Text));
   const bool offsetResult = single && (Flags & (DT_VCENTER | DT_BOTTOM));
-  const int result = offsetResult ? bound.bottom() + 1 - R.Top : bound.height();
+  box.Height = offsetResult ? box.Bound.bottom() + 1 - R.Top : box.Bound.height();
+  return box;
+}
+
+TSize TextExtentOf(const QFontMetrics& Metrics, const std::string& Text) {
+  return {Metrics.horizontalAdvance(ToQString(Text)), Metrics.ascent() + Metrics.descent()};
+}
+
+TTextMetric TextMetricOf(const QFont& Font, const QFontMetrics& Metrics) {
+  TTextMetric tm;
+  tm.tmAscent = Metrics.ascent();
+  tm.tmDescent = Metrics.descent();
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max(0, tm.tmHeight - Font.pixelSize());
+  tm.tmExternalLeading = Metrics.leading();
+  tm.tmAveCharWidth = Metrics.averageCharWidth();
+  return tm;
+}
+
+int TPainterDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags) {
+  const QFont font = MakeFont();
+  const TTextBox box = MeasureDrawText(QFontMetrics(font, FPainter->device()), Text, R, Flags);
   if (Flags & DT_CALCRECT) {
-    R.Right = R.Left + bound.width();
-    R.Bottom = R.Top + bound.height();
-    return bound.height();
+    R.Right = R.Left + box.Bound.width();
+    R.Bottom = R.Top + box.Bound.height();
+    return box.Bound.height();
   }
   FPainter->save();
-  if (!(Flags & DT_NOCLIP)) FPainter->setClipRect(box, Qt::IntersectClip);
-  if (FBkMode == OPAQUE) FPainter->fillRect(bound, ToQColor(ColorToRGB(FBkColor)));
+  if (!(Flags & DT_NOCLIP)) FPainter->setClipRect(ToQRect(R), Qt::IntersectClip);
+  if (FBkMode == OPAQUE) FPainter->fillRect(box.Bound, ToQColor(ColorToRGB(FBkColor)));
   FPainter->setFont(font);
   FPainter->setPen(ToQColor(ColorToRGB(FTextColor)));
-  FPainter->drawText(box, qflags, text);
+  FPainter->drawText(ToQRect(R), box.QtFlags, ToQString(Text));
   FPainter->restore();
-  return result;
+  return box.Height;
 }
 
 TSize TPainterDevice::GetTextExtentPoint32(const std::string& Text) {
-  const QFontMetrics fm(MakeFont(), FPainter->device());
-  return {fm.horizontalAdvance(ToQString(Text)), fm.ascent() + fm.descent()};
+  return TextExtentOf(QFontMetrics(MakeFont(), FPainter->device()), Text);
 }
 
 TTextMetric TPainterDevice::GetTextMetrics() {
   const QFont font = MakeFont();
-  const QFontMetrics fm(font, FPainter->device());
-  TTextMetric tm;
-  tm.tmAscent = fm.ascent();
-  tm.tmDescent = fm.descent();
-  tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  tm.tmInternalLeading = std::max(0, tm.tmHeight - font.pixelSize());
-  tm.tmExternalLeading = fm.leading();
-  tm.tmAveCharWidth = fm.averageCharWidth();
-  return tm;
+  return TextMetricOf(font, QFontMetrics(font, FPainter->device()));
 }
 
 void TPainterDevice::BeginPath() {
@@ -489,7 +501,7 @@ void TPainterDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, i
       FPainter->fillRect(dest, brushColor);
       break;
     default: {
-      QImage src = Bitmap.Data().Pixels().copy(SrcX, SrcY, SrcW, SrcH);
+      QImage src = TPictureAccess::Pixels(Bitmap).copy(SrcX, SrcY, SrcW, SrcH);
       if (DestW < 0 || DestH < 0 || SrcW < 0 || SrcH < 0)
         src = src.mirrored((DestW < 0) != (SrcW < 0), (DestH < 0) != (SrcH < 0));
       if (Rop == MERGECOPY || Rop == PATPAINT) {
@@ -534,7 +546,7 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
   FPainter->translate(R.Left, R.Top);
   FPainter->scale(static_cast<qreal>(R.Width()) / Metafile.Width(),
                   static_cast<qreal>(R.Height()) / Metafile.Height());
-  FPainter->drawPicture(0, 0, Metafile.Data().Picture);
+  FPainter->drawPicture(0, 0, TPictureAccess::Picture(Metafile));
   FPainter->restore();
 }
 
@@ -561,9 +573,6 @@ class TScreenDevice : public TPainterDevice {
 
 }  // namespace
 
-TDevice* GetDC() {
-  return new TScreenDevice();
-}
-void ReleaseDC(TDevice* Device) {
-  delete Device;
+std::unique_ptr<TDevice> GetDC() {
+  return std::make_unique<TScreenDevice>();
 }

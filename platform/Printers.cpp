@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "CupsPrinters.h"
+#include "MeasuringDevice.h"
 #include "PainterDevice.h"
 #include "QtBridge.h"
 #include "RecordingDevice.h"
@@ -387,11 +388,9 @@ TDevice* TPrinter::Handle() {
   if (FPrinting && FJob) return FJob->Device();
   const TDeviceCaps caps = Driver()->Caps(CurrentMode());
   if (!FInfo || !(caps == FInfoCaps)) {
-    FInfo = std::make_unique<TRecordingDevice>(caps);
+    FInfo = std::make_unique<TMeasuringDevice>(caps);
     FInfoCaps = caps;
   }
-  // The measuring device logs nothing worth keeping.
-  static_cast<TRecordingDevice*>(FInfo.get())->ClearLog();
   return FInfo.get();
 }
 

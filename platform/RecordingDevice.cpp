@@ -1,8 +1,6 @@
 #include "RecordingDevice.h"
 
-#include <QFontMetrics>
-
-#include "QtBridge.h"
+#include "Graphics.h"
 
 std::string TDeviceCall::ToString() const {
   std::string s = Name + "(";
@@ -17,7 +15,7 @@ std::string TDeviceCall::ToString() const {
   return s + ")";
 }
 
-TRecordingDevice::TRecordingDevice(const TDeviceCaps& Caps) : TDevice(Caps) {}
+TRecordingDevice::TRecordingDevice(const TDeviceCaps& Caps) : TMeasuringDevice(Caps) {}
 
 std::vector<std::string> TRecordingDevice::Log() const {
   std::vector<std::string> out;
@@ -158,25 +156,7 @@ void TRecordingDevice::TextOut(int X, int Y, const std::string& Text) {
 
 int TRecordingDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags) {
   Add("DrawText", {R.Left, R.Top, R.Right, R.Bottom, static_cast<long long>(Flags)}, Text);
-  return GetTextExtentPoint32(Text).cy;
-}
-
-TSize TRecordingDevice::GetTextExtentPoint32(const std::string& Text) {
-  const QFontMetrics fm(ToQFont(FFont));
-  return {fm.horizontalAdvance(ToQString(Text)), fm.ascent() + fm.descent()};
-}
-
-TTextMetric TRecordingDevice::GetTextMetrics() {
-  const QFont font = ToQFont(FFont);
-  const QFontMetrics fm(font);
-  TTextMetric tm;
-  tm.tmAscent = fm.ascent();
-  tm.tmDescent = fm.descent();
-  tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  tm.tmInternalLeading = std::max(0, tm.tmHeight - font.pixelSize());
-  tm.tmExternalLeading = fm.leading();
-  tm.tmAveCharWidth = fm.averageCharWidth();
-  return tm;
+  return TMeasuringDevice::DrawText(Text, R, Flags);
 }
 
 void TRecordingDevice::BeginPath() {

@@ -1,12 +1,11 @@
-// A device that draws nothing and logs every call with its integer
-// arguments, so that exact device coordinates can be checked. Text is
-// measured with the real fonts.
+// A measuring device that also logs every call with its integer arguments,
+// so that exact device coordinates can be checked.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "Device.h"
+#include "MeasuringDevice.h"
 
 struct TDeviceCall {
   std::string Name;
@@ -16,7 +15,7 @@ struct TDeviceCall {
   std::string ToString() const;
 };
 
-class TRecordingDevice : public TDevice {
+class TRecordingDevice : public TMeasuringDevice {
  public:
   explicit TRecordingDevice(const TDeviceCaps& Caps);
 
@@ -26,7 +25,6 @@ class TRecordingDevice : public TDevice {
   // The calls of one name, as strings.
   std::vector<std::string> Log(const std::string& Name) const;
   void ClearLog() { Calls.clear(); }
-  void SetCaps(const TDeviceCaps& Caps) { FCaps = Caps; }
 
   TPoint SetWindowOrgEx(int X, int Y) override;
   HGDIOBJ SelectObject(HGDIOBJ Object) override;
@@ -50,8 +48,6 @@ class TRecordingDevice : public TDevice {
   void FillRect(const TRect& R, HBRUSH Brush) override;
   void TextOut(int X, int Y, const std::string& Text) override;
   int DrawText(const std::string& Text, TRect& R, uint32_t Flags) override;
-  TSize GetTextExtentPoint32(const std::string& Text) override;
-  TTextMetric GetTextMetrics() override;
   void BeginPath() override;
   void EndPath() override;
   void FillPath() override;

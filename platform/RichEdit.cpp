@@ -10,6 +10,7 @@
 #include "Forms.h"
 #include "PainterDevice.h"
 #include "QtBridge.h"
+#include "QtForms.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -17,12 +18,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 // A copy of the content laid out for one target resolution and line width,
 // with every line's character range and vertical extent in target pixels.
 struct TRichEdit::TLayout {
   int DpiX = 0, DpiY = 0, WidthPx = 0;
+  QImage Resolution{1, 1, QImage::Format_RGB32};  // outlives the document that uses it
   QTextDocument Doc;
   struct TLine {
     int Start, Next;  // first character; first character of the next line
@@ -60,9 +63,10 @@ TParaAlignment FromQtAlignment(Qt::Alignment A) {
   return paLeft;
 }
 
-// Pixel sizes at Dpi when Dpi > 0 (as a printer realises a point size),
-// point sizes otherwise.
-void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, int Dpi) {
+// Sizes go in as the points they are; a layout for a printer turns them into
+// pixels at its resolution without rounding (its paint device has that
+// resolution) and without hinting, so drawing at another scale keeps them.
+void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, bool ForPrinter) {
   bool first = true;
   for (const auto& p : Content.Paragraphs) {
     if (!first) Cursor.insertBlock();
@@ -73,12 +77,8 @@ void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, int Dpi) {
     for (const auto& r : p.Runs) {
       QTextCharFormat cf;
       cf.setFontFamilies({ToQString(r.Face)});
-      if (Dpi > 0) {
-        cf.setProperty(QTextFormat::FontPixelSize, std::max(1, MulDiv(r.HalfPoints, Dpi, 144)));
-        cf.setFontHintingPreference(QFont::PreferNoHinting);
-      } else {
-        cf.setFontPointSize(r.HalfPoints / 2.0);
-      }
+      cf.setFontPointSize(r.HalfPoints / 2.0);
+      if (ForPrinter) cf.setFontHintingPreference(QFont::PreferNoHinting);
       cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
       cf.setFontItalic(r.Style & fsItalic);
       cf.setFontUnderline(r.Style & fsUnderline);
@@ -235,7 +235,9 @@ void TRichEdit::insertFromMimeData(const QMimeData* Source) {
 
 TRichContent TRichEdit::Content() {
   TRichContent content;
-  const int halfPoints = MulDiv(-FFont.Height(), 144, FFont.PixelsPerInch());
+  // The point size as chosen: turning the pixel height back into half
+  // points would round (200 pt is 266.67 pixels at 96 per inch).
+  const int halfPoints = 2 * FFont.Size();
   const Qt::Alignment defaultAlign = document()->defaultTextOption().alignment();
   for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
     TRichParagraph para;
@@ -284,7 +286,7 @@ void TRichEdit::InsertContent(const TRichContent& Content) {
   QTextCursor c = textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
-  InsertRuns(c, Content, 0);
+  InsertRuns(c, Content, false);
   c.endEditBlock();
   setTextCursor(c);
 }
@@ -295,13 +297,13 @@ void TRichEdit::SetContent(const TRichContent& Content) {
 }
 
 int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) {
-  std::string data = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
+  std::string bytes = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
   constexpr size_t chunk = 4096;
   int32_t total = 0;
-  for (size_t pos = 0; pos < data.size();) {
-    const auto n = static_cast<int32_t>(std::min(chunk, data.size() - pos));
+  for (size_t pos = 0; pos < bytes.size();) {
+    const auto n = static_cast<int32_t>(std::min(chunk, bytes.size() - pos));
     int32_t done = 0;
-    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(data.data() + pos), n, done);
+    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(bytes.data() + pos), n, done);
     if (answer != 0 || done <= 0) break;
     total += done;
     pos += static_cast<size_t>(done);
@@ -310,25 +312,25 @@ int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer)
 }
 
 int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) {
-  std::string data;
+  std::string bytes;
   uint8_t buffer[4096];
   for (;;) {
     int32_t done = 0;
     const int32_t answer = Reader(buffer, sizeof buffer, done);
     if (done > 0)
-      data.append(reinterpret_cast<char*>(buffer),
+      bytes.append(reinterpret_cast<char*>(buffer),
                   static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
     if (answer != 0 || done <= 0) break;
   }
   if (!(Format & SFF_SELECTION)) selectAll();
   if (Format & SF_RTF) {
-    InsertContent(ReadRtf(data));
+    InsertContent(ReadRtf(bytes));
   } else {
     QTextCursor c = textCursor();
-    c.insertText(QString::fromUtf8(data));
+    c.insertText(QString::fromUtf8(bytes));
     setTextCursor(c);
   }
-  return static_cast<int32_t>(data.size());
+  return static_cast<int32_t>(bytes.size());
 }
 
 void TRichEdit::ReplaceSel(const std::string& Text) {
@@ -351,7 +353,7 @@ int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) {
 
 void TRichEdit::SetParentForm(TForm* Parent) {
   const bool visible = isVisibleTo(parentWidget());
-  setParent(Parent ? Parent->Widget() : nullptr);
+  setParent(Parent ? FormWidget(*Parent) : nullptr);
   setVisible(visible && Parent);
 }
 
@@ -375,12 +377,17 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   layout->DpiY = dpiY;
   layout->WidthPx = WidthPx;
   QTextDocument& doc = layout->Doc;
+  // Points become pixels at the target's resolution: a paint device of that
+  // resolution (dots per metre chosen so it reads back as the same integer).
+  layout->Resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+  layout->Resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+  doc.documentLayout()->setPaintDevice(&layout->Resolution);
   doc.setDocumentMargin(0);
   QTextOption opt = doc.defaultTextOption();
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc.setDefaultTextOption(opt);
   QTextCursor c(&doc);
-  InsertRuns(c, Content(), dpiY);
+  InsertRuns(c, Content(), true);
   doc.setTextWidth(std::max(1, WidthPx));
   QAbstractTextDocumentLayout* dl = doc.documentLayout();
   doc.size();  // lays the document out
@@ -441,35 +448,53 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
     const qreal sx = static_cast<qreal>(rdx) / layout.DpiX,
                 sy = static_cast<qreal>(rdy) / layout.DpiY;
     QAbstractTextDocumentLayout* dl = layout.Doc.documentLayout();
-    if (auto* pd = dynamic_cast<TPainterDevice*>(render)) {
-      QPainter* p = pd->Painter();
+    auto* pd = dynamic_cast<TPainterDevice*>(render);
+    QPainter* p = pd ? pd->Painter() : nullptr;
+    if (p) {
       p->save();
       p->translate(origin);
       p->scale(sx, sy);
       p->setPen(Qt::black);
-      for (size_t i = first; i < end; ++i) {
-        const auto& l = layout.Lines[i];
-        const QRectF br = dl->blockBoundingRect(l.Block);
-        l.Block.layout()->lineAt(l.Index).draw(p, QPointF(br.left(), br.top() - top0));
-      }
-      p->restore();
-    } else {
-      // A device without a painter gets each line as a text call at its
-      // place, in its own pixels.
-      for (size_t i = first; i < end; ++i) {
-        const auto& l = layout.Lines[i];
-        const QTextLine line = l.Block.layout()->lineAt(l.Index);
-        const QRectF br = dl->blockBoundingRect(l.Block);
-        const QString text = l.Block.text().mid(line.textStart(), line.textLength());
-        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.x()) * sx)),
+    }
+    for (size_t i = first; i < end; ++i) {
+      const auto& l = layout.Lines[i];
+      const QTextLine line = l.Block.layout()->lineAt(l.Index);
+      const QRectF br = dl->blockBoundingRect(l.Block);
+      // The part of the line inside cpMin..cpMax, in the block's positions.
+      const int blockPos = l.Block.position();
+      const int lineFrom = line.textStart(), lineTo = line.textStart() + line.textLength();
+      const int from = std::max(lineFrom, cpMin - blockPos);
+      const int to = std::min(lineTo, cpMax - blockPos);
+      if (from >= to) continue;
+      if (p) {
+        const QPointF at(br.left(), br.top() - top0);
+        if (from == lineFrom && to == lineTo) {
+          l.Block.layout()->lineAt(l.Index).draw(p, at);
+        } else {
+          // A range that starts or ends inside the line shows only its own
+          // characters: the line clipped to their extent.
+          const qreal x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+          p->save();
+          p->setClipRect(QRectF(br.left() + std::min(x1, x2), l.Top - top0, std::abs(x2 - x1),
+                                l.Bottom - l.Top),
+                         Qt::IntersectClip);
+          l.Block.layout()->lineAt(l.Index).draw(p, at);
+          p->restore();
+        }
+      } else {
+        // A device without a painter gets each line's characters as a text
+        // call at their place, in its own pixels.
+        const QString text = l.Block.text().mid(from, to - from);
+        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.cursorToX(from)) * sx)),
                         static_cast<int>(Round(origin.y() + (l.Top - top0) * sy)),
                         FromQString(text));
       }
     }
+    if (p) p->restore();
   }
   return result;
 }
 
-TCustomRichEdit* NewRichEdit() {
-  return new TRichEdit();
+std::unique_ptr<TCustomRichEdit> NewRichEdit() {
+  return std::make_unique<TRichEdit>();
 }

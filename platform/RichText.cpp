@@ -413,6 +413,13 @@ class TRtfReader {
         if (FState.FontEntry >= 0) FinishFontName();
         FState.FontEntry = Param;
         FFontName.clear();
+      } else if (W == "uc") {
+        FState.SkipAfterUnicode = std::clamp(Param, 0, 16);
+      } else if (W == "u") {
+        // A face name is escaped as text is: \uN with its fallback.
+        const int v = Param < 0 ? Param + 65536 : Param;
+        Unicode(v >= 0 && v <= 0xFFFF ? static_cast<char32_t>(v) : 0xFFFD);
+        SkipFallback();
       }
       return;
     }
@@ -527,11 +534,10 @@ class TRtfReader {
   void Char(unsigned char C) {
     FGroupStart = false;
     if (FState.Dest == dFontTable) {
-      if (C == ';') {
+      if (C == ';')
         FinishFontName();
-      } else if (FState.FontEntry >= 0 && FFontName.size() < 256) {
-        FFontName += static_cast<char>(C);
-      }
+      else
+        CodePoint(C < 0x80 ? C : FromCp1252(C));
       return;
     }
     if (FState.Dest == dColorTable) {
@@ -560,6 +566,10 @@ class TRtfReader {
   }
 
   void CodePoint(char32_t Cp) {
+    if (FState.Dest == dFontTable) {
+      if (FState.FontEntry >= 0 && Cp >= 0x20 && FFontName.size() < 256) AppendUtf8(FFontName, Cp);
+      return;
+    }
     if (FState.Dest != dText) return;
     if (Cp < 0x20 && Cp != '\t') return;  // control characters are not text
     auto& para = FContent.Paragraphs.back();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,4 +113,4 @@ class TCustomRichEdit : public TObject {
 };
 
 // A new rich-edit control of class TRichEdit with no owner and no parent.
-TCustomRichEdit* NewRichEdit();
+std::unique_ptr<TCustomRichEdit> NewRichEdit();

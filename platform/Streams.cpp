@@ -11,11 +11,11 @@ int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
-  if (Count != 0 && Read(Buffer, Count) != Count) throw EStreamError("Stream read error");
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EStreamError(PlatformMessages::StreamReadError);
 }
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
-  if (Count != 0 && Write(Buffer, Count) != Count) throw EStreamError("Stream write error");
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EStreamError(PlatformMessages::StreamWriteError);
 }
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {

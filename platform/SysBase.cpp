@@ -33,6 +33,21 @@ std::string FormatMessage(const char* Pattern, long long Value) {
   return out;
 }
 
+std::string FormatMessage(const char* Pattern, const std::string& First,
+                          const std::string& Second) {
+  std::string out;
+  int used = 0;
+  for (const char* p = Pattern; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += used++ == 0 ? First : Second;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 int64_t Round(Extended X) {
   // The default floating-point environment rounds to nearest, ties to even;
   // nothing in the program changes it.

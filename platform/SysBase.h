@@ -7,8 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include <limits>
+
 // 80-bit extended precision on x86-64 g++.
 using Extended = long double;
+// The order of arithmetic and the 10-byte values in streams rely on the
+// 64-bit mantissa of the x87 extended format.
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "Extended must be the 80-bit extended format with a 64-bit mantissa");
 
 class TObject {
  public:
@@ -53,16 +59,32 @@ class EOutOfResources : public Exception {
   using Exception::Exception;
 };
 
-// The platform's own messages.
+// The platform's own messages, all of them here; %d takes an integer and %s
+// a text, in order.
 namespace PlatformMessages {
 inline constexpr const char* ListIndexError = "List index out of bounds (%d)";
 inline constexpr const char* NoDefaultPrinter = "There is no default printer currently selected";
 inline constexpr const char* PrintingInProgress = "Printing in progress";
 inline constexpr const char* NotPrinting = "Printer is not currently printing";
+inline constexpr const char* PrinterNotValid = "Printer selected is not valid";
+inline constexpr const char* NoPrintFile = "No file to print to";
+inline constexpr const char* CannotWriteFile = "Cannot write %s";
+inline constexpr const char* CannotCreateJobFile = "Cannot create a file for the print job";
+inline constexpr const char* PrintingFailed = "Printing to %s failed: %s";
+inline constexpr const char* BitmapHasNoSize = "Bitmap has no size";
+inline constexpr const char* JpegError = "JPEG error #53";
+inline constexpr const char* CanvasNoDrawing = "Canvas does not allow drawing";
+inline constexpr const char* StreamReadError = "Stream read error";
+inline constexpr const char* StreamWriteError = "Stream write error";
+inline constexpr const char* CannotAssign = "Cannot assign a %s to a %s";
+inline constexpr const char* InvalidCast = "Invalid class typecast";
 }  // namespace PlatformMessages
 
 // printf-style formatting of one integer into a message such as ListIndexError.
 std::string FormatMessage(const char* Pattern, long long Value);
+// The texts, in order, in place of the message's %s marks.
+std::string FormatMessage(const char* Pattern, const std::string& First,
+                          const std::string& Second = {});
 
 // ---- Rounding ----------------------------------------------------------------
 

@@ -20,11 +20,19 @@ TPvRtfOffset::TPvRtfOffset(TPvRtfInformation* AInformation, int32_t APage, int32
 TPvRtfInformation::TPvRtfInformation() : FHiddenForm(std::make_unique<TForm>()) {}
 
 TPvRtfInformation::~TPvRtfInformation() {
-  // A "TRichEdit98" holder stays with the main window, which frees it.
-  if (FRichEditClassName != "TRichEdit98") delete FRichEdit;
-  FRichEdit = nullptr;
+  // An owned holder goes first: it is usually a child window of the hidden
+  // form, and freeing the form first would free the holder under our
+  // pointer. A linked holder is never freed here; it must not be left on
+  // the hidden form, which takes its children with it.
+  DropRichEdit();
   FHiddenForm.reset();
   Clear();
+}
+
+void TPvRtfInformation::DropRichEdit() {
+  if (FOwnsRichEdit) delete FRichEdit;
+  FRichEdit = nullptr;
+  FOwnsRichEdit = false;
 }
 
 void TPvRtfInformation::Clear() {
@@ -59,8 +67,17 @@ TPvRtfOffset* TPvRtfInformation::AddOffset(const TRect& ATextRect, int32_t APage
 }
 
 void TPvRtfInformation::SetRichEdit(TCustomRichEdit* Value) {
+  if (Value != FRichEdit) DropRichEdit();
   FRichEdit = Value;
+  FOwnsRichEdit = false;
   if (Value) FRichEditClassName = Value->ClassName();
+}
+
+void TPvRtfInformation::AdoptRichEdit(std::unique_ptr<TCustomRichEdit> Value) {
+  if (Value.get() != FRichEdit) DropRichEdit();
+  FRichEdit = Value.release();
+  FOwnsRichEdit = FRichEdit != nullptr;
+  if (FRichEdit) FRichEditClassName = FRichEdit->ClassName();
 }
 
 void SaveRtfToStream(TCustomRichEdit* RichEdit, TStream* Stream) {

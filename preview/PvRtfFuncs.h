@@ -43,15 +43,22 @@ class TPvRtfInformation : public TCustomRtfInformation {
                           Extended ATopMargin, Extended ABottomMargin);
 
   TCustomRichEdit* RichEdit() const { return FRichEdit; }
-  // Stores the holder and, for a holder, its class name.
+  // Links a holder that stays someone else's to free (one parented to the
+  // main window); with a holder, records its class name. A nil holder keeps
+  // the name.
   void SetRichEdit(TCustomRichEdit* Value);
+  // Takes a holder that these records free.
+  void AdoptRichEdit(std::unique_ptr<TCustomRichEdit> Value);
+  bool OwnsRichEdit() const { return FOwnsRichEdit; }
   const std::string& RichEditClassName() const { return FRichEditClassName; }
   TForm* HiddenForm() const { return FHiddenForm.get(); }
 
   TNotifyEvent OnChange;
 
  private:
+  void DropRichEdit();
   TCustomRichEdit* FRichEdit = nullptr;
+  bool FOwnsRichEdit = false;
   std::string FRichEditClassName;
   std::unique_ptr<TForm> FHiddenForm;
 };

@@ -236,9 +236,8 @@ void PrintPatternPage() {
   footer.CaptionRight()->SetCaption("Kerfline footer");
   footer.CaptionRight()->Font()->SetName("DejaVu Sans");
   TPvRtfInformation* info = list.RtfInformation();
-  TCustomRichEdit* holder = NewRichEdit();
-  info->SetRichEdit(holder);
-  LoadRtfText(holder, "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
+  info->AdoptRichEdit(NewRichEdit());
+  LoadRtfText(info->RichEdit(), "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
   info->AddOffset({}, 1, 0, -1, 1, 1);
   TPvPrinter printer;
   printer.ApplyOrientation(pvLandscape);

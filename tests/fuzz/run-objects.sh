@@ -7,16 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 limit=(-max_total_time="${1:-60}")
 [ "${1:-}" = "--ci" ] && limit=(-seed=1 -runs=200000)
-if ! command -v clang++-14 >/dev/null || [ ! -e /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a ]; then
+need=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq clang-14 libclang-rt-14-dev >/dev/null
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 out=build-fuzz
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-CXX=clang++-14 cmake -S . -B "$out" -G Ninja -DKERFLINE_FUZZ=ON -DKERFLINE_BUILD_TESTS=OFF \
-  -DKERFLINE_BUILD_BENCH=OFF -DKERFLINE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$out" -G Ninja -DKERFLINE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+  -DKERFLINE_BUILD_TESTS=OFF -DKERFLINE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "${launcher[@]}" >/dev/null
 cmake --build "$out" --target objects_fuzz
 mkdir -p "$out/objects-corpus"

@@ -2,6 +2,8 @@
 
 #include "Classes.h"
 #include "Gdi.h"
+#include "Graphics.h"
+#include "Streams.h"
 #include "SysBase.h"
 
 namespace {
@@ -107,6 +109,44 @@ TEST(RasterOps, OnlyTheFifteenNamedOperationsAreKnown) {
     EXPECT_TRUE(IsNamedRasterOp(rop)) << rop;
   EXPECT_FALSE(IsNamedRasterOp(0));
   EXPECT_FALSE(IsNamedRasterOp(0x00CC0021));
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's errors carry the messages of its one table.
+TEST(PlatformMessages, ErrorsCarryTheTableTexts) {
+  const struct {
+    std::function<void()> Raise;
+    std::string Expected;
+  } cases[] = {
+      {[] { TBitmap().Canvas(); }, PlatformMessages::BitmapHasNoSize},
+      {[] { TCanvas().FillRect(Rect(0, 0, 1, 1)); }, PlatformMessages::CanvasNoDrawing},
+      {[] { TJPEGImage().LoadFromData("not a picture"); }, PlatformMessages::JpegError},
+      {[] {
+         TMemoryStream s;
+         char b[4];
+         s.ReadBuffer(b, 4);
+       },
+       PlatformMessages::StreamReadError},
+      {[] {
+         TPen pen;
+         TBrush brush;
+         pen.Assign(&brush);
+       },
+       "Cannot assign a TBrush to a TPen"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.Raise();
+      ADD_FAILURE() << "no error for " << c.Expected;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+    }
+  }
+  EXPECT_EQ(FormatMessage(PlatformMessages::PrintingFailed, "Queue", "refused"),
+            "Printing to Queue failed: refused");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(RecordingDevice, ResetDcTurnsTheSheetBetweenPages) {
 }
 
 TEST(ScreenDevice, MeasuresAtNinetySixPerInch) {
-  TDevice* screen = GetDC();
+  const std::unique_ptr<TDevice> screen = GetDC();
   EXPECT_EQ(screen->GetDeviceCaps(LOGPIXELSX), 96);
   TLogFont lf;
   lf.lfFaceName = "DejaVu Sans";
@@ -103,7 +103,6 @@ TEST(ScreenDevice, MeasuresAtNinetySixPerInch) {
   EXPECT_GE(tm.tmHeight, 20);
   EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
   EXPECT_EQ(screen->GetTextExtentPoint32("Kerf").cy, tm.tmHeight);
-  ReleaseDC(screen);
   DeleteObject(f);
 }
 

@@ -200,6 +200,54 @@ TEST_F(Layout, ALineTallerThanTheRectangleStillMovesOn) {
   EXPECT_EQ(DrawnLines(0, end).size(), 1u);
 }
 
+// A range that starts or ends inside a line draws just its characters, on a
+// device without a painter and on one with.
+TEST_F(Layout, ARangeInsideALineDrawsOnlyItsCharacters) {
+  const std::string plain = holder.Content().PlainText();
+  ASSERT_EQ(plain.substr(4, 6), "scroll");
+  EXPECT_EQ(DrawnLines(4, 10), std::vector<std::string>{"scroll"});
+  // Across line and paragraph ends: each piece once, nothing beyond.
+  std::string all;
+  for (const auto& l : DrawnLines(30, 700)) all += l;
+  EXPECT_EQ(WithoutSpaces(all), WithoutSpaces(plain.substr(30, 670)));
+
+  auto ink = [this](int From, int To) {
+    QImage img(1100, 850, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TPainterDevice render(&p, TDeviceCaps::ForSurface(1100, 850, 100));
+    TFormatRange r{&render, &target, rc, rc, {From, To}};
+    holder.FormatRange(true, &r);
+    p.end();
+    return img;
+  };
+  const QImage whole = ink(0, 400);
+  const QImage part = ink(4, 10);
+  int partInk = 0, left = 1100, right = -1, top = 850, bottom = -1;
+  for (int y = 0; y < 850; ++y)
+    for (int x = 0; x < 1100; ++x) {
+      if (qGray(part.pixel(x, y)) >= 128) continue;
+      ++partInk;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      EXPECT_LT(qGray(whole.pixel(x, y)), 160) << "ink where the text is not: " << x << "," << y;
+    }
+  ASSERT_GT(partInk, 50);
+  // On the same line the whole text reaches further both ways: "P0: " and
+  // what follows "scroll" stay blank.
+  int wholeLeft = 1100, wholeRight = -1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < 1100; ++x)
+      if (qGray(whole.pixel(x, y)) < 128) {
+        wholeLeft = std::min(wholeLeft, x);
+        wholeRight = std::max(wholeRight, x);
+      }
+  EXPECT_GT(left, wholeLeft + 20);
+  EXPECT_LT(right, wholeRight - 20);
+}
+
 TEST(RichEditEmpty, MeasuringEmptyTextEndsAtOnce) {
   TRichEdit holder;
   TRecordingDevice target(TDeviceCaps::ForSurface(6600, 5100, 600));

@@ -118,3 +118,31 @@ TEST(Rtf, DeepNestingAndJunkStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Face names are escaped as text is and come back as they went in, also
+// when other programs write them with \'hh or \uN.
+TEST(Rtf, FaceNamesKeepTheirLetters) {
+  for (const std::string face : {"Kerfline \u00e9t\u00e9", "\u65e5\u672c Sans", "Caf\u00e9;{x}"}) {
+    SCOPED_TRACE(face);
+    TRichContent c;
+    c.Paragraphs.push_back({paLeft, {MakeRun("name", face, 48)}});
+    const TRichContent back = ReadRtf(WriteRtf(c));
+    ASSERT_EQ(back.Paragraphs.size(), 1u);
+    ASSERT_EQ(back.Paragraphs[0].Runs.size(), 1u);
+    // Separators cannot stand in a face name; everything else stays.
+    std::string expected;
+    for (char ch : face)
+      if (ch != ';' && ch != '{' && ch != '}') expected += ch;
+    EXPECT_EQ(back.Paragraphs[0].Runs[0].Face, expected);
+  }
+  const TRichContent other = ReadRtf(
+      "{\\rtf1{\\fonttbl{\\f0 Kerfline \\'e9t\\'e9;}{\\f1\\uc2 Caf\\u233\\'3f\\'3f Sans;}}"
+      "\\f0 a\\f1 b\\par}");
+  ASSERT_EQ(other.Paragraphs[0].Runs.size(), 2u);
+  EXPECT_EQ(other.Paragraphs[0].Runs[0].Face, "Kerfline \u00e9t\u00e9");
+  EXPECT_EQ(other.Paragraphs[0].Runs[1].Face, "Caf\u00e9 Sans");
+}
+
+}  // namespace

@@ -276,9 +276,8 @@ class PageRendering : public ::testing::Test {
   // Gives the page a rich-text range: the holder and one record.
   void AddText(const std::string& Rtf) {
     TPvRtfInformation* info = list.RtfInformation();
-    TCustomRichEdit* holder = NewRichEdit();
-    info->SetRichEdit(holder);
-    LoadRtfText(holder, Rtf);
+    info->AdoptRichEdit(NewRichEdit());
+    LoadRtfText(info->RichEdit(), Rtf);
     info->AddOffset({}, 1, 0, -1, 1, 1);
     page->SetStale(true);
   }

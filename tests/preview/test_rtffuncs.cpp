@@ -84,24 +84,44 @@ TEST(RtfInformation, RecordsAndFindPage) {
   EXPECT_EQ(changes, 5);
 }
 
-TEST(RtfInformation, HolderOwnershipFollowsTheClassName) {
+// Ownership is said when the holder is given, whatever its class is called.
+TEST(RtfInformation, HolderOwnershipIsExplicit) {
   TFakeEdit::Destroyed = 0;
-  auto* kept = new TRichEdit98;
+  auto linked = std::make_unique<TFakeEdit>();
   {
     TPvRtfInformation info;
-    info.SetRichEdit(kept);
-    EXPECT_EQ(info.RichEditClassName(), "TRichEdit98");
-    info.SetRichEdit(nullptr);  // a nil holder keeps the name
-    EXPECT_EQ(info.RichEditClassName(), "TRichEdit98");
-    info.SetRichEdit(kept);
+    info.SetRichEdit(linked.get());
+    EXPECT_FALSE(info.OwnsRichEdit());
+    EXPECT_EQ(info.RichEditClassName(), "TFakeEdit");
   }
-  EXPECT_EQ(TFakeEdit::Destroyed, 0);  // left to the main window
-  delete kept;
+  EXPECT_EQ(TFakeEdit::Destroyed, 0);  // a link is never freed by the records
   {
     TPvRtfInformation info;
-    info.SetRichEdit(new TRICHEDIT98);  // differs only in case: freed
+    info.AdoptRichEdit(std::make_unique<TRichEdit98>());
+    EXPECT_TRUE(info.OwnsRichEdit());
+    EXPECT_EQ(info.RichEditClassName(), "TRichEdit98");
+    info.SetRichEdit(nullptr);  // a nil holder keeps the name; the owned one is freed
+    EXPECT_EQ(TFakeEdit::Destroyed, 1);
+    EXPECT_EQ(info.RichEditClassName(), "TRichEdit98");
+    info.AdoptRichEdit(std::make_unique<TRICHEDIT98>());
+    info.AdoptRichEdit(std::make_unique<TFakeEdit>());  // replacing frees the one before
+    EXPECT_EQ(TFakeEdit::Destroyed, 2);
+    info.SetRichEdit(linked.get());
+    EXPECT_EQ(TFakeEdit::Destroyed, 3);
+    info.AdoptRichEdit(std::make_unique<TFakeEdit>());
   }
-  EXPECT_EQ(TFakeEdit::Destroyed, 2);
+  EXPECT_EQ(TFakeEdit::Destroyed, 4);
+}
+
+// The owned holder lives on the hidden form: destroying the records frees it
+// once, before the form would take it along.
+TEST(RtfInformation, OwnedHolderOnTheHiddenFormIsFreedOnce) {
+  auto info = std::make_unique<TPvRtfInformation>();
+  info->AdoptRichEdit(NewRichEdit());
+  info->RichEdit()->SetParentForm(info->HiddenForm());
+  LoadRtfText(info->RichEdit(), "{\\rtf1 Kerfline\\par}");
+  EXPECT_EQ(info->RichEdit()->GetTextLength(), 8);
+  info.reset();  // a double free under ASan if the form went first
 }
 
 TEST(RtfStreams, EditorContentReachesAHolderThroughRtf) {

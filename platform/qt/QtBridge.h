@@ -44,11 +44,24 @@ struct TBitmap::TData {
   QImage Image{0, 0, QImage::Format_RGB32};
   std::unique_ptr<QPainter> Painter;
   std::unique_ptr<TPainterDevice> Device;
+  // Made once and kept: callers hold on to it across painting's end.
   std::unique_ptr<TCanvas> Canvas;
-  // Ends painting so the image can be read or resized.
+  // Starts painting on the image and gives the canvas its device.
+  void BeginPaint();
+  // Ends painting so the image can be read or resized; the canvas stays and
+  // loses only its device.
   void EndPaint();
   QImage& Pixels() {
     EndPaint();
     return Image;
   }
+};
+
+// The Qt data behind pictures, for the platform's own sources.
+struct TPictureAccess {
+  // Ends the bitmap's painting first, so the pixels are complete.
+  static const QImage& Pixels(const TBitmap& Bitmap) { return Bitmap.FData->Pixels(); }
+  static QImage& Pixels(TBitmap& Bitmap) { return Bitmap.FData->Pixels(); }
+  static const QPicture& Picture(const TMetafile& Metafile) { return Metafile.FData->Picture; }
+  static TMetafile::TData& Data(TMetafile& Metafile) { return *Metafile.FData; }
 };
