@@ -37,8 +37,9 @@ struct TShownPreview {
     preview.Header()->CaptionCenter()->SetCaption("Page {PAGE} of {NUMPAGES}");
     preview.BeginUpdate();
     TPvRtfInformation* info = preview.RtfInformation();
-    TCustomRichEdit* holder = NewRichEdit();
-    info->SetRichEdit(holder);
+    auto owned = NewRichEdit();
+    TCustomRichEdit* holder = owned.get();
+    info->AdoptRichEdit(std::move(owned));
     LoadRtfText(holder, "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
     info->AddOffset({}, 1, 0, -1, 1, 1);
     preview.Canvas()->Page()->SetStale(true);
@@ -98,7 +99,7 @@ void BM_PlainWidgetTwoPictures(benchmark::State& state) {
   const TRect paper = Shown->preview.PaperImage()->PaperRect();
   const QRect r(Shown->preview.PaperImage()->Left() + paper.Left,
                 Shown->preview.PaperImage()->Top() + paper.Top, paper.Width(), paper.Height());
-  TPlainWidget plain(&rtf->Data().Picture, QSize(rtf->Width(), rtf->Height()), &pic->Data().Picture,
+  TPlainWidget plain(&TPictureAccess::Picture(*rtf), QSize(rtf->Width(), rtf->Height()), &TPictureAccess::Picture(*pic),
                      QSize(pic->Width(), pic->Height()), r);
   QImage target(Width, Height, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -134,7 +135,7 @@ void BM_PicturesOnly(benchmark::State& state) {
       p.save();
       p.translate(paper.Left, paper.Top);
       p.scale(qreal(paper.Width()) / m->Width(), qreal(paper.Height()) / m->Height());
-      p.drawPicture(0, 0, m->Data().Picture);
+      p.drawPicture(0, 0, TPictureAccess::Picture(*m));
       p.restore();
     }
   }

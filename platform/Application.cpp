@@ -166,7 +166,7 @@ bool OpenURL(const std::string& Url, std::function<void()> Failed) {
       [process, started, Failed](int Code, QProcess::ExitStatus Status) {
         constexpr qint64 quickMs = 15000;
         if ((Status != QProcess::NormalExit || Code != 0) && started->elapsed() < quickMs && Failed)
-          Guard(Failed);
+          Application::Guard(Failed);
         process->deleteLater();
       });
   started->start();

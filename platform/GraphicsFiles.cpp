@@ -193,8 +193,8 @@ void TIcon::Draw(TCanvas& Canvas, const TRect& R) const {
   TBitmap mask, colours;
   mask.SetSize(icon.width(), icon.height());
   colours.SetSize(icon.width(), icon.height());
-  QImage& m = mask.Data().Pixels();
-  QImage& c = colours.Data().Pixels();
+  QImage& m = TPictureAccess::Pixels(mask);
+  QImage& c = TPictureAccess::Pixels(colours);
   for (int y = 0; y < icon.height(); ++y)
     for (int x = 0; x < icon.width(); ++x) {
       const QRgb p = icon.pixel(x, y);

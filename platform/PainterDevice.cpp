@@ -527,8 +527,8 @@ void TPainterDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, i
 
 void TPainterDevice::StretchMasked(const TRect& R, const TBitmap& Colours, const TBitmap& Mask) {
   if (R.Width() == 0 || R.Height() == 0) return;
-  QImage image = Colours.Data().Pixels().convertToFormat(QImage::Format_ARGB32);
-  const QImage& mask = Mask.Data().Pixels();
+  QImage image = TPictureAccess::Pixels(Colours).convertToFormat(QImage::Format_ARGB32);
+  const QImage& mask = TPictureAccess::Pixels(Mask);
   for (int y = 0; y < image.height() && y < mask.height(); ++y)
     for (int x = 0; x < image.width() && x < mask.width(); ++x)
       if (qRed(mask.pixel(x, y)) >= 128) image.setPixel(x, y, qRgba(0, 0, 0, 0));

@@ -676,6 +676,10 @@ TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
     EXPECT_EQ(Seen[0].Message, "No print server is running: printing goes to a PDF file.");
   }
   EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+}  // namespace
+
 // ---- Drawing objects on paper ----------------------------------------------------------
 
 #include "../TestPictures.h"
@@ -765,7 +769,7 @@ void PrintObjectPage() {
 QImage PageImage(const QString& File, int Dpi) {
   const QString base =
       QDir::tempPath() + QString("/kerfline-objects-%1").arg(QCoreApplication::applicationPid());
-  Run("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", File, base});
+  RunTool("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", File, base});
   QImage img(base + ".png");
   QFile::remove(base + ".png");
   return img.convertToFormat(QImage::Format_RGB32);

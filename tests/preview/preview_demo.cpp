@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
 
     preview.BeginUpdate();
     TPvRtfInformation* info = preview.RtfInformation();
-    TCustomRichEdit* holder = NewRichEdit();
-    info->SetRichEdit(holder);
+    auto owned = NewRichEdit();
+    TCustomRichEdit* holder = owned.get();
+    info->AdoptRichEdit(std::move(owned));
     LoadRtfText(holder,
                 "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red200\\green0\\blue0;}"
                 "\\qc\\f0\\fs240\\cf1 .ADAM/\\par}");

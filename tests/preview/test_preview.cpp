@@ -150,8 +150,9 @@ TEST_F(PaperImage, ContentRichTextBelowPagePictureAndNotDuringUpdates) {
   list.SetPaperSize(Letter);
   TPvPage* page = list.AddPage();
   TPvRtfInformation* info = list.RtfInformation();
-  TCustomRichEdit* holder = NewRichEdit();
-  info->SetRichEdit(holder);
+  auto owned = NewRichEdit();
+  TCustomRichEdit* holder = owned.get();
+  info->AdoptRichEdit(std::move(owned));
   LoadRtfText(holder, "{\\rtf1 text}");
   info->AddOffset({}, 1, 0, -1, 1, 1);
   page->SetStale(true);
