@@ -172,7 +172,7 @@ std::string SubmitFailure(const std::string& Queue) {
     return "The printer " + Queue + " is no longer available; nothing was printed.";
   if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
     return "The printer " + Queue + " is not accepting jobs; nothing was printed.";
-  return "Printing to " + Queue + " failed: " + said;
+  return FormatMessage(PlatformMessages::PrintingFailed, Queue, said);
 }
 
 // A job drawn into a temporary PDF that is sent to the queue when it ends.
@@ -247,7 +247,7 @@ class TCupsPrinterDriver : public TPrinterDriver {
   std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override {
     QTemporaryFile tmp(QDir::tempPath() + "/kerfline-job-XXXXXX.pdf");
     tmp.setAutoRemove(false);
-    if (!tmp.open()) throw EPrinter("Cannot create a file for the print job");
+    if (!tmp.open()) throw EPrinter(PlatformMessages::CannotCreateJobFile);
     const std::string file = FromQString(tmp.fileName());
     tmp.close();
     try {

@@ -154,7 +154,7 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   const int64_t pos = Stream.Position();
   const std::string rest = Peek(Stream, Remaining(Stream));
   const size_t length = JpegLength(rest);
-  if (length == 0) throw EInvalidGraphic("JPEG error #53");
+  if (length == 0) throw EInvalidGraphic(PlatformMessages::JpegError);
   LoadFromData(rest.substr(0, length));
   Stream.SetPosition(pos + static_cast<int64_t>(length));
 }

@@ -160,7 +160,7 @@ class TPdfJobDevice : public TPainterDevice {
       Writer.setTitle(Title);
       Writer.setCreator("Kerfline Pattern Printer");
       Writer.setPageLayout(LayoutFor(Mode));
-      if (!Painter.begin(&Writer)) throw EPrinter("Cannot write " + FromQString(File));
+      if (!Painter.begin(&Writer)) throw EPrinter(FormatMessage(PlatformMessages::CannotWriteFile, FromQString(File)));
     }
   };
   TPdfJobDevice(std::unique_ptr<TSurface> S, const TDeviceCaps& Caps,
@@ -252,7 +252,7 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
                                                     "pattern.pdf", "PDF files (*.pdf)"));
     if (file.empty()) return nullptr;  // the user chose not to print
   }
-  if (file.empty()) throw EPrinter("No file to print to");
+  if (file.empty()) throw EPrinter(PlatformMessages::NoPrintFile);
   return StartPdfJob(file, Title, Mode, *this,
                      [](const std::string& File, const TJobReporter& Report) {
                        if (Report) Report({joPrinted, PrinterName, "Saved as " + File + "."});
@@ -330,7 +330,7 @@ void TPrinter::SetPrinterIndex(int Index) {
   EnsureLoaded();
   CheckNotPrinting();
   if (Index < -1 || Index >= static_cast<int>(FDrivers.size()))
-    throw EPrinter("Printer selected is not valid");
+    throw EPrinter(PlatformMessages::PrinterNotValid);
   FIndex = Index;
   if (Index >= 0)
     *FModes[static_cast<size_t>(Index)] = FDrivers[static_cast<size_t>(Index)]->DefaultDevMode();
@@ -363,7 +363,7 @@ void TPrinter::SetPrinter(const std::string& Device, const TDevMode* DevMode) {
   int found = -1;
   for (size_t i = 0; i < FDrivers.size(); ++i)
     if (FDrivers[i]->Name() == Device) found = static_cast<int>(i);
-  if (found < 0) throw EPrinter("Printer selected is not valid");
+  if (found < 0) throw EPrinter(PlatformMessages::PrinterNotValid);
   FIndex = found;
   FInfo.reset();
   TDevMode& mode = *FModes[static_cast<size_t>(found)];
