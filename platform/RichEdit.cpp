@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
@@ -72,13 +73,11 @@ TParaAlignment FromQtAlignment(Qt::Alignment A) {
 }
 
 // Sizes go in as the points they are; a layout for a printer turns them into
-// pixels at its resolution without rounding (its paint device has that
-// resolution) and without hinting, so drawing at another scale keeps them.
-QTextCharFormat CharFormatOf(const TRichRun& r, bool ForPrinter) {
+// pixels at its resolution (see LayoutFor).
+QTextCharFormat CharFormatOf(const TRichRun& r) {
   QTextCharFormat cf;
   cf.setFontFamilies({ToQString(r.Face)});
   cf.setFontPointSize(r.HalfPoints / 2.0);
-  if (ForPrinter) cf.setFontHintingPreference(QFont::PreferNoHinting);
   cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
   cf.setFontItalic(r.Style & fsItalic);
   cf.setFontUnderline(r.Style & fsUnderline);
@@ -95,7 +94,7 @@ void InsertRuns(QTextCursor& Cursor, const TRichContent& Content) {
     QTextBlockFormat bf = Cursor.blockFormat();
     bf.setAlignment(ToQtAlignment(p.Alignment));
     Cursor.setBlockFormat(bf);
-    for (const auto& r : p.Runs) Cursor.insertText(ToQString(r.Text), CharFormatOf(r, false));
+    for (const auto& r : p.Runs) Cursor.insertText(ToQString(r.Text), CharFormatOf(r));
   }
 }
 
@@ -424,46 +423,59 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   L.DpiX = dpiX;
   L.DpiY = dpiY;
   L.WidthPx = WidthPx;
-  // Points become pixels at the target's resolution: a paint device of that
-  // resolution (dots per metre chosen so it reads back as the same integer).
+  // Points become pixels at the target's resolution without rounding: a paint
+  // device of that resolution (dots per metre chosen so it reads back as the
+  // same integer), and unhinted, so drawing at another scale keeps them.
   L.Resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
   L.Resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
 
-  // Each paragraph's text and formats built in one pass; runs of the same
-  // format share one format object.
-  const TRichContent content = Content();
-  std::vector<std::pair<const TRichRun*, QTextCharFormat>> known;
-  auto formatOf = [&known](const TRichRun& r) {
-    for (auto& [run, cf] : known)
-      if (run->SameFormat(r)) return cf;
-    QTextCharFormat cf = CharFormatOf(r, true);
-    if (known.size() >= 64) known.erase(known.begin());
-    known.emplace_back(&r, cf);
-    return cf;
-  };
-  QFont font = QFont(ToQFont(FFont.LogFont()), &L.Resolution);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  int pos = 0;
-  L.Paras.reserve(content.Paragraphs.size());
-  for (const auto& p : content.Paragraphs) {
-    TLayout::TPara para;
-    para.Align = ToQtAlignment(p.Alignment);
-    para.Start = pos;
-    size_t bytes = 0;
-    for (const auto& r : p.Runs) bytes += r.Text.size();
-    para.Text.reserve(static_cast<qsizetype>(bytes));
-    para.Formats.reserve(static_cast<qsizetype>(p.Runs.size()));
-    for (const auto& r : p.Runs) {
-      const int start = static_cast<int>(para.Text.size());
-      para.Text += QString::fromUtf8(r.Text.data(), static_cast<qsizetype>(r.Text.size()));
-      const QTextCharFormat cf = formatOf(r);
-      if (para.Formats.isEmpty()) font = QFont(cf.font(), &L.Resolution);
-      para.Formats.push_back({start, static_cast<int>(para.Text.size()) - start, cf});
+  // Each paragraph's text and formats taken from the editor's document in
+  // one pass. Characters without a format of their own take the control's
+  // font and colour, at the size it was chosen in points.
+  QFont base = ToQFont(FFont.LogFont());
+  base.setPointSizeF(FFont.Size());
+  base.setHintingPreference(QFont::PreferNoHinting);
+  base = QFont(base, &L.Resolution);
+  const QBrush textColor(ToQColor(ColorToRGB(FFont.Color())));
+  // Each of the document's formats turned once into its printer form.
+  std::unordered_map<int, QTextCharFormat> printed;
+  QTextDocument* doc = document();
+  const QList<QTextFormat> allFormats = doc->allFormats();
+  auto printedOf = [&](int index) -> const QTextCharFormat& {
+    auto it = printed.find(index);
+    if (it != printed.end()) return it->second;
+    QTextCharFormat cf = index >= 0 && index < allFormats.size()
+                             ? allFormats[index].toCharFormat()
+                             : QTextCharFormat();
+    if (!cf.hasProperty(QTextFormat::FontPointSize) && cf.hasProperty(QTextFormat::FontPixelSize)) {
+      cf.setFontPointSize(cf.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96);
+      cf.clearProperty(QTextFormat::FontPixelSize);
     }
-    // A paragraph without characters is as tall as the text before it.
-    para.Font = font;
-    if (!para.Formats.isEmpty())
-      font = QFont(para.Formats.back().format.font(), &L.Resolution);
+    cf.setFontHintingPreference(QFont::PreferNoHinting);
+    if (!cf.hasProperty(QTextFormat::ForegroundBrush)) cf.setForeground(textColor);
+    return printed.emplace(index, cf).first->second;
+  };
+  const Qt::Alignment defaultAlign = doc->defaultTextOption().alignment();
+  int pos = 0;
+  L.Paras.reserve(static_cast<size_t>(doc->blockCount()));
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    TLayout::TPara para;
+    const QTextBlockFormat bf = b.blockFormat();
+    para.Align = ToQtAlignment(
+        FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign));
+    para.Start = pos;
+    para.Text = b.text();
+    const int blockPos = b.position();
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid() || frag.length() <= 0) continue;
+      para.Formats.push_back(
+          {frag.position() - blockPos, frag.length(), printedOf(frag.charFormatIndex())});
+    }
+    // A paragraph without characters is as tall as its mark's format makes it.
+    para.Font = para.Text.isEmpty()
+                    ? QFont(printedOf(b.charFormatIndex()).font().resolve(base), &L.Resolution)
+                    : base;
     pos += static_cast<int>(para.Text.size()) + 1;
     L.Paras.push_back(std::move(para));
   }
@@ -483,6 +495,7 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
       got.clear();
       tl.beginLayout();
       for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+        line.setLeadingIncluded(true);  // as a text document spaces its lines
         line.setLineWidth(width);
         got.emplace_back(line.textStart(), static_cast<int32_t>(Fixed64(line.height())));
       }
@@ -576,6 +589,7 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
     for (size_t k = i; k <= last; ++k) {
       QTextLine line = tl.createLine();
       if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
       line.setLineWidth(width);
       line.setPosition(QPointF(0, 0));
       const auto& l = lines[k];
