@@ -3,7 +3,7 @@
 // paged layout of the same document. Each case runs in a child process of
 // its own, so its peak memory is its own, and under a time limit.
 //
-//   kerfline_bench_richtext [--sizes 1,4,10] [--qt600] [--no-qt] [--limit SECONDS]
+//   kerfline_bench_richtext [--sizes 1,4,10] [--shape 0|1|2] [--qt600] [--no-qt] [--limit SECONDS]
 //
 // Qt's paged layout is timed at the screen resolution (its page the same
 // inches); --qt600 adds it at 600 dpi as well.
@@ -140,10 +140,13 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::vector<size_t> sizes{1, 4, 10};
   bool qt600 = false, qt = true;
+  int onlyShape = -1;
   unsigned limit = 600;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--no-qt") {
+    if (a == "--shape" && i + 1 < argc) {
+      onlyShape = std::atoi(argv[++i]);
+    } else if (a == "--no-qt") {
       qt = false;
     } else if (a == "--qt600") {
       qt600 = true;
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (TRtfShape shape :
        {TRtfShape::OneParagraph, TRtfShape::ShortParagraphs, TRtfShape::OneCharacterRuns}) {
+    if (onlyShape >= 0 && static_cast<int>(shape) != onlyShape) continue;
     for (size_t mb : sizes) {
       const size_t bytes = mb << 20;
       const TResult ours = InChild(shape, bytes, TKind::Holder, limit);

@@ -465,12 +465,12 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
         FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign));
     para.Start = pos;
     para.Text = b.text();
-    const int blockPos = b.position();
+    int at = 0;  // a block's fragments follow each other
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
       if (!frag.isValid() || frag.length() <= 0) continue;
-      para.Formats.push_back(
-          {frag.position() - blockPos, frag.length(), printedOf(frag.charFormatIndex())});
+      para.Formats.push_back({at, frag.length(), printedOf(frag.charFormatIndex())});
+      at += frag.length();
     }
     // A paragraph without characters is as tall as its mark's format makes it.
     para.Font = para.Text.isEmpty()
