@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 // The content laid out for one target resolution and line width. Paragraphs
