@@ -19,19 +19,28 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
-// A copy of the content laid out for one target resolution and line width,
-// with every line's character range and vertical extent in target pixels.
+// The content laid out for one target resolution and line width. Paragraphs
+// keep their text and formats; lines keep only where they start and their
+// vertical extent in 1/64 target pixels (64-bit, so no document is too tall).
+// Shaped glyphs live only while a paragraph is measured or a page is drawn.
 struct TRichEdit::TLayout {
   int DpiX = 0, DpiY = 0, WidthPx = 0;
-  QImage Resolution{1, 1, QImage::Format_RGB32};  // outlives the document that uses it
-  QTextDocument Doc;
+  QImage Resolution{1, 1, QImage::Format_RGB32};  // gives fonts the target's resolution
+  struct TPara {
+    QString Text;
+    QList<QTextLayout::FormatRange> Formats;  // in order, relative to Text
+    QFont Font;                               // for a line without characters
+    Qt::Alignment Align = Qt::AlignLeft;
+    int Start = 0;  // position of its first character in the whole text
+  };
+  std::vector<TPara> Paras;
   struct TLine {
-    int Start, Next;  // first character; first character of the next line
-    qreal Top, Bottom;
-    QTextBlock Block;
-    int Index;
+    int64_t Top;     // 1/64 pixel
+    int32_t Start;   // first character in the whole text
+    int32_t Height;  // 1/64 pixel
   };
   std::vector<TLine> Lines;
   int Length = 0;
@@ -64,9 +73,20 @@ TParaAlignment FromQtAlignment(Qt::Alignment A) {
 }
 
 // Sizes go in as the points they are; a layout for a printer turns them into
-// pixels at its resolution without rounding (its paint device has that
-// resolution) and without hinting, so drawing at another scale keeps them.
-void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, bool ForPrinter) {
+// pixels at its resolution (see LayoutFor).
+QTextCharFormat CharFormatOf(const TRichRun& r) {
+  QTextCharFormat cf;
+  cf.setFontFamilies({ToQString(r.Face)});
+  cf.setFontPointSize(r.HalfPoints / 2.0);
+  cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
+  cf.setFontItalic(r.Style & fsItalic);
+  cf.setFontUnderline(r.Style & fsUnderline);
+  cf.setFontStrikeOut(r.Style & fsStrikeOut);
+  if (r.Color != clDefault) cf.setForeground(ToQColor(ColorToRGB(r.Color)));
+  return cf;
+}
+
+void InsertRuns(QTextCursor& Cursor, const TRichContent& Content) {
   bool first = true;
   for (const auto& p : Content.Paragraphs) {
     if (!first) Cursor.insertBlock();
@@ -74,19 +94,43 @@ void InsertRuns(QTextCursor& Cursor, const TRichContent& Content, bool ForPrinte
     QTextBlockFormat bf = Cursor.blockFormat();
     bf.setAlignment(ToQtAlignment(p.Alignment));
     Cursor.setBlockFormat(bf);
-    for (const auto& r : p.Runs) {
-      QTextCharFormat cf;
-      cf.setFontFamilies({ToQString(r.Face)});
-      cf.setFontPointSize(r.HalfPoints / 2.0);
-      if (ForPrinter) cf.setFontHintingPreference(QFont::PreferNoHinting);
-      cf.setFontWeight((r.Style & fsBold) ? QFont::Bold : QFont::Normal);
-      cf.setFontItalic(r.Style & fsItalic);
-      cf.setFontUnderline(r.Style & fsUnderline);
-      cf.setFontStrikeOut(r.Style & fsStrikeOut);
-      if (r.Color != clDefault) cf.setForeground(ToQColor(ColorToRGB(r.Color)));
-      Cursor.insertText(ToQString(r.Text).replace(QChar(0x2028), QChar::LineSeparator), cf);
-    }
+    for (const auto& r : p.Runs) Cursor.insertText(ToQString(r.Text), CharFormatOf(r));
   }
+}
+
+// Lines are broken greedily from a line's first character, so a paragraph
+// can be laid out a piece at a time: a piece starting at a line start breaks
+// the same as the whole paragraph would, except for its last line, which may
+// have been cut by the piece's end. Pieces keep long paragraphs' shaped text
+// small and their coordinates far below any fixed-point limit.
+constexpr int PieceChars = 16384;
+
+template <class TPara>
+void SetUpPiece(QTextLayout& Tl, const TPara& Para, int From, int To) {
+  Tl.setText(Para.Text.mid(From, To - From));
+  QList<QTextLayout::FormatRange> formats;
+  auto it = std::upper_bound(Para.Formats.begin(), Para.Formats.end(), From,
+                             [](int pos, const QTextLayout::FormatRange& f) { return pos < f.start; });
+  if (it != Para.Formats.begin()) --it;
+  for (; it != Para.Formats.end() && it->start < To; ++it) {
+    const int a = std::max(it->start, From), b = std::min(it->start + it->length, To);
+    if (a < b) formats.push_back({a - From, b - a, it->format});
+  }
+  Tl.setFormats(formats);
+  QTextOption opt(Para.Align);
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Tl.setTextOption(opt);
+}
+
+// A piece may not end between the halves of a surrogate pair.
+int PieceEnd(const QString& Text, int From, int Chars) {
+  int end = Chars >= Text.size() - From ? static_cast<int>(Text.size()) : From + Chars;
+  if (end < Text.size() && end > From && Text.at(end - 1).isHighSurrogate()) ++end;
+  return end;
+}
+
+int64_t Fixed64(qreal Px) {
+  return std::llround(Px * 64);
 }
 
 }  // namespace
@@ -121,6 +165,7 @@ void TRichEdit::SetAlignment(TAlignment Value) {
 }
 
 void TRichEdit::ApplyAlignment() {
+  FLayout.reset();  // the change below is kept quiet, so it drops the layout itself
   QTextOption opt = document()->defaultTextOption();
   opt.setAlignment(FAlignment == taCenter         ? Qt::AlignHCenter
                    : FAlignment == taRightJustify ? Qt::AlignRight
@@ -286,7 +331,7 @@ void TRichEdit::InsertContent(const TRichContent& Content) {
   QTextCursor c = textCursor();
   c.beginEditBlock();
   c.removeSelectedText();
-  InsertRuns(c, Content, false);
+  InsertRuns(c, Content);
   c.endEditBlock();
   setTextCursor(c);
 }
@@ -372,39 +417,104 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   const int dpiY = Target->GetDeviceCaps(LOGPIXELSY);
   if (FLayout && FLayout->DpiX == dpiX && FLayout->DpiY == dpiY && FLayout->WidthPx == WidthPx)
     return *FLayout;
+  FLayout.reset();  // the old one goes before the new one is built
   auto layout = std::make_unique<TLayout>();
-  layout->DpiX = dpiX;
-  layout->DpiY = dpiY;
-  layout->WidthPx = WidthPx;
-  QTextDocument& doc = layout->Doc;
-  // Points become pixels at the target's resolution: a paint device of that
-  // resolution (dots per metre chosen so it reads back as the same integer).
-  layout->Resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
-  layout->Resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
-  doc.documentLayout()->setPaintDevice(&layout->Resolution);
-  doc.setDocumentMargin(0);
-  QTextOption opt = doc.defaultTextOption();
-  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  doc.setDefaultTextOption(opt);
-  QTextCursor c(&doc);
-  InsertRuns(c, Content(), true);
-  doc.setTextWidth(std::max(1, WidthPx));
-  QAbstractTextDocumentLayout* dl = doc.documentLayout();
-  doc.size();  // lays the document out
-  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    const QRectF br = dl->blockBoundingRect(b);
-    QTextLayout* tl = b.layout();
-    for (int i = 0; i < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      const int start = b.position() + line.textStart();
-      const qreal top = br.top() + line.y();
-      layout->Lines.push_back({start, 0, top, top + line.height(), b, i});
+  TLayout& L = *layout;
+  L.DpiX = dpiX;
+  L.DpiY = dpiY;
+  L.WidthPx = WidthPx;
+  // Points become pixels at the target's resolution without rounding: a paint
+  // device of that resolution (dots per metre chosen so it reads back as the
+  // same integer), and unhinted, so drawing at another scale keeps them.
+  L.Resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
+  L.Resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
+
+  // Each paragraph's text and formats taken from the editor's document in
+  // one pass. Characters without a format of their own take the control's
+  // font and colour, at the size it was chosen in points.
+  QFont base = ToQFont(FFont.LogFont());
+  base.setPointSizeF(FFont.Size());
+  base.setHintingPreference(QFont::PreferNoHinting);
+  base = QFont(base, &L.Resolution);
+  const QBrush textColor(ToQColor(ColorToRGB(FFont.Color())));
+  // Each of the document's formats turned once into its printer form.
+  std::unordered_map<int, QTextCharFormat> printed;
+  QTextDocument* doc = document();
+  const QList<QTextFormat> allFormats = doc->allFormats();
+  auto printedOf = [&](int index) -> const QTextCharFormat& {
+    auto it = printed.find(index);
+    if (it != printed.end()) return it->second;
+    QTextCharFormat cf = index >= 0 && index < allFormats.size()
+                             ? allFormats[index].toCharFormat()
+                             : QTextCharFormat();
+    if (!cf.hasProperty(QTextFormat::FontPointSize) && cf.hasProperty(QTextFormat::FontPixelSize)) {
+      cf.setFontPointSize(cf.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96);
+      cf.clearProperty(QTextFormat::FontPixelSize);
     }
+    cf.setFontHintingPreference(QFont::PreferNoHinting);
+    if (!cf.hasProperty(QTextFormat::ForegroundBrush)) cf.setForeground(textColor);
+    return printed.emplace(index, cf).first->second;
+  };
+  const Qt::Alignment defaultAlign = doc->defaultTextOption().alignment();
+  int pos = 0;
+  L.Paras.reserve(static_cast<size_t>(doc->blockCount()));
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    TLayout::TPara para;
+    const QTextBlockFormat bf = b.blockFormat();
+    para.Align = ToQtAlignment(
+        FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign));
+    para.Start = pos;
+    para.Text = b.text();
+    int at = 0;  // a block's fragments follow each other
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid() || frag.length() <= 0) continue;
+      para.Formats.push_back({at, frag.length(), printedOf(frag.charFormatIndex())});
+      at += frag.length();
+    }
+    // A paragraph without characters is as tall as its mark's format makes it.
+    para.Font = para.Text.isEmpty()
+                    ? QFont(printedOf(b.charFormatIndex()).font().resolve(base), &L.Resolution)
+                    : base;
+    pos += static_cast<int>(para.Text.size()) + 1;
+    L.Paras.push_back(std::move(para));
   }
-  layout->Length = doc.characterCount() - 1;
-  for (size_t i = 0; i < layout->Lines.size(); ++i)
-    layout->Lines[i].Next =
-        i + 1 < layout->Lines.size() ? layout->Lines[i + 1].Start : layout->Length;
+  L.Length = std::max(0, pos - 1);
+
+  // Lines, paragraph by paragraph and piece by piece.
+  const qreal width = std::max(1, WidthPx);
+  int64_t top = 0;
+  std::vector<std::pair<int, int32_t>> got;  // a piece's line starts and heights
+  for (const auto& para : L.Paras) {
+    const int len = static_cast<int>(para.Text.size());
+    int from = 0, chars = PieceChars;
+    do {
+      const int to = PieceEnd(para.Text, from, chars);
+      QTextLayout tl(QString(), para.Font, &L.Resolution);
+      SetUpPiece(tl, para, from, to);
+      got.clear();
+      tl.beginLayout();
+      for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+        line.setLeadingIncluded(true);  // as a text document spaces its lines
+        line.setLineWidth(width);
+        got.emplace_back(line.textStart(), static_cast<int32_t>(Fixed64(line.height())));
+      }
+      tl.endLayout();
+      if (to < len) {
+        if (got.size() < 2) {  // one line longer than the piece: a bigger piece
+          chars *= 2;
+          continue;
+        }
+        got.pop_back();
+      }
+      for (const auto& [start, height] : got) {
+        L.Lines.push_back({top, para.Start + from + start, height});
+        top += height;
+      }
+      from = to < len ? from + tl.lineAt(static_cast<int>(got.size())).textStart() : len;
+      chars = PieceChars;
+    } while (from < len);
+  }
   FLayout = std::move(layout);
   return *FLayout;
 }
@@ -425,73 +535,97 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   int cpMax = Range->chrg.cpMax;
   if (cpMax < 0 || cpMax > length) cpMax = length;
   const int cpMin = std::clamp(Range->chrg.cpMin, 0, length);
-  if (layout.Lines.empty()) return cpMax;
+  const auto& lines = layout.Lines;
+  if (lines.empty()) return cpMax;
 
   // The line holding cpMin, then as many whole lines as the rectangle's
   // height takes, and always at least one.
-  size_t first = 0;
-  while (first + 1 < layout.Lines.size() && layout.Lines[first + 1].Start <= cpMin) ++first;
-  const qreal height = toPx(rc.Height(), layout.DpiY);
-  const qreal top0 = layout.Lines[first].Top;
+  const size_t first = static_cast<size_t>(
+      std::upper_bound(lines.begin(), lines.end(), cpMin,
+                       [](int cp, const TLayout::TLine& l) { return cp < l.Start; }) -
+      lines.begin() - 1);
+  const int64_t height = static_cast<int64_t>(toPx(rc.Height(), layout.DpiY)) * 64;
+  const int64_t top0 = lines[first].Top;
   size_t end = first;
-  while (end < layout.Lines.size() && (end == first || layout.Lines[end].Start < cpMax)) {
-    if (end > first && layout.Lines[end].Bottom - top0 > height) break;
+  while (end < lines.size() && (end == first || lines[end].Start < cpMax)) {
+    if (end > first && lines[end].Top + lines[end].Height - top0 > height) break;
     ++end;
   }
-  const int result = end < layout.Lines.size() ? std::min(layout.Lines[end].Start, cpMax) : cpMax;
+  const int result = end < lines.size() ? std::min(lines[end].Start, cpMax) : cpMax;
+  if (!Render || !Range->hdc) return result;
 
-  if (Render && Range->hdc) {
-    TDevice* render = Range->hdc;
-    const int rdx = render->GetDeviceCaps(LOGPIXELSX), rdy = render->GetDeviceCaps(LOGPIXELSY);
-    const QPointF origin(static_cast<qreal>(rc.Left) * rdx / 1440,
-                         static_cast<qreal>(rc.Top) * rdy / 1440);
-    const qreal sx = static_cast<qreal>(rdx) / layout.DpiX,
-                sy = static_cast<qreal>(rdy) / layout.DpiY;
-    QAbstractTextDocumentLayout* dl = layout.Doc.documentLayout();
-    auto* pd = dynamic_cast<TPainterDevice*>(render);
-    QPainter* p = pd ? pd->Painter() : nullptr;
-    if (p) {
-      p->save();
-      p->translate(origin);
-      p->scale(sx, sy);
-      p->setPen(Qt::black);
-    }
-    for (size_t i = first; i < end; ++i) {
-      const auto& l = layout.Lines[i];
-      const QTextLine line = l.Block.layout()->lineAt(l.Index);
-      const QRectF br = dl->blockBoundingRect(l.Block);
-      // The part of the line inside cpMin..cpMax, in the block's positions.
-      const int blockPos = l.Block.position();
+  TDevice* render = Range->hdc;
+  const int rdx = render->GetDeviceCaps(LOGPIXELSX), rdy = render->GetDeviceCaps(LOGPIXELSY);
+  const QPointF origin(static_cast<qreal>(rc.Left) * rdx / 1440,
+                       static_cast<qreal>(rc.Top) * rdy / 1440);
+  const qreal sx = static_cast<qreal>(rdx) / layout.DpiX,
+              sy = static_cast<qreal>(rdy) / layout.DpiY;
+  auto* pd = dynamic_cast<TPainterDevice*>(render);
+  QPainter* p = pd ? pd->Painter() : nullptr;
+  if (p) {
+    p->save();
+    p->translate(origin);
+    p->scale(sx, sy);
+    p->setPen(Qt::black);
+  }
+  const qreal width = std::max(1, layout.WidthPx);
+  // The page's lines laid out again paragraph by paragraph, from the first
+  // line's start with one line more than is drawn, so they break exactly as
+  // they were measured; their glyphs go when the page is done.
+  for (size_t i = first; i < end;) {
+    const auto pit = std::upper_bound(layout.Paras.begin(), layout.Paras.end(), lines[i].Start,
+                                      [](int cp, const TLayout::TPara& pp) { return cp < pp.Start; }) - 1;
+    const TLayout::TPara& para = *pit;
+    const int paraEnd = para.Start + static_cast<int>(para.Text.size());
+    size_t last = i;  // the paragraph's last line on this page
+    while (last + 1 < end && lines[last + 1].Start <= paraEnd) ++last;
+    const int from = lines[i].Start - para.Start;
+    int to = static_cast<int>(para.Text.size());
+    if (last + 2 < lines.size() && lines[last + 2].Start <= paraEnd)
+      to = lines[last + 2].Start - para.Start;
+    QTextLayout tl(QString(), para.Font, &layout.Resolution);
+    SetUpPiece(tl, para, from, to);
+    tl.beginLayout();
+    for (size_t k = i; k <= last; ++k) {
+      QTextLine line = tl.createLine();
+      if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, 0));
+      const auto& l = lines[k];
+      const qreal y = static_cast<qreal>(l.Top - top0) / 64;
+      // The part of the line inside cpMin..cpMax, in the piece's positions.
+      const int base = para.Start + from;
       const int lineFrom = line.textStart(), lineTo = line.textStart() + line.textLength();
-      const int from = std::max(lineFrom, cpMin - blockPos);
-      const int to = std::min(lineTo, cpMax - blockPos);
-      if (from >= to) continue;
+      const int a = std::max(lineFrom, cpMin - base);
+      const int b = std::min(lineTo, cpMax - base);
+      if (a >= b) continue;
       if (p) {
-        const QPointF at(br.left(), br.top() - top0);
-        if (from == lineFrom && to == lineTo) {
-          l.Block.layout()->lineAt(l.Index).draw(p, at);
+        if (a == lineFrom && b == lineTo) {
+          line.draw(p, QPointF(0, y));
         } else {
           // A range that starts or ends inside the line shows only its own
           // characters: the line clipped to their extent.
-          const qreal x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+          const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
           p->save();
-          p->setClipRect(QRectF(br.left() + std::min(x1, x2), l.Top - top0, std::abs(x2 - x1),
-                                l.Bottom - l.Top),
+          p->setClipRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1),
+                                static_cast<qreal>(l.Height) / 64),
                          Qt::IntersectClip);
-          l.Block.layout()->lineAt(l.Index).draw(p, at);
+          line.draw(p, QPointF(0, y));
           p->restore();
         }
       } else {
         // A device without a painter gets each line's characters as a text
         // call at their place, in its own pixels.
-        const QString text = l.Block.text().mid(from, to - from);
-        render->TextOut(static_cast<int>(Round(origin.x() + (br.left() + line.cursorToX(from)) * sx)),
-                        static_cast<int>(Round(origin.y() + (l.Top - top0) * sy)),
-                        FromQString(text));
+        const QString text = tl.text().mid(a, b - a);
+        render->TextOut(static_cast<int>(Round(origin.x() + line.cursorToX(a) * sx)),
+                        static_cast<int>(Round(origin.y() + y * sy)), FromQString(text));
       }
     }
-    if (p) p->restore();
+    tl.endLayout();
+    i = last + 1;
   }
+  if (p) p->restore();
   return result;
 }
 

@@ -276,8 +276,10 @@ class TRtfReader {
       }
     }
     // The last paragraph mark closes the last paragraph; an open paragraph
-    // after it is kept only if it has text.
-    FContent.Paragraphs.back().Alignment = FState.Alignment;
+    // after it is kept only if it has text, with the alignment in force at
+    // its last character (the groups around it may have closed since).
+    if (FContent.Paragraphs.back().Runs.empty())
+      FContent.Paragraphs.back().Alignment = FState.Alignment;
     if (FContent.Paragraphs.size() > 1 && FContent.Paragraphs.back().Runs.empty())
       FContent.Paragraphs.pop_back();
     FContent.Normalize();
@@ -583,6 +585,7 @@ class TRtfReader {
     run.Style = FState.Style;
     if (para.Runs.empty() || !para.Runs.back().SameFormat(run)) para.Runs.push_back(run);
     AppendUtf8(para.Runs.back().Text, Cp);
+    para.Alignment = FState.Alignment;
   }
 
   // Paragraph properties in force at the mark belong to the paragraph it ends.

@@ -248,6 +248,29 @@ TEST_F(Layout, ARangeInsideALineDrawsOnlyItsCharacters) {
   EXPECT_LT(right, wholeRight - 20);
 }
 
+// The layout kept between measuring and drawing follows a change of the
+// control's alignment (a change that is not a change of the text).
+TEST_F(Layout, AnAlignmentChangeDropsTheKeptLayout) {
+  holder.SetText("short line");
+  auto lineX = [this] {
+    TRecordingDevice render(target.Caps());
+    TFormatRange r{&render, &target, rc, rc, {0, -1}};
+    holder.FormatRange(true, &r);
+    for (const auto& call : render.Calls)
+      if (call.Name == "TextOut") return call.Args.at(0);
+    return -1LL;
+  };
+  const long long left = lineX();
+  ASSERT_GE(left, 472 - 2);
+  holder.SetAlignment(taRightJustify);
+  const long long right = lineX();
+  EXPECT_GT(right, left + 2000);
+  holder.SetAlignment(taCenter);
+  const long long centre = lineX();
+  EXPECT_GT(centre, left + 1000);
+  EXPECT_LT(centre, right - 1000);
+}
+
 TEST(RichEditEmpty, MeasuringEmptyTextEndsAtOnce) {
   TRichEdit holder;
   TRecordingDevice target(TDeviceCaps::ForSurface(6600, 5100, 600));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "RichText.h"
 
@@ -75,6 +76,28 @@ TEST(Rtf, ReadsOtherProgramsRtf) {
   EXPECT_EQ(c.PlainText(), "Caf\u00e9 \u20ac x\nNa\u00efve  shown\u2028end");
   EXPECT_EQ(c.Paragraphs[1].Alignment, paLeft);
   EXPECT_EQ(c.Paragraphs[1].Runs[0].Face, "Helvetica");  // \plain: the default font
+}
+
+// A paragraph takes the alignment in force at its mark; the last one, which
+// may have none, takes the alignment in force at its last character, even
+// when the group that set it has closed since.
+TEST(Rtf, LastParagraphWithoutMarkKeepsItsAlignment) {
+  const struct {
+    const char* Rtf;
+    std::vector<TParaAlignment> Want;
+  } cases[] = {
+      {"{\\rtf1\\qc centred}", {paCenter}},
+      {"{\\rtf1{\\qr right}}", {paRight}},
+      {"{\\rtf1\\qj a\\par\\qc b}", {paJustify, paCenter}},
+      {"{\\rtf1\\qc a\\par\\pard\\qr b\\par}", {paCenter, paRight}},
+      {"{\\rtf1{\\qc a}\\par b}", {paLeft, paLeft}},  // the group closed before the mark
+  };
+  for (const auto& c : cases) {
+    const TRichContent content = ReadRtf(c.Rtf);
+    std::vector<TParaAlignment> got;
+    for (const auto& p : content.Paragraphs) got.push_back(p.Alignment);
+    EXPECT_EQ(got, c.Want) << c.Rtf;
+  }
 }
 
 TEST(Rtf, MalformedInputNeverFailsAndKeepsWhatItCan) {

@@ -1,0 +1,51 @@
+// Long RTF of three shapes, for measuring how layout grows with the text:
+// one paragraph of words; many short paragraphs; one paragraph whose
+// characters alternate between bold and plain, so every run is one
+// character long.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class TRtfShape { OneParagraph, ShortParagraphs, OneCharacterRuns };
+
+inline const char* ShapeName(TRtfShape Shape) {
+  switch (Shape) {
+    case TRtfShape::OneParagraph:
+      return "one paragraph";
+    case TRtfShape::ShortParagraphs:
+      return "short paragraphs";
+    default:
+      return "one-character runs";
+  }
+}
+
+// About Bytes of RTF (a little more: the last word or paragraph is finished).
+inline std::string LongRtf(TRtfShape Shape, size_t Bytes) {
+  static const char* const words[] = {"fret",  "saw",   "blade",   "pattern", "scroll",
+                                      "maple", "cherry", "walnut", "kerf",    "drill",
+                                      "bevel", "sanding", "veneer", "glue",   "template"};
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+  rtf.reserve(Bytes + 256);
+  size_t n = 0;
+  while (rtf.size() < Bytes) {
+    const char* w = words[(n * 7 + n / 15) % 15];
+    ++n;
+    if (Shape == TRtfShape::OneCharacterRuns) {
+      bool bold = false;
+      for (const char* c = w; *c; ++c) {
+        rtf += bold ? "\\b0 " : "\\b ";
+        rtf += *c;
+        bold = !bold;
+      }
+      if (bold) rtf += "\\b0 ";
+      rtf += ' ';
+      continue;
+    }
+    rtf += w;
+    rtf += ' ';
+    if (Shape == TRtfShape::ShortParagraphs && n % 9 == 0) rtf += "\\par\n";
+  }
+  rtf += "}";
+  return rtf;
+}
