@@ -19,16 +19,32 @@ class TPersistent : public TObject {
   virtual void Assign(const TPersistent* Source);
 };
 
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner = nullptr) : FOwner(AOwner) {}
+  // Tells every component that asked for it (FreeNotification) that this one
+  // goes, with Notification(this, opRemove).
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
   TComponent* Owner() const { return FOwner; }
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value) { FName = Value; }
 
+  // AComponent is told when this component is destroyed, and this one when
+  // AComponent is; a link between them can thus never dangle.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+  virtual void Notification(TComponent* AComponent, TOperation Operation) {
+    (void)AComponent, (void)Operation;
+  }
+
  private:
   TComponent* FOwner;
   std::string FName;
+  std::vector<TComponent*> FFreeNotifies;
 };
 
 // An ordered list of object references. It does not own its items; a

@@ -7,3 +7,15 @@ TForm::TForm() : FPeer(std::make_unique<TPeer>()) {
 }
 
 TForm::~TForm() = default;
+
+namespace {
+TForm* MainFormLink = nullptr;
+}
+
+TForm* ApplicationMainForm() {
+  return MainFormLink;
+}
+
+void SetApplicationMainForm(TForm* Form) {
+  MainFormLink = Form;
+}

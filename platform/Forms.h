@@ -18,3 +18,8 @@ class TForm : public TObject {
  private:
   std::unique_ptr<TPeer> FPeer;
 };
+
+// The form that stands for the application's main window when controls are
+// parented to it out of sight; nullptr until the program names one.
+TForm* ApplicationMainForm();
+void SetApplicationMainForm(TForm* Form);

@@ -304,6 +304,20 @@ void TPvPreview::Clear() {
   NotifyListeners(WM_PREVIEW_CLEAR, 0, 0);
 }
 
+void TPvPreview::DeletePage(int Num) {
+  if (Num < 1 || Num > NumPages())
+    throw EListError(FormatMessage(PlatformMessages::ListIndexError, Num - 1));
+  if (NumPages() == 1)
+    FPageList->Pages(1)->Clear();
+  else
+    FPageList->DeletePage(Num);
+  if (FCurrentPage > NumPages()) FCurrentPage = NumPages();
+  FCanvas->SetPage(GetPage(FCurrentPage));
+  LayoutPaperImage();
+  if (OnDeletePage) OnDeletePage(this);
+  NotifyListeners(WM_PREVIEW_PAGECHANGE, 0, 0);
+}
+
 // ---- Update bracket ------------------------------------------------------------------------
 
 void TPvPreview::BeginUpdate() {

@@ -104,6 +104,10 @@ class TPvPreview : public TPvScrollingWinControl, public TPvCaptionProvider {
 
   virtual TPvPage* NewPage();
   virtual void Clear();
+  // Frees page Num (the list's index error outside 1..NumPages); the last
+  // remaining page is emptied instead. The current page stays where it was,
+  // or becomes the new last page. Fires OnDeletePage.
+  void DeletePage(int Num);
   void NextPage();
   void LastPage();
   void BeginUpdate();

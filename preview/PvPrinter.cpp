@@ -659,6 +659,21 @@ void TPvPrinter::EndDoc() {
   if (failure) std::rethrow_exception(failure);
 }
 
+void TPvPrinter::Abort() {
+  DropPlatformJob();
+  JobAborted();
+}
+
+void TPvPrinter::JobAborted() {
+  FCanvas->Active = false;
+  FPrinting = false;
+  if (FOrientationSwapped) {
+    FOrientationSwapped = false;
+    ToggleOrientation();
+    ForgetGeometry();
+  }
+}
+
 void TPvPrinter::Assign(const TPersistent* Source) {
   auto* src = dynamic_cast<const TPvPrinter*>(Source);
   if (!src) throw EInvalidCast("Invalid class typecast");

@@ -166,6 +166,11 @@ class TPvPrinter : public TPersistent {
   void BeginDoc();
   void NewPage(TPvOrientation PageOrientation);
   void EndDoc();
+  // Aborts the open job: nothing of it is printed.
+  void Abort();
+  // After the platform's job was aborted: this object goes idle and turns
+  // the sheet back; the platform's job is left as the abort left it.
+  void JobAborted();
   void ChangeSheetOrientation(TPvOrientation PageOrientation);
   void PositionPage();
 

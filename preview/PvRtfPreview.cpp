@@ -1,0 +1,221 @@
+#include "PvRtfPreview.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Forms.h"
+#include "Printers.h"
+#include "PvErrors.h"
+#include "PvPreview.h"
+#include "PvPrinter.h"
+#include "PvRtfFuncs.h"
+#include "Streams.h"
+
+namespace {
+
+std::string Lower(std::string Text) {
+  std::transform(Text.begin(), Text.end(), Text.begin(),
+                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Text;
+}
+
+// Runs its action when the scope ends, however it ends.
+template <typename F>
+struct TFinally {
+  F Action;
+  ~TFinally() { Action(); }
+};
+template <typename F>
+TFinally(F) -> TFinally<F>;
+
+}  // namespace
+
+TPvRtfPreview::TPvRtfPreview(TComponent* AOwner)
+    : TPvComponent(AOwner),
+      FTextFileFont(std::make_unique<TFont>()),
+      FTopMargin(std::make_unique<TPvValue>()),
+      FBottomMargin(std::make_unique<TPvValue>()) {
+  FTopMargin->SetAsInches(1);
+  FBottomMargin->SetAsInches(1);
+  FTextFileFont->SetName("Arial");
+  FTextFileFont->SetSize(12);
+}
+
+TPvRtfPreview::~TPvRtfPreview() {
+  if (FPreview) {
+    FPreview->RemoveListener(this);
+    FPreview->RemoveFreeNotification(this);
+  }
+}
+
+void TPvRtfPreview::Notification(TComponent* AComponent, TOperation Operation) {
+  TPvComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPreview) FPreview = nullptr;
+}
+
+void TPvRtfPreview::SetPreview(TPvPreview* Value) {
+  if (FPreview) {
+    FPreview->RemoveListener(this);
+    FPreview->RemoveFreeNotification(this);
+  }
+  FPreview = Value;
+  if (FPreview) {
+    FPreview->AddListener(this);
+    // Told when the preview goes, so the link never dangles.
+    FPreview->FreeNotification(this);
+  }
+}
+
+void TPvRtfPreview::SetTextFileFont(const TFont* Value) {
+  FTextFileFont->Assign(Value);
+}
+
+bool TPvRtfPreview::IsRxRichEdit(const TObject* Control) {
+  const std::string name = Lower(Control->ClassName());
+  return name == "trxrichedit" || name == "tjvxrichedit";
+}
+
+bool TPvRtfPreview::IsRichEdit98(const TObject* Control) {
+  return Lower(Control->ClassName()) == "trichedit98";
+}
+
+void TPvRtfPreview::AdvancePage() {
+  if (BeforeNewPage) BeforeNewPage(this, FTopMargin, FBottomMargin);
+  FPreview->Canvas()->Page()->SetStale(true);
+  if (FPreview->NumPages() == FPreview->CurrentPage())
+    FPreview->NewPage();
+  else
+    FPreview->NextPage();
+  if (OnNewPage) OnNewPage(this, FTopMargin, FBottomMargin);
+}
+
+void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
+  if (!FPreview) {
+    ShowError(this, "There is no preview assigned to this component");
+    return;
+  }
+  if (FPreview->PvPrinter()->Printers().empty()) {
+    ShowError(this, "You need to have a printer driver installed to preview text or rich text");
+    return;
+  }
+  TPvPreview* preview = FPreview;
+  preview->BeginUpdate();
+  TPvRtfInformation* info = preview->RtfInformation();
+  info->Clear();
+
+  std::string rtfText;
+  {
+    TStringStream stream;
+    SaveRtfToStream(ARichEdit, &stream);
+    rtfText = stream.DataString();
+  }
+
+  TDevice* printer = Printer()->Handle();
+  const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
+  const auto pageW = static_cast<int32_t>(Round(preview->PageWidth()->AsInches() * dpi));
+  const auto pageH = static_cast<int32_t>(Round(preview->PageHeight()->AsInches() * dpi));
+  const int startPage = preview->CurrentPage();
+  int pageNo = startPage;
+  bool stalled = false;
+  int stalledPage = 0;
+  std::unique_ptr<TDevice> screenDC = GetDC();
+
+  {
+    // Closing: the screen device, the page the run started from, the pages
+    // used marked for rebuilding, the bracket closed; on every path.
+    TFinally closing{[&] {
+      screenDC.reset();
+      preview->SetCurrentPage(startPage);
+      for (int n = startPage; n <= pageNo; ++n)
+        if (TPvPage* page = preview->GetPage(n)) page->SetStale(true);
+      preview->EndUpdate();
+    }};
+
+    const TRect margins{
+        static_cast<int32_t>(Trunc(preview->Margins()->Left()->AsInches() * dpi)),
+        static_cast<int32_t>(Round(FTopMargin->AsInches() * dpi)),
+        static_cast<int32_t>(Trunc(preview->Margins()->Right()->AsInches() * dpi)),
+        static_cast<int32_t>(Round(FBottomMargin->AsInches() * dpi))};
+    const TRect textDots{margins.Left, margins.Top, pageW - margins.Right, pageH - margins.Bottom};
+    const Extended f = static_cast<Extended>(1440) / dpi;
+    auto twips = [f](const TRect& R) {
+      auto t = [f](int32_t V) { return static_cast<int32_t>(Round(V * f)); };
+      return TRect{t(R.Left), t(R.Top), t(R.Right), t(R.Bottom)};
+    };
+    const TRect textRect = twips(textDots);
+
+    TFormatRange request;
+    request.hdc = screenDC.get();
+    request.hdcTarget = printer;
+    request.rc = textRect;
+    request.rcPage = twips(TRect{0, 0, pageW, pageH});
+    int32_t lastEnd = 0;
+    bool first = true;
+
+    TCustomRichEdit* holder = nullptr;
+    {
+      TFinally lastPage{[&] {
+        if (!holder || stalled) return;
+        if (!first) AdvancePage();
+        info->AddOffset(textRect, pageNo, request.chrg.cpMin, lastEnd, FTopMargin->AsInches(),
+                        FBottomMargin->AsInches());
+        holder->FormatRange(false, nullptr);
+      }};
+
+      // A holder of the previous run goes (freed when these records own it).
+      info->SetRichEdit(nullptr);
+      if (preview->OnNeedRichEdit) preview->OnNeedRichEdit(preview, holder);
+      if (holder) {
+        info->SetRichEdit(holder);  // the handler's own: linked, not freed here
+      } else {
+        std::unique_ptr<TCustomRichEdit> made = NewRichEdit();
+        holder = made.get();
+        info->AdoptRichEdit(std::move(made));
+      }
+
+      if (IsRxRichEdit(holder)) {
+        holder->SetParentForm(info->HiddenForm());
+        holder->ReplaceSel(rtfText);
+      } else {
+        holder->SetBounds(0, 0, 0, 0);
+        holder->SetParentForm(ApplicationMainForm());
+        LoadRtfText(holder, rtfText);
+        holder->SetVisible(false);
+        if (!IsRichEdit98(holder)) holder->SetParentForm(info->HiddenForm());
+      }
+
+      request.chrg.cpMin = 0;
+      request.chrg.cpMax = holder->GetTextLength();
+      const int32_t textLength =
+          IsRxRichEdit(holder) ? holder->GetTextLengthEx(GTL_DEFAULT, 0) : holder->GetTextLength();
+      holder->FormatRange(false, nullptr);
+
+      do {
+        request.rc = textRect;
+        request.chrg.cpMin = lastEnd;
+        lastEnd = holder->FormatRange(false, &request);
+        if (textLength > lastEnd && lastEnd != -1) {
+          // A pass that places nothing would take pages without end: the
+          // pages so far stand and the run stops with a message.
+          if (lastEnd <= request.chrg.cpMin) {
+            stalled = true;
+            stalledPage = pageNo;
+            break;
+          }
+          info->AddOffset(textRect, pageNo, request.chrg.cpMin, lastEnd, FTopMargin->AsInches(),
+                          FBottomMargin->AsInches());
+          ++pageNo;
+          if (!first) AdvancePage();
+          first = false;
+        }
+      } while (textLength > lastEnd && lastEnd != -1);
+      if (stalled) {
+        // The last page recorded is the last page used; the page that
+        // could take nothing keeps no range.
+        pageNo = std::max(startPage, pageNo - 1);
+        holder->FormatRange(false, nullptr);
+      }
+    }
+  }
+  if (stalled) ShowError(this, FormatMessage(NoProgressMessage, stalledPage));
+}
