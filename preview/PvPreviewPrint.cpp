@@ -48,6 +48,10 @@ void TPvPreview::PrintRange(int FromPage, int ToPage) {
         if (OnPrintPage) OnPrintPage(this, page, p->Handle());
         page->PrintTo(p);
         if (AfterPrintPage) AfterPrintPage(this, page, p->Handle());
+        if (p->Aborted()) {  // a handler aborted: no further sheet
+          stop = true;
+          break;
+        }
         if (inRange(j + step)) {
           TPvPage* next = GetPage(j + step);
           if (!next) {

@@ -19,15 +19,6 @@ std::string Lower(std::string Text) {
   return Text;
 }
 
-// Runs its action when the scope ends, however it ends.
-template <typename F>
-struct TFinally {
-  F Action;
-  ~TFinally() { Action(); }
-};
-template <typename F>
-TFinally(F) -> TFinally<F>;
-
 }  // namespace
 
 TPvRtfPreview::TPvRtfPreview(TComponent* AOwner)
@@ -120,17 +111,29 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
   int stalledPage = 0;
   std::unique_ptr<TDevice> screenDC = GetDC();
 
-  {
-    // Closing: the screen device, the page the run started from, the pages
-    // used marked for rebuilding, the bracket closed; on every path.
-    TFinally closing{[&] {
-      screenDC.reset();
+  // Closing: the screen device, the page the run started from, the pages
+  // used marked for rebuilding, the bracket closed; on every path.
+  auto closing = [&] {
+    screenDC.reset();
+    try {
       preview->SetCurrentPage(startPage);
       for (int n = startPage; n <= pageNo; ++n)
         if (TPvPage* page = preview->GetPage(n)) page->SetStale(true);
+    } catch (...) {
       preview->EndUpdate();
-    }};
+      throw;
+    }
+    preview->EndUpdate();
+  };
+  // When the run already failed, its own error is the one that travels on.
+  auto closeAfterFailure = [](auto& Close) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  };
 
+  try {
     const TRect margins{
         static_cast<int32_t>(Trunc(preview->Margins()->Left()->AsInches() * dpi)),
         static_cast<int32_t>(Round(FTopMargin->AsInches() * dpi)),
@@ -153,15 +156,16 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
     bool first = true;
 
     TCustomRichEdit* holder = nullptr;
-    {
-      TFinally lastPage{[&] {
-        if (!holder || stalled) return;
-        if (!first) AdvancePage();
-        info->AddOffset(textRect, pageNo, request.chrg.cpMin, lastEnd, FTopMargin->AsInches(),
-                        FBottomMargin->AsInches());
-        holder->FormatRange(false, nullptr);
-      }};
-
+    // The last page: taken and recorded on every path once the holder is
+    // there, and the holder's layout released.
+    auto lastPage = [&] {
+      if (!holder || stalled) return;
+      if (!first) AdvancePage();
+      info->AddOffset(textRect, pageNo, request.chrg.cpMin, lastEnd, FTopMargin->AsInches(),
+                      FBottomMargin->AsInches());
+      holder->FormatRange(false, nullptr);
+    };
+    try {
       // A holder of the previous run goes (freed when these records own it).
       info->SetRichEdit(nullptr);
       if (preview->OnNeedRichEdit) preview->OnNeedRichEdit(preview, holder);
@@ -215,7 +219,15 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
         pageNo = std::max(startPage, pageNo - 1);
         holder->FormatRange(false, nullptr);
       }
+    } catch (...) {
+      closeAfterFailure(lastPage);
+      throw;
     }
+    lastPage();
+  } catch (...) {
+    closeAfterFailure(closing);
+    throw;
   }
+  closing();
   if (stalled) ShowError(this, FormatMessage(NoProgressMessage, stalledPage));
 }
