@@ -17,6 +17,9 @@
 
 #include "Application.h"
 #include "Branding.h"
+#include "ControlPeers.h"
+#include "PvPrinter.h"
+#include "PvRtfFuncs.h"
 #include "Icons.h"
 #include "Placement.h"
 #include "QtBridge.h"
@@ -121,19 +124,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   };
   middle->addWidget(RichEdit1, 1);
 
-  // The page preview arrives with the preview engine; until then the pane
-  // keeps its place and size.
-  PvPreview1 = new QFrame(central);
-  PvPreview1->setObjectName("PvPreview1");
-  PvPreview1->setFixedWidth(256);
-  PvPreview1->setFrameShape(QFrame::Box);
-  PvPreview1->setAutoFillBackground(true);
-  QPalette silver = PvPreview1->palette();
-  silver.setColor(QPalette::Window, ToQColor(clSilver));
-  PvPreview1->setPalette(silver);
-  PvPreview1->setFocusPolicy(Qt::StrongFocus);
-  PvPreview1->setAccessibleName("Page preview");
-  middle->addWidget(PvPreview1);
+  BuildPreview(central);
+  middle->addWidget(FPreviewPane);
 
   Panel2 = new QFrame(central);
   Panel2->setObjectName("Panel2");
@@ -169,7 +161,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setTabOrder(SpeedButton4, TrackBar2);
   setTabOrder(TrackBar2, VrHyperLink2);
   setTabOrder(VrHyperLink2, VrHyperLink1);
-  setTabOrder(VrHyperLink1, PvPreview1);
+  setTabOrder(VrHyperLink1, FPreviewPane);
 
   // Narrow enough for a 640-pixel-wide screen, wide enough that the tool bar
   // and both links keep their place.
@@ -191,7 +183,76 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
+  if (Printer()->OnJobStatus) Printer()->OnJobStatus = nullptr;
+  // The engine's controls go before the widgets that show them.
+  FRtfPreview.reset();
+  FPreview.reset();
   if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildPreview(QWidget* Parent) {
+  FPreview = std::make_unique<TPvPreview>(nullptr);
+  PvPreview1 = FPreview.get();
+  PvPreview1->SetName("PvPreview1");
+  TPvPreview& p = *PvPreview1;
+  p.SetAlign(alRight);
+  p.SetBorderStyle(bsSingle);
+  p.SetColor(clSilver);
+  p.SetParentColor(false);
+  p.HorzScrollBar()->SetVisible(false);
+  p.VertScrollBar()->SetVisible(false);
+  p.SetCoordsRelativeTo(fromPrinterMargins);
+  p.SetGutter(3);
+  p.SetOrientation(pvLandscape);
+  p.SetPaperSize(Letter);
+  p.SetPrintCopies(1);
+  p.SetTitle("<document>");
+  p.PvPrinter()->SetTitle("<document>");
+  p.PvPrinter()->SetPrintDialog(&PrintDialog1);
+  for (TPen* pen : {p.Margins()->Pen(), p.Margins()->PrinterMarginPen()}) {
+    pen->SetColor(clSilver);
+    pen->SetStyle(psDot);
+  }
+  p.Margins()->SetShowPrinterMargins(true);
+  p.Margins()->SetVisible(true);
+  p.Shadow()->SetWidth(3);
+  p.SetZoomIncrement(40);
+  p.SetZoomStyle(pvVariableZoom);
+  for (TPvHeaderFooter* band : {p.Header(), p.Footer()})
+    for (TPvHeaderFooterCaption* caption :
+         {band->CaptionLeft(), band->CaptionCenter(), band->CaptionRight()}) {
+      TFont* f = caption->Font();
+      f->SetName("Arial");
+      f->SetHeight(-16);
+      f->SetColor(clWindowText);
+      f->SetCharSet(1);  // DEFAULT_CHARSET
+      f->SetStyle(0);
+    }
+  p.SetBounds(0, 0, 256, 304);
+
+  FRtfPreview = std::make_unique<TPvRtfPreview>(nullptr);
+  rtfpreview1 = FRtfPreview.get();
+  rtfpreview1->SetName("rtfpreview1");
+  rtfpreview1->SetPreview(PvPreview1);
+  TFont textFileFont;
+  textFileFont.SetName("Arial");
+  textFileFont.SetHeight(-16);
+  textFileFont.SetColor(clWindowText);
+  textFileFont.SetCharSet(1);
+  rtfpreview1->SetTextFileFont(&textFileFont);
+
+  // The run's progress and its end; the program's own additions to the
+  // print, so a longer job can be followed and cancelled.
+  p.OnPrintProgress = [this](TObject*, int Printed, int Total) { PrintProgressed(Printed, Total); };
+  p.OnAbortPrint = [this](TObject*) { FPrintAborted = true; };
+  Printer()->OnJobStatus = [this](const TJobStatus& Status) { JobReported(Status); };
+
+  FPreviewPane = EmbedControl(PvPreview1, Parent);
+  FPreviewPane->setObjectName("PvPreview1");
+  FPreviewPane->setFixedWidth(256);
+  FPreviewPane->setFocusPolicy(Qt::StrongFocus);
+  FPreviewPane->setAccessibleName("Page preview");
+  FPreviewPane->setAccessibleDescription("How the pattern falls on the printed page");
 }
 
 void TForm1::BuildToolBar() {
@@ -437,7 +498,64 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 // ---- Handlers ---------------------------------------------------------------------
 
 void TForm1::SpeedButton1Click() {
-  // Printing arrives with the preview engine.
+  if (FPrintRunning) return;
+  FPrintRunning = true;
+  FPrintAborted = false;
+  SpeedButton1->setEnabled(false);
+  auto finished = [this] {
+    if (FProgress) FProgress->deleteLater();
+    FProgress = nullptr;
+    FPrintRunning = false;
+    SpeedButton1->setEnabled(true);
+    if (FPrintAborted) ShowStatus("Printing was cancelled; nothing was printed.");
+    if (FPaginationPending) {
+      FPaginationPending = false;
+      Paginate();
+    }
+  };
+  try {
+    PvPreview1->Print();
+  } catch (...) {
+    finished();
+    throw;
+  }
+  finished();
+}
+
+void TForm1::PrintProgressed(int Printed, int Total) {
+  // Shown only when the run lasts longer than a moment; Cancel aborts the job.
+  if (!FProgress) {
+    FProgress = new QProgressDialog(this);
+    FProgress->setObjectName("PrintProgress");
+    FProgress->setWindowTitle("Printing");
+    FProgress->setWindowModality(Qt::WindowModal);
+    FProgress->setAutoClose(false);
+    FProgress->setAutoReset(false);
+    FProgress->setMinimumDuration(500);
+    connect(FProgress, &QProgressDialog::canceled, this, Application::Guarded([this] {
+              if (PvPreview1->PvPrinter()->Printing()) PvPreview1->PvPrinter()->Abort();
+            }));
+  }
+  const int pages = Total + 1;
+  const int done = PvPreview1->ReversePrintOrder() ? pages - Printed + 1 : Printed;
+  FProgress->setMaximum(pages);
+  FProgress->setLabelText(QString("Printing page %1 of %2").arg(done).arg(pages));
+  FProgress->setValue(done);
+}
+
+void TForm1::JobReported(const TJobStatus& Status) {
+  switch (Status.Outcome) {
+    case joFailed:
+    case joQueueGone:
+    case joNoServer:
+    case joWaiting:
+      // Never a quiet success: the user must know the pattern did not print.
+      ShowStatus(ToQString(Status.Message));
+      Application::ShowErrorBox(Application::Title(), Status.Message);
+      break;
+    default:
+      ShowStatus(ToQString(Status.Message));
+  }
 }
 
 void TForm1::SpeedButton2Click() {
@@ -447,13 +565,42 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::SpeedButton3Click() {
   ColorDialog1.SetColor(RichEdit1->Font()->Color());
-  if (ColorDialog1.Execute(this)) RichEdit1->Font()->SetColor(ColorDialog1.Color());
+  if (ColorDialog1.Execute(this)) {
+    RichEdit1->Font()->SetColor(ColorDialog1.Color());
+    Paginate();  // the preview and the print show the new colour at once
+  }
 }
 
 void TForm1::TrackBar1Change() {
   RichEdit1->Font()->SetSize(TrackBar2->value());
   Label1->setText(QString::number(TrackBar2->value()));
+  Paginate();
   RichEdit1->SetFocus();
+}
+
+void TForm1::Paginate() {
+  if (FPrintRunning) {
+    FPaginationPending = true;
+    return;
+  }
+  rtfpreview1->RichEditToPreview(RichEdit1);
+  DropSurplusPages();
+}
+
+void TForm1::DropSurplusPages() {
+  // A shorter pattern must not print the sheets of a longer one.
+  TPvRtfInformation* info = PvPreview1->RtfInformation();
+  int last = 0;
+  for (int i = 0; i < info->Count(); ++i) last = std::max(last, info->Offsets(i)->Page);
+  if (last < 1 || PvPreview1->NumPages() <= last) return;
+  PvPreview1->BeginUpdate();
+  try {
+    while (PvPreview1->NumPages() > last) PvPreview1->DeletePage(PvPreview1->NumPages());
+  } catch (...) {
+    PvPreview1->EndUpdate();
+    throw;
+  }
+  PvPreview1->EndUpdate();
 }
 
 void TForm1::SpeedButton4Click() {
@@ -483,7 +630,7 @@ void TForm1::VrHyperLink1Click() {
 }
 
 void TForm1::RichEdit1Change(TObject*) {
-  // The preview pane follows the editor once the preview engine is in place.
+  Paginate();
 }
 
 void TForm1::Exit1Click() {
@@ -493,6 +640,7 @@ void TForm1::Exit1Click() {
 void TForm1::SetPatternFont(const char* Name) {
   RichEdit1->Font()->SetName(Name);
   PatternFontApplied();
+  Paginate();
   RichEdit1->SetFocus();
 }
 

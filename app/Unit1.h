@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +19,9 @@
 #include <string>
 
 #include "Controls.h"
+#include "Printers.h"
+#include "PvPreview.h"
+#include "PvRtfPreview.h"
 #include "RichEdit.h"
 
 // Opens a web address through the desktop.
@@ -46,7 +51,7 @@ class TForm1 : public QMainWindow, public TObject {
   TScrollText* VrScrollText1;
   THyperLink* VrHyperLink2;
   THyperLink* VrHyperLink1;
-  QFrame* PvPreview1;
+  TPvPreview* PvPreview1;
   QLineEdit* Edit1;
   QMenuBar* MainMenu1;
   QMenu* File1;
@@ -58,6 +63,8 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* MaleNames1;
   QAction* FemaleNames1;
   // Components.
+  TPvRtfPreview* rtfpreview1;
+  TPrintDialog PrintDialog1;
   TColorDialog ColorDialog1;
   TUrlStarter LMDStarter1;
   TUrlStarter LMDStarter2;
@@ -86,6 +93,12 @@ class TForm1 : public QMainWindow, public TObject {
   QString StatusText() const { return FStatus; }
   QLabel* StatusLine;
   TFocusRing* FocusRing;
+  // The widget that shows the preview pane.
+  QWidget* PreviewPane() const { return FPreviewPane; }
+  // True from the print button until the job is closed.
+  bool PrintRunning() const { return FPrintRunning; }
+  // The progress window of the print run while it is shown.
+  QProgressDialog* PrintProgress() const { return FProgress; }
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -97,6 +110,14 @@ class TForm1 : public QMainWindow, public TObject {
   void BuildStatusStrip();
   void BuildMenu();
   void SetPatternFont(const char* Name);
+  void BuildPreview(QWidget* Parent);
+  // Lays the editor's content out on the preview's pages and drops pages
+  // the layout no longer fills; during a print run this waits for its end,
+  // so one job never mixes two layouts.
+  void Paginate();
+  void DropSurplusPages();
+  void PrintProgressed(int Printed, int Total);
+  void JobReported(const TJobStatus& Status);
   void ShowPicker(QWidget* Picker);
   // Checks the Fonts menu item of the editor's font and names the face that
   // stands in when the pattern font is not installed.
@@ -108,6 +129,13 @@ class TForm1 : public QMainWindow, public TObject {
   void FitOnScreen();
   bool MnemonicsShown() const;
   void CheckMnemonics();
+  std::unique_ptr<TPvPreview> FPreview;
+  std::unique_ptr<TPvRtfPreview> FRtfPreview;
+  QWidget* FPreviewPane = nullptr;
+  bool FPrintRunning = false;
+  bool FPaginationPending = false;
+  bool FPrintAborted = false;
+  QPointer<QProgressDialog> FProgress;
   QString FStatus;
   QTimer FStatusTimer;
   bool FShown = false;

@@ -270,7 +270,10 @@ class TQtPeer : public TControlPeer {
         break;
       case pcInvalidate:
         Client->PaintFailed = false;
-        for (TControlWidget* w : Client->findChildren<TControlWidget*>()) w->PaintFailed = false;
+        // The control widgets have no meta-object of their own, so Qt's typed
+        // child search would hand out the scroll bars as well.
+        for (QWidget* child : Client->findChildren<QWidget*>())
+          if (auto* w = dynamic_cast<TControlWidget*>(child)) w->PaintFailed = false;
         Client->update();
         break;
       case pcLook:

@@ -67,7 +67,7 @@ TEST_F(Manners, TabMovesAlongTheTabOrderAndNoTabEntersThePattern) {
   QTest::keyClicks(editor, "ADAM");
   QWidget* order[] = {form1->SpeedButton1, form1->SpeedButton2, form1->SpeedButton3,
                       form1->SpeedButton4, form1->TrackBar2,    form1->VrHyperLink2,
-                      form1->VrHyperLink1, form1->PvPreview1,   editor};
+                      form1->VrHyperLink1, form1->PreviewPane(), editor};
   for (QWidget* expected : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(Name(QApplication::focusWidget()), Name(expected));

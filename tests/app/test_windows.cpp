@@ -78,7 +78,7 @@ TEST_F(Windows, StartUpState) {
   EXPECT_EQ(form1->SpeedButton2->toolTip(), "Clear Pattern");
   EXPECT_EQ(form1->SpeedButton3->toolTip(), "Font Color");
   EXPECT_EQ(form1->SpeedButton4->toolTip(), "About");
-  EXPECT_EQ(form1->PvPreview1->width(), 256);
+  EXPECT_EQ(form1->PreviewPane()->width(), 256);
   // The design size where the screen has room for it; narrower screens get
   // a narrower window, fully on the screen.
   const QRect desk = form1->screen()->availableGeometry();

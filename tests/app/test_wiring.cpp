@@ -1,0 +1,196 @@
+// The main window's preview pane and print button: what the editor shows is
+// what the preview shows and what prints.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "PvPrinter.h"
+#include "PvRtfFuncs.h"
+#include "RecordingDevice.h"
+#include "TestSupport.h"
+#include "Unit1.h"
+
+namespace {
+
+class Wiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form1 = std::make_unique<TForm1>();
+    form1->show();
+    preview = form1->PvPreview1;
+    editor = form1->RichEdit1;
+    // Counts the paginations; the program's own holder is still made.
+    preview->OnNeedRichEdit = [this](TObject*, TCustomRichEdit*&) { ++runs; };
+  }
+  void TearDown() override { form1.reset(); }
+  // What the last pagination holds: the text and the face of its first run.
+  std::string HolderText() {
+    TCustomRichEdit* holder = preview->RtfInformation()->RichEdit();
+    return holder ? holder->Content().PlainText() : "";
+  }
+  std::string HolderFace() {
+    TRichContent c = preview->RtfInformation()->RichEdit()->Content();
+    return c.Paragraphs.at(0).Runs.at(0).Face;
+  }
+  int LastRecordedPage() {
+    int last = 0;
+    for (int i = 0; i < preview->RtfInformation()->Count(); ++i)
+      last = std::max(last, preview->RtfInformation()->Offsets(i)->Page);
+    return last;
+  }
+
+  TSimulatedPrinters printers;
+  TScopedValue<std::function<bool(TPrinter&)>> dialog{TPrintDialog::Runner,
+                                                      [](TPrinter&) { return true; }};
+  std::vector<std::string> boxes;
+  TScopedValue<decltype(Application::MessageBoxHook)> hook{
+      Application::MessageBoxHook,
+      [this](const std::string& Kind, const std::string&, const std::string& Text) {
+        boxes.push_back(Kind + ": " + Text);
+      }};
+  std::unique_ptr<TForm1> form1;
+  TPvPreview* preview = nullptr;
+  TRichEdit* editor = nullptr;
+  int runs = 0;
+};
+
+TEST_F(Wiring, ThePaneStartsWithOneEmptyLandscapeLetterPage) {
+  EXPECT_EQ(preview->NumPages(), 1);
+  EXPECT_EQ(preview->GetPage(1)->Orientation(), pvLandscape);
+  EXPECT_EQ(preview->PageWidth()->AsHundredthsMm(), 27940);
+  EXPECT_EQ(preview->PageHeight()->AsHundredthsMm(), 21590);
+  EXPECT_EQ(preview->RtfInformation()->Count(), 0);
+  EXPECT_EQ(preview->Gutter(), 3);
+  EXPECT_EQ(preview->Zoom(), 20);
+  EXPECT_EQ(preview->ZoomIncrement(), 40);
+  EXPECT_EQ(preview->ZoomStyle(), pvVariableZoom);
+  EXPECT_EQ(preview->CoordsRelativeTo(), fromPrinterMargins);
+  EXPECT_EQ(preview->Color(), clSilver);
+  EXPECT_EQ(preview->Title(), "<document>");
+  EXPECT_EQ(preview->PvPrinter()->PrintDialog(), &form1->PrintDialog1);
+  EXPECT_EQ(preview->Margins()->Pen()->Style(), psDot);
+  EXPECT_TRUE(preview->Margins()->ShowPrinterMargins());
+  EXPECT_EQ(preview->Shadow()->Width(), 3);
+  EXPECT_EQ(preview->Header()->CaptionLeft()->Font()->Height(), -16);
+  EXPECT_EQ(form1->rtfpreview1->Preview(), preview);
+  EXPECT_EQ(form1->rtfpreview1->TextFileFont()->Height(), -16);
+  EXPECT_EQ(form1->PreviewPane()->width(), 256);
+  EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Wiring, TypingTheSliderFontsAndColourEachPaginateAtOnce) {
+  QTest::keyClicks(editor, "ADAM");
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(HolderText(), "ADAM");
+  EXPECT_NE(preview->GetPage(1)->RtfPictureData(), nullptr);
+
+  form1->TrackBar2->setValue(50);
+  form1->TrackBar2->setValue(200);
+  EXPECT_EQ(runs, 6);
+  EXPECT_EQ(preview->RtfInformation()->RichEdit()->Content().Paragraphs[0].Runs[0].HalfPoints,
+            400);
+
+  form1->Kerfline031->trigger();
+  EXPECT_EQ(runs, 7);
+  EXPECT_EQ(HolderFace(), "kerfline03");
+
+  TScopedValue<std::function<std::optional<TColor>(TColor)>> colour(
+      TColorDialog::Runner, [](TColor) { return std::optional<TColor>(clRed); });
+  form1->SpeedButton3->click();
+  EXPECT_EQ(runs, 8);
+  EXPECT_EQ(preview->RtfInformation()->RichEdit()->Content().Paragraphs[0].Runs[0].Color, clRed);
+}
+
+TEST_F(Wiring, AShorterPatternLeavesNoStaleSheet) {
+  form1->TrackBar2->setValue(200);
+  editor->SetText("CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER");
+  ASSERT_GE(preview->NumPages(), 2);
+  EXPECT_EQ(preview->NumPages(), LastRecordedPage());
+  editor->SetText("ADAM");
+  EXPECT_EQ(preview->NumPages(), 1);
+  EXPECT_EQ(preview->CurrentPage(), 1);
+
+  form1->SpeedButton1->click();
+  ASSERT_FALSE(printers.Driver()->Jobs.empty());
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_EQ(printers.Job().Log("StartPage").size(), 1u);
+}
+
+TEST_F(Wiring, TypingDuringARunWaitsForItsEnd) {
+  editor->SetText("ADAM");
+  const int before = runs;
+  bool enabledDuringRun = true;
+  preview->BeforePrintPage = [&](TObject*, TPvPage*, TDevice*) {
+    enabledDuringRun = form1->SpeedButton1->isEnabled();
+    editor->SetText("EVE");  // as if typed while the page prints
+    EXPECT_EQ(runs, before);
+    EXPECT_EQ(HolderText(), "ADAM");
+  };
+  form1->SpeedButton1->click();
+  EXPECT_FALSE(enabledDuringRun);
+  EXPECT_TRUE(form1->SpeedButton1->isEnabled());
+  EXPECT_FALSE(form1->PrintRunning());
+  EXPECT_EQ(runs, before + 1);
+  EXPECT_EQ(HolderText(), "EVE");
+}
+
+TEST_F(Wiring, CancelInTheProgressWindowAbortsTheJob) {
+  form1->TrackBar2->setValue(200);
+  editor->SetText("CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER");
+  ASSERT_GE(preview->NumPages(), 2);
+  preview->AfterPrintPage = [&](TObject*, TPvPage* Page, TDevice*) {
+    if (Page->PageNum() == 2) {
+      ASSERT_NE(form1->PrintProgress(), nullptr);
+      EXPECT_EQ(form1->PrintProgress()->labelText().toStdString(),
+                "Printing page 1 of " + std::to_string(preview->NumPages()));
+      auto* cancel = form1->PrintProgress()->findChild<QPushButton*>();
+      ASSERT_NE(cancel, nullptr);
+      cancel->click();
+    }
+  };
+  form1->SpeedButton1->click();
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Aborted);
+  EXPECT_FALSE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_EQ(form1->StatusText().toStdString(), "Printing was cancelled; nothing was printed.");
+  EXPECT_TRUE(form1->SpeedButton1->isEnabled());
+  EXPECT_FALSE(Printer()->Printing());
+}
+
+TEST_F(Wiring, WhereTheJobWentIsSaidAndFailuresAreNeverQuiet) {
+  editor->SetText("ADAM");
+  form1->SpeedButton1->click();
+  EXPECT_EQ(form1->StatusText().toStdString(), "Printed.");
+  EXPECT_TRUE(boxes.empty());
+
+  struct {
+    TJobOutcome Outcome;
+    bool Box;
+  } cases[] = {{joSent, false},    {joPrinted, false},  {joWaiting, true},
+               {joFailed, true},   {joQueueGone, true}, {joNoServer, true},
+               {joToFile, false}};
+  for (const auto& c : cases) {
+    boxes.clear();
+    const std::string text = "Report " + std::to_string(c.Outcome) + ".";
+    Printer()->ReportJobStatus({c.Outcome, "Queue", text});
+    EXPECT_EQ(form1->StatusText().toStdString(), text);
+    EXPECT_EQ(boxes.size(), c.Box ? 1u : 0u) << text;
+  }
+  EXPECT_EQ(editor->Text(), "ADAM");  // nothing typed is lost
+
+  // A job the print system refuses is an error box, not a success.
+  printers.Driver()->FailEnd = true;
+  boxes.clear();
+  form1->SpeedButton1->click();
+  QTest::qWait(50);  // the box opens from the event loop
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The simulated printer failed to end the job"), std::string::npos);
+  EXPECT_TRUE(form1->SpeedButton1->isEnabled());
+  EXPECT_EQ(editor->Text(), "ADAM");
+}
+
+}  // namespace
