@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The whole job as a maker does it, in a real X window, printing through a
+# CUPS queue of its own: type a name, move the size slider to 200, pick a
+# name with wings from Male Names, press Print Pattern and accept the print
+# dialog. The PDF the queue writes must hold one landscape Letter page with
+# exactly the picked name, at 200 pt, where the preview pane shows it.
+#   whole_job.sh KERFLINE_BINARY SHEET_CHECK FONT_FILE [SCREENSHOT_DIR]
+# Needs the test CUPS server (KERFLINE_CUPS_DIR, CUPS_SERVER: scripts/test.sh
+# starts it); exits 77 (skipped) without it or without Xvfb, xdotool, xclip.
+set -euo pipefail
+
+bin=$1
+check=$2
+font=$3
+shots=${4:-}
+if [ -z "${KERFLINE_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
+  echo "skipped: no test CUPS server (scripts/test.sh starts one)"
+  exit 77
+fi
+for tool in lpadmin pdfinfo pdftotext pdftoppm; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+source "$(dirname "$0")/x-session.sh"
+
+# A queue of this test's own, the default for the program through PRINTER,
+# so no other test's jobs land in its file.
+queue=KerflineWholeJob
+out="$KERFLINE_CUPS_DIR/out/$queue.pdf"
+rm -f "$out"
+lpadmin -p "$queue" -E -v "file://$out" -P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+export PRINTER=$queue
+work=$(mktemp -d)
+extra_cleanup() {
+  lpadmin -x "$queue" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+"$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
+app=$!
+main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$main"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+
+xdotool type --delay 40 ADAM
+# The slider: a click puts the focus on it, End takes it to 200, and the
+# focus returns to the pattern.
+xdotool mousemove --window "$main" 300 30 click 1
+sleep 0.3
+xdotool key End
+settle
+shot 01-typed-200pt
+
+xdotool windowfocus --sync "$main" key alt+m
+male=$(wait_window "^Male Names$") || { echo "FAIL: Male Names did not open"; exit 1; }
+settle
+# The list has the focus; typing a name selects it, which puts it, with
+# its wings, into the pattern.
+xdotool windowfocus --sync "$male" type --delay 60 LEO
+settle
+xdotool windowfocus --sync "$male" key Escape
+settle
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+a ctrl+c
+pattern_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
+eventually pattern_is ".LEO/" && pass "the picker put .LEO/ into the pattern" ||
+  fail "the pattern is '$(xclip -o -selection clipboard 2>/dev/null || true)'"
+xdotool key End
+settle
+shot 02-picked
+import -window root "$work/screen.png"
+
+# Print Pattern is the tool bar's first button.
+xdotool mousemove --window "$main" 20 36 click 1
+if dialog=$(wait_window "^Print$"); then
+  pass "the print dialog opened"
+  settle
+  shot 03-print-dialog
+  xdotool windowfocus --sync "$dialog" key Return
+else
+  fail "no print dialog"
+fi
+
+for _ in $(seq 300); do
+  [ -s "$out" ] && pdfinfo "$out" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! pdfinfo "$out" >/dev/null 2>&1; then
+  fail "the queue wrote no PDF"
+  exit 1
+fi
+pages=$(pdfinfo "$out" | awk '/^Pages:/ {print $2}')
+[ "$pages" = 1 ] && pass "one page" || fail "$pages pages"
+size=$(pdfinfo "$out" | awk -F': *' '/^Page size:/ {print $2}')
+case "$size" in
+  "612 x 792 pts (letter)"* | "792 x 612 pts"*) pass "a Letter sheet" ;;
+  *) fail "sheet size $size" ;;
+esac
+text=$(pdftotext "$out" - | tr -d '\f' | sed '/^\s*$/d')
+[ "$text" = ".LEO/" ] && pass "the page holds exactly .LEO/" || fail "the page holds '$text'"
+
+status_shown() { [ -n "$(xdotool search --onlyvisible --name "^Kerfline Pattern Printer$" 2>/dev/null)" ]; }
+if status_shown; then
+  fail "an error box opened after printing"
+  shot 04-error
+fi
+
+pdftoppm -r 600 -png -singlefile "$out" "$work/sheet"
+if "$check" "$work/sheet.png" ".LEO/" "$font" 200 "$work/screen.png" "$win_x" "$win_y" \
+  "$win_w" "$win_h"; then
+  pass "size and place on the sheet and in the preview"
+else
+  fail "the printed pattern does not match the font or the preview"
+fi
+[ -n "$shots" ] && cp "$work/sheet.png" "$shots/05-printed-sheet.png" 2>/dev/null || true
+
+xdotool windowfocus --sync "$main" key ctrl+q
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && { fail "the program did not end"; kill "$app"; }
+wait "$app" || fail "the program ended with status $?"
+app=
+
+if [ "$failures" -eq 0 ]; then
+  echo "the whole job passed"
+else
+  echo "$failures check(s) failed"
+  exit 1
+fi

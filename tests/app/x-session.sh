@@ -1,0 +1,67 @@
+# Shared by the real-window scripts (sourced, not run): a private Xvfb
+# display, waiting for windows, screenshots and cleaning up. The caller sets
+# `shots` (a screenshot folder, or empty) and `app` (the program's pid, once
+# started), and may define `extra_cleanup`.
+
+for tool in Xvfb xdotool xclip; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+if [ -n "${shots:-}" ]; then
+  mkdir -p "$shots"
+  rm -f "$shots"/*.png
+fi
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# A display of our own, on a socket file only: an abstract socket of the same
+# number may belong to another machine sharing the network namespace.
+xvfb=
+app=
+for _ in $(seq 20); do
+  n=$((100 + RANDOM % 800))
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local >/dev/null 2>&1 &
+  xvfb=$!
+  # Ready once a client gets through.
+  for _ in $(seq 100); do
+    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null || true
+  xvfb=
+done
+[ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+cleanup() {
+  if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+# The X keyboard library duplicates names with strndup from buffers that end
+# without a terminator, which strict string checking counts as an overflow.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
+
+shot() { [ -n "${shots:-}" ] && command -v import >/dev/null && import -window root "$shots/$1.png" || true; }
+
+# Waits until a visible window whose name matches the pattern exists; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+settle() { sleep 0.4; }
+# Runs the command until it succeeds, for at most five seconds.
+eventually() {
+  for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
