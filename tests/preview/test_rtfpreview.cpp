@@ -106,6 +106,13 @@ class RtfPreview : public ::testing::Test {
   TScriptedHolder* holder = owned.get();
   std::unique_ptr<TCustomRichEdit> editor = NewRichEdit();
   std::vector<std::string> log;
+  // The texts of the message boxes shown.
+  std::vector<std::string> boxes;
+  TScopedValue<decltype(Application::MessageBoxHook)> hook{
+      Application::MessageBoxHook,
+      [this](const std::string&, const std::string&, const std::string& Text) {
+        boxes.push_back(Text);
+      }};
 };
 
 TEST_F(RtfPreview, CreatedWithInchMarginsAndArial) {
@@ -212,12 +219,6 @@ TEST_F(RtfPreview, MinusOneEndsTheLoopAndTheLastRecordRunsToTheEnd) {
 }
 
 TEST_F(RtfPreview, APassThatPlacesNothingStopsWithAMessageAndConsistentPages) {
-  std::vector<std::string> boxes;
-  TScopedValue<decltype(Application::MessageBoxHook)> hook(
-      Application::MessageBoxHook,
-      [&](const std::string&, const std::string&, const std::string& Text) {
-        boxes.push_back(Text);
-      });
   holder->Ends = {10, 20, 20, 25};
   Run();
   EXPECT_EQ(Records(), (std::vector<TRecord>{{1, 0, 10, 1}, {2, 10, 20, 1}}));
@@ -307,12 +308,6 @@ TEST_F(RtfPreview, HoldersOfOtherLibrariesAreLoadedTheirWay) {
 }
 
 TEST_F(RtfPreview, GuardsShowTheirMessageAndDoNothingElse) {
-  std::vector<std::string> boxes;
-  TScopedValue<decltype(Application::MessageBoxHook)> hook(
-      Application::MessageBoxHook,
-      [&](const std::string&, const std::string&, const std::string& Text) {
-        boxes.push_back(Text);
-      });
   TPvRtfPreview alone(nullptr);
   alone.RichEditToPreview(editor.get());
   printers.Install(TSimulatedPrinterDriver::Letter600(), TSimulatedPrinterDriver::AllFields, {});
