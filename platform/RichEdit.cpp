@@ -25,8 +25,12 @@
 // The content laid out for one target resolution and line width. Paragraphs
 // keep their text and formats; lines keep only where they start and their
 // vertical extent in 1/64 target pixels (64-bit, so no document is too tall).
-// Shaped glyphs live only while a paragraph is measured or a page is drawn.
-struct TRichEdit::TLayout {
+// Shaped glyphs of a long text live only while a paragraph is measured or a
+// page is drawn (keeping them all would take about as much memory again as
+// the printed pages' text needs while printing). A short text (a pattern)
+// keeps its paragraphs' layouts with their glyphs, so drawing its page
+// right after measuring it shapes and breaks nothing again.
+struct TRichTextBody::TLayout {
   int DpiX = 0, DpiY = 0, WidthPx = 0;
   QImage Resolution{1, 1, QImage::Format_RGB32};  // gives fonts the target's resolution
   struct TPara {
@@ -35,6 +39,8 @@ struct TRichEdit::TLayout {
     QFont Font;                               // for a line without characters
     Qt::Alignment Align = Qt::AlignLeft;
     int Start = 0;  // position of its first character in the whole text
+    size_t FirstLine = 0;  // its first line in Lines
+    std::unique_ptr<QTextLayout> Shaped;  // its lines as measured, when kept
   };
   std::vector<TPara> Paras;
   struct TLine {
@@ -104,6 +110,8 @@ void InsertRuns(QTextCursor& Cursor, const TRichContent& Content) {
 // have been cut by the piece's end. Pieces keep long paragraphs' shaped text
 // small and their coordinates far below any fixed-point limit.
 constexpr int PieceChars = 16384;
+// Up to this many characters keep their shaped lines with the layout.
+constexpr int ShapedChars = 4096;
 
 template <class TPara>
 void SetUpPiece(QTextLayout& Tl, const TPara& Para, int From, int To) {
@@ -138,7 +146,6 @@ int64_t Fixed64(qreal Px) {
 TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
   FFont.OnChange = [this](TObject*) { ApplyFont(); };
   connect(this, &QTextEdit::textChanged, this, [this] {
-    FLayout.reset();
     if (OnChange) Application::Guard([this] { OnChange(this); });
   });
   setTabChangesFocus(!FWantTabs);
@@ -148,7 +155,7 @@ TRichEdit::TRichEdit(QWidget* Parent) : QTextEdit(Parent) {
 TRichEdit::~TRichEdit() = default;
 
 void TRichEdit::ApplyFont() {
-  FLayout.reset();
+  FBody.DropLayout();
   // The whole text takes the control's font: the document's default font and
   // the palette's text colour, so no character carries a format of its own.
   QFont f = ToQFont(FFont.LogFont());
@@ -165,7 +172,7 @@ void TRichEdit::SetAlignment(TAlignment Value) {
 }
 
 void TRichEdit::ApplyAlignment() {
-  FLayout.reset();  // the change below is kept quiet, so it drops the layout itself
+  FBody.DropLayout();  // the default option is not the document's content
   QTextOption opt = document()->defaultTextOption();
   opt.setAlignment(FAlignment == taCenter         ? Qt::AlignHCenter
                    : FAlignment == taRightJustify ? Qt::AlignRight
@@ -279,60 +286,12 @@ void TRichEdit::insertFromMimeData(const QMimeData* Source) {
 // ---- Content and streams --------------------------------------------------------
 
 TRichContent TRichEdit::Content() {
-  TRichContent content;
-  // The point size as chosen: turning the pixel height back into half
-  // points would round (200 pt is 266.67 pixels at 96 per inch).
-  const int halfPoints = 2 * FFont.Size();
-  const Qt::Alignment defaultAlign = document()->defaultTextOption().alignment();
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    TRichParagraph para;
-    const QTextBlockFormat bf = b.blockFormat();
-    para.Alignment = FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment()
-                                                                                 : defaultAlign);
-    for (auto it = b.begin(); !it.atEnd(); ++it) {
-      const QTextFragment frag = it.fragment();
-      if (!frag.isValid()) continue;
-      const QTextCharFormat cf = frag.charFormat();
-      TRichRun run;
-      run.Text = FromQString(QString(frag.text()).replace(QChar::LineSeparator, QChar(0x2028)));
-      run.Face =
-          cf.hasProperty(QTextFormat::FontFamilies) && !cf.fontFamilies().toStringList().isEmpty()
-              ? FromQString(cf.fontFamilies().toStringList().first())
-              : FFont.Name();
-      if (cf.hasProperty(QTextFormat::FontPointSize))
-        run.HalfPoints = static_cast<int>(Round(cf.fontPointSize() * 2));
-      else if (cf.hasProperty(QTextFormat::FontPixelSize))
-        run.HalfPoints = MulDiv(cf.intProperty(QTextFormat::FontPixelSize), 144, 96);
-      else
-        run.HalfPoints = halfPoints;
-      run.Color = cf.hasProperty(QTextFormat::ForegroundBrush) ? FromQColor(cf.foreground().color())
-                                                               : ColorToRGB(FFont.Color());
-      TFontStyles style = FFont.Style();
-      auto setStyle = [&style](TFontStyles bit, bool on) {
-        style = on ? style | bit : style & ~bit;
-      };
-      if (cf.hasProperty(QTextFormat::FontWeight))
-        setStyle(fsBold, cf.fontWeight() >= QFont::DemiBold);
-      if (cf.hasProperty(QTextFormat::FontItalic)) setStyle(fsItalic, cf.fontItalic());
-      if (cf.hasProperty(QTextFormat::TextUnderlineStyle) ||
-          cf.hasProperty(QTextFormat::FontUnderline))
-        setStyle(fsUnderline, cf.fontUnderline());
-      if (cf.hasProperty(QTextFormat::FontStrikeOut)) setStyle(fsStrikeOut, cf.fontStrikeOut());
-      run.Style = style;
-      para.Runs.push_back(std::move(run));
-    }
-    content.Paragraphs.push_back(std::move(para));
-  }
-  content.Normalize();
-  return content;
+  return FBody.Content();
 }
 
 void TRichEdit::InsertContent(const TRichContent& Content) {
   QTextCursor c = textCursor();
-  c.beginEditBlock();
-  c.removeSelectedText();
-  InsertRuns(c, Content);
-  c.endEditBlock();
+  FBody.Insert(c, Content);
   setTextCursor(c);
 }
 
@@ -342,31 +301,11 @@ void TRichEdit::SetContent(const TRichContent& Content) {
 }
 
 int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) {
-  std::string bytes = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
-  constexpr size_t chunk = 4096;
-  int32_t total = 0;
-  for (size_t pos = 0; pos < bytes.size();) {
-    const auto n = static_cast<int32_t>(std::min(chunk, bytes.size() - pos));
-    int32_t done = 0;
-    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(bytes.data() + pos), n, done);
-    if (answer != 0 || done <= 0) break;
-    total += done;
-    pos += static_cast<size_t>(done);
-  }
-  return total;
+  return FBody.StreamOut(Format, Writer);
 }
 
 int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) {
-  std::string bytes;
-  uint8_t buffer[4096];
-  for (;;) {
-    int32_t done = 0;
-    const int32_t answer = Reader(buffer, sizeof buffer, done);
-    if (done > 0)
-      bytes.append(reinterpret_cast<char*>(buffer),
-                  static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
-    if (answer != 0 || done <= 0) break;
-  }
+  const std::string bytes = TRichTextBody::ReadAll(Reader);
   if (!(Format & SFF_SELECTION)) selectAll();
   if (Format & SF_RTF) {
     InsertContent(ReadRtf(bytes));
@@ -410,9 +349,113 @@ void TRichEdit::SetVisible(bool Value) {
   setVisible(Value);
 }
 
+// ---- The shared body ----------------------------------------------------------------
+
+TRichTextBody::TRichTextBody(QTextDocument* Doc, const TFont* Font) : FDoc(Doc), FFont(Font) {
+  // Any change of the content or its formats drops the kept layout.
+  FChanged = QObject::connect(Doc, &QTextDocument::contentsChanged, Doc, [this] { DropLayout(); });
+}
+
+TRichTextBody::~TRichTextBody() {
+  QObject::disconnect(FChanged);
+}
+
+void TRichTextBody::DropLayout() {
+  FLayout.reset();
+}
+
+TRichContent TRichTextBody::Content() const {
+  TRichContent content;
+  // The point size as chosen: turning the pixel height back into half
+  // points would round (200 pt is 266.67 pixels at 96 per inch).
+  const int halfPoints = 2 * FFont->Size();
+  const Qt::Alignment defaultAlign = FDoc->defaultTextOption().alignment();
+  for (QTextBlock b = FDoc->begin(); b.isValid(); b = b.next()) {
+    TRichParagraph para;
+    const QTextBlockFormat bf = b.blockFormat();
+    para.Alignment = FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment()
+                                                                                 : defaultAlign);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid()) continue;
+      const QTextCharFormat cf = frag.charFormat();
+      TRichRun run;
+      run.Text = FromQString(QString(frag.text()).replace(QChar::LineSeparator, QChar(0x2028)));
+      run.Face =
+          cf.hasProperty(QTextFormat::FontFamilies) && !cf.fontFamilies().toStringList().isEmpty()
+              ? FromQString(cf.fontFamilies().toStringList().first())
+              : FFont->Name();
+      if (cf.hasProperty(QTextFormat::FontPointSize))
+        run.HalfPoints = static_cast<int>(Round(cf.fontPointSize() * 2));
+      else if (cf.hasProperty(QTextFormat::FontPixelSize))
+        run.HalfPoints = MulDiv(cf.intProperty(QTextFormat::FontPixelSize), 144, 96);
+      else
+        run.HalfPoints = halfPoints;
+      run.Color = cf.hasProperty(QTextFormat::ForegroundBrush) ? FromQColor(cf.foreground().color())
+                                                               : ColorToRGB(FFont->Color());
+      TFontStyles style = FFont->Style();
+      auto setStyle = [&style](TFontStyles bit, bool on) {
+        style = on ? style | bit : style & ~bit;
+      };
+      if (cf.hasProperty(QTextFormat::FontWeight))
+        setStyle(fsBold, cf.fontWeight() >= QFont::DemiBold);
+      if (cf.hasProperty(QTextFormat::FontItalic)) setStyle(fsItalic, cf.fontItalic());
+      if (cf.hasProperty(QTextFormat::TextUnderlineStyle) ||
+          cf.hasProperty(QTextFormat::FontUnderline))
+        setStyle(fsUnderline, cf.fontUnderline());
+      if (cf.hasProperty(QTextFormat::FontStrikeOut)) setStyle(fsStrikeOut, cf.fontStrikeOut());
+      run.Style = style;
+      para.Runs.push_back(std::move(run));
+    }
+    content.Paragraphs.push_back(std::move(para));
+  }
+  content.Normalize();
+  return content;
+}
+
+void TRichTextBody::Insert(QTextCursor& At, const TRichContent& Content) {
+  At.beginEditBlock();
+  At.removeSelectedText();
+  InsertRuns(At, Content);
+  At.endEditBlock();
+}
+
+int32_t TRichTextBody::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) const {
+  std::string bytes = (Format & SF_RTF) ? WriteRtf(Content()) : Content().PlainText();
+  constexpr size_t chunk = 4096;
+  int32_t total = 0;
+  for (size_t pos = 0; pos < bytes.size();) {
+    const auto n = static_cast<int32_t>(std::min(chunk, bytes.size() - pos));
+    int32_t done = 0;
+    const int32_t answer = Writer(reinterpret_cast<uint8_t*>(bytes.data() + pos), n, done);
+    if (answer != 0 || done <= 0) break;
+    total += done;
+    pos += static_cast<size_t>(done);
+  }
+  return total;
+}
+
+std::string TRichTextBody::ReadAll(const TEditStreamCallback& Reader) {
+  std::string bytes;
+  uint8_t buffer[4096];
+  for (;;) {
+    int32_t done = 0;
+    const int32_t answer = Reader(buffer, sizeof buffer, done);
+    if (done > 0)
+      bytes.append(reinterpret_cast<char*>(buffer),
+                  static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
+    if (answer != 0 || done <= 0) break;
+  }
+  return bytes;
+}
+
+int32_t TRichTextBody::TextLength() const {
+  return GetTextLengthOf(FDoc);
+}
+
 // ---- Layout -----------------------------------------------------------------------
 
-TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
+TRichTextBody::TLayout& TRichTextBody::LayoutFor(TDevice* Target, int WidthPx) {
   const int dpiX = Target->GetDeviceCaps(LOGPIXELSX);
   const int dpiY = Target->GetDeviceCaps(LOGPIXELSY);
   if (FLayout && FLayout->DpiX == dpiX && FLayout->DpiY == dpiY && FLayout->WidthPx == WidthPx)
@@ -432,14 +475,14 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   // Each paragraph's text and formats taken from the editor's document in
   // one pass. Characters without a format of their own take the control's
   // font and colour, at the size it was chosen in points.
-  QFont base = ToQFont(FFont.LogFont());
-  base.setPointSizeF(FFont.Size());
+  QFont base = ToQFont(FFont->LogFont());
+  base.setPointSizeF(FFont->Size());
   base.setHintingPreference(QFont::PreferNoHinting);
   base = QFont(base, &L.Resolution);
-  const QBrush textColor(ToQColor(ColorToRGB(FFont.Color())));
+  const QBrush textColor(ToQColor(ColorToRGB(FFont->Color())));
   // Each of the document's formats turned once into its printer form.
   std::unordered_map<int, QTextCharFormat> printed;
-  QTextDocument* doc = document();
+  QTextDocument* doc = FDoc;
   const QList<QTextFormat> allFormats = doc->allFormats();
   auto printedOf = [&](int index) -> const QTextCharFormat& {
     auto it = printed.find(index);
@@ -485,13 +528,18 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   const qreal width = std::max(1, WidthPx);
   int64_t top = 0;
   std::vector<std::pair<int, int32_t>> got;  // a piece's line starts and heights
-  for (const auto& para : L.Paras) {
+  const bool keepShaped = L.Length <= ShapedChars;
+  for (auto& para : L.Paras) {
     const int len = static_cast<int>(para.Text.size());
+    para.FirstLine = L.Lines.size();
     int from = 0, chars = PieceChars;
     do {
       const int to = PieceEnd(para.Text, from, chars);
-      QTextLayout tl(QString(), para.Font, &L.Resolution);
+      auto shaped = std::make_unique<QTextLayout>(QString(), para.Font, &L.Resolution);
+      QTextLayout& tl = *shaped;
       SetUpPiece(tl, para, from, to);
+      const bool keep = keepShaped && from == 0 && to == len;
+      tl.setCacheEnabled(keep);  // else the glyphs go at endLayout
       got.clear();
       tl.beginLayout();
       for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
@@ -500,6 +548,7 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
         got.emplace_back(line.textStart(), static_cast<int32_t>(Fixed64(line.height())));
       }
       tl.endLayout();
+      if (keep) para.Shaped = std::move(shaped);
       if (to < len) {
         if (got.size() < 2) {  // one line longer than the piece: a bigger piece
           chars *= 2;
@@ -519,11 +568,13 @@ TRichEdit::TLayout& TRichEdit::LayoutFor(TDevice* Target, int WidthPx) {
   return *FLayout;
 }
 
-int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
-  if (!Range) {
-    FLayout.reset();
-    return 0;
-  }
+int32_t TRichTextBody::FormatRange(bool Render, const TFormatRange* Range) {
+  // A request without a range releases the layout, and what a long text's
+  // pages shaped has gone already. The line records (and a short text's
+  // shaped lines) stay: they follow from the text and the kept target
+  // alone, and the pages drawn next from the same text take them up again;
+  // any change of the text drops them.
+  if (!Range) return 0;
   TDevice* target = Range->hdcTarget ? Range->hdcTarget : Range->hdc;
   if (!target) return 0;
   const TRect& rc = Range->rc;
@@ -568,10 +619,38 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
     p->scale(sx, sy);
     p->setPen(Qt::black);
   }
+  // Draws line k, whose characters are at Base onwards in the text of its
+  // layout, as far as it lies inside cpMin..cpMax.
+  auto drawLine = [&](const QTextLine& line, size_t k, int Base, const QString& Text) {
+    const auto& l = lines[k];
+    const qreal y = static_cast<qreal>(l.Top - top0) / 64;
+    const int lineFrom = line.textStart(), lineTo = line.textStart() + line.textLength();
+    const int a = std::max(lineFrom, cpMin - Base);
+    const int b = std::min(lineTo, cpMax - Base);
+    if (a >= b) return;
+    if (p) {
+      if (a == lineFrom && b == lineTo) {
+        line.draw(p, QPointF(0, y));
+      } else {
+        // A range that starts or ends inside the line shows only its own
+        // characters: the line clipped to their extent.
+        const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+        p->save();
+        p->setClipRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1),
+                              static_cast<qreal>(l.Height) / 64),
+                       Qt::IntersectClip);
+        line.draw(p, QPointF(0, y));
+        p->restore();
+      }
+    } else {
+      // A device without a painter gets each line's characters as a text
+      // call at their place, in its own pixels.
+      const QString text = Text.mid(a, b - a);
+      render->TextOut(static_cast<int>(Round(origin.x() + line.cursorToX(a) * sx)),
+                      static_cast<int>(Round(origin.y() + y * sy)), FromQString(text));
+    }
+  };
   const qreal width = std::max(1, layout.WidthPx);
-  // The page's lines laid out again paragraph by paragraph, from the first
-  // line's start with one line more than is drawn, so they break exactly as
-  // they were measured; their glyphs go when the page is done.
   for (size_t i = first; i < end;) {
     const auto pit = std::upper_bound(layout.Paras.begin(), layout.Paras.end(), lines[i].Start,
                                       [](int cp, const TLayout::TPara& pp) { return cp < pp.Start; }) - 1;
@@ -579,6 +658,20 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
     const int paraEnd = para.Start + static_cast<int>(para.Text.size());
     size_t last = i;  // the paragraph's last line on this page
     while (last + 1 < end && lines[last + 1].Start <= paraEnd) ++last;
+    if (para.Shaped) {
+      // Kept from measuring: the very lines that were measured.
+      const QTextLayout& tl = *para.Shaped;
+      for (size_t k = i; k <= last; ++k) {
+        const QTextLine line = tl.lineAt(static_cast<int>(k - para.FirstLine));
+        if (!line.isValid()) break;
+        drawLine(line, k, para.Start, para.Text);
+      }
+      i = last + 1;
+      continue;
+    }
+    // The page's lines laid out again, from the first line's start with one
+    // line more than is drawn, so they break exactly as they were measured;
+    // their glyphs go when the paragraph is drawn.
     const int from = lines[i].Start - para.Start;
     int to = static_cast<int>(para.Text.size());
     if (last + 2 < lines.size() && lines[last + 2].Start <= paraEnd)
@@ -592,35 +685,7 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
       line.setLeadingIncluded(true);
       line.setLineWidth(width);
       line.setPosition(QPointF(0, 0));
-      const auto& l = lines[k];
-      const qreal y = static_cast<qreal>(l.Top - top0) / 64;
-      // The part of the line inside cpMin..cpMax, in the piece's positions.
-      const int base = para.Start + from;
-      const int lineFrom = line.textStart(), lineTo = line.textStart() + line.textLength();
-      const int a = std::max(lineFrom, cpMin - base);
-      const int b = std::min(lineTo, cpMax - base);
-      if (a >= b) continue;
-      if (p) {
-        if (a == lineFrom && b == lineTo) {
-          line.draw(p, QPointF(0, y));
-        } else {
-          // A range that starts or ends inside the line shows only its own
-          // characters: the line clipped to their extent.
-          const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
-          p->save();
-          p->setClipRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1),
-                                static_cast<qreal>(l.Height) / 64),
-                         Qt::IntersectClip);
-          line.draw(p, QPointF(0, y));
-          p->restore();
-        }
-      } else {
-        // A device without a painter gets each line's characters as a text
-        // call at their place, in its own pixels.
-        const QString text = tl.text().mid(a, b - a);
-        render->TextOut(static_cast<int>(Round(origin.x() + line.cursorToX(a) * sx)),
-                        static_cast<int>(Round(origin.y() + y * sy)), FromQString(text));
-      }
+      drawLine(line, k, para.Start + from, tl.text());
     }
     tl.endLayout();
     i = last + 1;
@@ -629,6 +694,68 @@ int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
   return result;
 }
 
+// ---- The editor's remaining messages -----------------------------------------------------
+
+int32_t TRichEdit::FormatRange(bool Render, const TFormatRange* Range) {
+  return FBody.FormatRange(Render, Range);
+}
+
+// ---- The windowless holder ----------------------------------------------------------------
+
+namespace windowless {
+
+// What pagination fills and pages draw from: the editor's body without a
+// window, so that making one for every run costs little. Its class name is
+// the editor's, as the engine expects of the holder it makes.
+class TRichEdit final : public TCustomRichEdit {
+ public:
+  TRichEdit() {
+    FDoc.setUndoRedoEnabled(false);  // nobody undoes a holder's loading
+    FDoc.setDefaultFont(ToQFont(FFont.LogFont()));
+  }
+
+  int32_t StreamOut(uint32_t Format, const TEditStreamCallback& Writer) override {
+    return FBody.StreamOut(Format, Writer);
+  }
+  int32_t StreamIn(uint32_t Format, const TEditStreamCallback& Reader) override {
+    const std::string bytes = TRichTextBody::ReadAll(Reader);
+    if (!(Format & SFF_SELECTION)) FCursor.select(QTextCursor::Document);
+    if (Format & SF_RTF)
+      FBody.Insert(FCursor, ReadRtf(bytes));
+    else
+      FCursor.insertText(QString::fromUtf8(bytes));
+    return static_cast<int32_t>(bytes.size());
+  }
+  void ReplaceSel(const std::string& Text) override {
+    if (Text.rfind("{\\rtf", 0) == 0)
+      FBody.Insert(FCursor, ReadRtf(Text));
+    else
+      FCursor.insertText(ToQString(Text));
+  }
+  int32_t GetTextLength() override { return FBody.TextLength(); }
+  int32_t GetTextLengthEx(uint32_t, uint32_t) override { return FBody.TextLength(); }
+  int32_t FormatRange(bool Render, const TFormatRange* Range) override {
+    return FBody.FormatRange(Render, Range);
+  }
+  // Without a window there is nothing to place, parent or show.
+  void SetParentForm(TForm*) override {}
+  void SetBounds(int, int, int, int) override {}
+  void SetVisible(bool) override {}
+  TRichContent Content() override { return FBody.Content(); }
+  void SetContent(const TRichContent& Content) override {
+    FCursor.select(QTextCursor::Document);
+    FBody.Insert(FCursor, Content);
+  }
+
+ private:
+  TFont FFont;  // the editor's defaults, for characters without a format
+  QTextDocument FDoc;
+  QTextCursor FCursor{&FDoc};  // the selection that loading replaces
+  TRichTextBody FBody{&FDoc, &FFont};
+};
+
+}  // namespace windowless
+
 std::unique_ptr<TCustomRichEdit> NewRichEdit() {
-  return std::make_unique<TRichEdit>();
+  return std::make_unique<windowless::TRichEdit>();
 }

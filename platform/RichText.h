@@ -112,5 +112,7 @@ class TCustomRichEdit : public TObject {
   virtual void SetContent(const TRichContent& Content) = 0;
 };
 
-// A new rich-edit control of class TRichEdit with no owner and no parent.
+// A new rich-edit holder of class TRichEdit with no owner and no parent. It
+// has no window (cheap to make for every pagination), so parent, bounds and
+// visibility mean nothing to it.
 std::unique_ptr<TCustomRichEdit> NewRichEdit();

@@ -41,6 +41,10 @@ void TPvRtfInformation::Clear() {
     Delete(i);
   }
   TCustomRtfInformation::Clear();
+  FAscending = true;
+  FSeenCount = 0;
+  FSeenLast = nullptr;
+  FSeenLastPage = 0;
   if (OnChange) OnChange(this);
 }
 
@@ -48,9 +52,34 @@ TPvRtfOffset* TPvRtfInformation::Offsets(int Index) const {
   return static_cast<TPvRtfOffset*>(Items(Index));
 }
 
+bool TPvRtfInformation::Unseen() const {
+  const int n = Count();
+  return n != FSeenCount ||
+         (n > 0 && (FItems.back() != FSeenLast ||
+                    static_cast<const TPvRtfOffset*>(FItems.back())->Page != FSeenLastPage));
+}
+
 TPvRtfOffset* TPvRtfInformation::FindPage(int PageNum) const {
+  auto pageOf = [](const TObject* Item) { return static_cast<const TPvRtfOffset*>(Item)->Page; };
+  const int n = Count();
+  if (Unseen()) {
+    FAscending =
+        std::is_sorted(FItems.begin(), FItems.end(),
+                       [&](const TObject* A, const TObject* B) { return pageOf(A) < pageOf(B); });
+    FSeenCount = n;
+    FSeenLast = n > 0 ? FItems.back() : nullptr;
+    FSeenLastPage = n > 0 ? pageOf(FSeenLast) : 0;
+  }
+  if (FAscending) {
+    // The last record of the page is the one before the first of a later page.
+    const auto after =
+        std::upper_bound(FItems.begin(), FItems.end(), PageNum,
+                         [&](int Page, const TObject* Item) { return Page < pageOf(Item); });
+    if (after == FItems.begin() || pageOf(*(after - 1)) != PageNum) return nullptr;
+    return static_cast<TPvRtfOffset*>(*(after - 1));
+  }
   TPvRtfOffset* found = nullptr;
-  for (int i = 0; i < Count(); ++i)
+  for (int i = 0; i < n; ++i)
     if (Offsets(i)->Page == PageNum) found = Offsets(i);
   return found;
 }
@@ -60,7 +89,15 @@ TPvRtfOffset* TPvRtfInformation::AddOffset(const TRect& ATextRect, int32_t APage
                                            Extended ABottomMargin) {
   auto record = std::make_unique<TPvRtfOffset>(this, APage, AStartPos, AEndPos, ATextRect,
                                                ATopMargin, ABottomMargin);
+  const int before = Count();
+  const bool seen = !Unseen();
   Add(record.get());
+  if (seen) {
+    if (before > 0 && FSeenLastPage > APage) FAscending = false;
+    FSeenCount = before + 1;
+    FSeenLast = record.get();
+    FSeenLastPage = APage;
+  }
   TPvRtfOffset* added = record.release();
   if (OnChange) OnChange(this);
   return added;

@@ -37,7 +37,8 @@ class TPvRtfInformation : public TCustomRtfInformation {
   // Frees every record, last first, then fires OnChange.
   void Clear() override;
   TPvRtfOffset* Offsets(int Index) const;
-  // The last record of that page; nullptr when there is none.
+  // The last record of that page; nullptr when there is none. Records that
+  // ascend by page, as pagination adds them, are searched by halves.
   TPvRtfOffset* FindPage(int PageNum) const;
   TPvRtfOffset* AddOffset(const TRect& ATextRect, int32_t APage, int32_t AStartPos, int32_t AEndPos,
                           Extended ATopMargin, Extended ABottomMargin);
@@ -57,6 +58,15 @@ class TPvRtfInformation : public TCustomRtfInformation {
 
  private:
   void DropRichEdit();
+  // Whether the records ascend by page, as of the list with FSeenCount
+  // records ending in FSeenLast of page FSeenLastPage (a record never
+  // changes once made); AddOffset keeps it, and a list changed by the plain
+  // list operations is checked again on the next look-up.
+  bool Unseen() const;
+  mutable bool FAscending = true;
+  mutable int FSeenCount = 0;
+  mutable const TObject* FSeenLast = nullptr;
+  mutable int32_t FSeenLastPage = 0;
   TCustomRichEdit* FRichEdit = nullptr;
   bool FOwnsRichEdit = false;
   std::string FRichEditClassName;

@@ -134,11 +134,10 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
   };
 
   try {
-    const TRect margins{
-        static_cast<int32_t>(Trunc(preview->Margins()->Left()->AsInches() * dpi)),
-        static_cast<int32_t>(Round(FTopMargin->AsInches() * dpi)),
-        static_cast<int32_t>(Trunc(preview->Margins()->Right()->AsInches() * dpi)),
-        static_cast<int32_t>(Round(FBottomMargin->AsInches() * dpi))};
+    const TRect margins{static_cast<int32_t>(Trunc(preview->Margins()->Left()->AsInches() * dpi)),
+                        static_cast<int32_t>(Round(FTopMargin->AsInches() * dpi)),
+                        static_cast<int32_t>(Trunc(preview->Margins()->Right()->AsInches() * dpi)),
+                        static_cast<int32_t>(Round(FBottomMargin->AsInches() * dpi))};
     const TRect textDots{margins.Left, margins.Top, pageW - margins.Right, pageH - margins.Bottom};
     const Extended f = static_cast<Extended>(1440) / dpi;
     auto twips = [f](const TRect& R) {

@@ -1,9 +1,11 @@
 // The rich-edit control: a text editor whose unformatted content takes the
 // control's font. Set up as the pattern editor it is one centred line of
-// plain text; as a hidden holder it keeps formatted content and lays it out
-// for a printer.
+// plain text. The hidden holder that pagination fills (NewRichEdit) is the
+// same body without a window.
 #pragma once
 
+#include <QMetaObject>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -11,6 +13,39 @@
 
 #include "Graphics.h"
 #include "RichText.h"
+
+class QTextDocument;
+
+// What the editor and the windowless holder share: a document whose
+// unformatted characters take Font, its content and RTF, and its range
+// layout. The layout is kept for one target resolution and width until the
+// document changes (or DropLayout); it follows from the text, that
+// resolution and that width alone, so keeping it changes no result.
+class TRichTextBody {
+ public:
+  TRichTextBody(QTextDocument* Doc, const TFont* Font);
+  ~TRichTextBody();
+  TRichTextBody(const TRichTextBody&) = delete;
+  TRichTextBody& operator=(const TRichTextBody&) = delete;
+
+  TRichContent Content() const;
+  // Replaces At's selection with Content; At ends after it.
+  void Insert(QTextCursor& At, const TRichContent& Content);
+  int32_t StreamOut(uint32_t Format, const TEditStreamCallback& Writer) const;
+  // Everything Reader hands over, until it reports 0 bytes or answers non-zero.
+  static std::string ReadAll(const TEditStreamCallback& Reader);
+  int32_t TextLength() const;
+  int32_t FormatRange(bool Render, const TFormatRange* Range);
+  void DropLayout();
+
+ private:
+  struct TLayout;
+  TLayout& LayoutFor(TDevice* Target, int WidthPx);
+  QTextDocument* FDoc;
+  const TFont* FFont;
+  std::unique_ptr<TLayout> FLayout;
+  QMetaObject::Connection FChanged;
+};
 
 class TRichEdit : public QTextEdit, public TCustomRichEdit {
   Q_OBJECT
@@ -70,15 +105,13 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
   void insertFromMimeData(const QMimeData* Source) override;
 
  private:
-  struct TLayout;
   void ApplyFont();
   // Room left for new text when the selection is replaced.
   int Room() const;
   void ApplyAlignment();
   void InsertContent(const TRichContent& Content);
-  TLayout& LayoutFor(TDevice* Target, int WidthPx);
-  std::unique_ptr<TLayout> FLayout;
   TFont FFont;
+  TRichTextBody FBody{document(), &FFont};
   TAlignment FAlignment = taLeftJustify;
   bool FPlainText = false;
   bool FWantReturns = true;

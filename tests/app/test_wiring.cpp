@@ -92,8 +92,7 @@ TEST_F(Wiring, TypingTheSliderFontsAndColourEachPaginateAtOnce) {
   form1->TrackBar2->setValue(50);
   form1->TrackBar2->setValue(200);
   EXPECT_EQ(runs, 6);
-  EXPECT_EQ(preview->RtfInformation()->RichEdit()->Content().Paragraphs[0].Runs[0].HalfPoints,
-            400);
+  EXPECT_EQ(preview->RtfInformation()->RichEdit()->Content().Paragraphs[0].Runs[0].HalfPoints, 400);
 
   form1->Kerfline031->trigger();
   EXPECT_EQ(runs, 7);
@@ -170,9 +169,8 @@ TEST_F(Wiring, WhereTheJobWentIsSaidAndFailuresAreNeverQuiet) {
   struct {
     TJobOutcome Outcome;
     bool Box;
-  } cases[] = {{joSent, false},    {joPrinted, false},  {joWaiting, true},
-               {joFailed, true},   {joQueueGone, true}, {joNoServer, true},
-               {joToFile, false}};
+  } cases[] = {{joSent, false},     {joPrinted, false}, {joWaiting, true}, {joFailed, true},
+               {joQueueGone, true}, {joNoServer, true}, {joToFile, false}};
   for (const auto& c : cases) {
     boxes.clear();
     const std::string text = "Report " + std::to_string(c.Outcome) + ".";

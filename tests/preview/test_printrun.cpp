@@ -65,21 +65,21 @@ class PrintRun : public ::testing::Test {
 
 TEST_F(PrintRun, ForwardAndReverse) {
   preview.Print();
-  EXPECT_EQ(log, (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "A1", "P1/2", "B2",
-                                           "O2", "A2", "P2/2", "B3", "O3", "A3", "P3/2",
-                                           "AfterPrint"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "A1", "P1/2", "B2", "O2",
+                                      "A2", "P2/2", "B3", "O3", "A3", "P3/2", "AfterPrint"}));
   // Page 3 turns its sheet; the job ends after it without a further sheet.
-  EXPECT_EQ(Sheets(), (std::vector<std::string>{"StartPage()", "StartPage()", "ResetDC(2)",
-                                                "StartPage()"}));
+  EXPECT_EQ(Sheets(),
+            (std::vector<std::string>{"StartPage()", "StartPage()", "ResetDC(2)", "StartPage()"}));
   EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
   ExpectIdle();
 
   log.clear();
   preview.SetReversePrintOrder(true);
   preview.Print();
-  EXPECT_EQ(log, (std::vector<std::string>{"BeforePrint", "dialog", "B3", "O3", "A3", "P3/2", "B2",
-                                           "O2", "A2", "P2/2", "B1", "O1", "A1", "P1/2",
-                                           "AfterPrint"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"BeforePrint", "dialog", "B3", "O3", "A3", "P3/2", "B2", "O2",
+                                      "A2", "P2/2", "B1", "O1", "A1", "P1/2", "AfterPrint"}));
   // The first sheet takes page 1's orientation; pages 2 and 1 need no turn.
   EXPECT_EQ(Sheets(), (std::vector<std::string>{"StartPage()", "StartPage()", "StartPage()"}));
   EXPECT_EQ(printers.Driver()->Jobs.back().Mode.dmOrientation, DMORIENT_PORTRAIT);
@@ -114,9 +114,8 @@ TEST_F(PrintRun, MixedOrientationPrintsOnePageASheet) {
 }
 
 TEST_F(PrintRun, ACancelledDialogFiresOnlyBeforePrint) {
-  TScopedValue<std::function<bool(TPrinter&)>> cancel(TPrintDialog::Runner, [](TPrinter&) {
-    return false;
-  });
+  TScopedValue<std::function<bool(TPrinter&)>> cancel(TPrintDialog::Runner,
+                                                      [](TPrinter&) { return false; });
   preview.Print();
   EXPECT_EQ(log, std::vector<std::string>{"BeforePrint"});
   EXPECT_TRUE(printers.Driver()->Jobs.empty());
@@ -150,9 +149,7 @@ TEST_F(PrintRun, AbortWhileMessagesRunFiresOnAbortPrintAndLeavesThePrinterReady)
 
   // A handler that aborts at once starts no further sheet.
   log.clear();
-  preview.AfterPrintPage = [this](TObject*, TPvPage*, TDevice*) {
-    preview.PvPrinter()->Abort();
-  };
+  preview.AfterPrintPage = [this](TObject*, TPvPage*, TDevice*) { preview.PvPrinter()->Abort(); };
   preview.Print();
   EXPECT_EQ(log, (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "Aborted"}));
   EXPECT_EQ(Sheets(), std::vector<std::string>{"StartPage()"});

@@ -109,10 +109,8 @@ class RtfPreview : public ::testing::Test {
   // The texts of the message boxes shown.
   std::vector<std::string> boxes;
   TScopedValue<decltype(Application::MessageBoxHook)> hook{
-      Application::MessageBoxHook,
-      [this](const std::string&, const std::string&, const std::string& Text) {
-        boxes.push_back(Text);
-      }};
+      Application::MessageBoxHook, [this](const std::string&, const std::string&,
+                                          const std::string& Text) { boxes.push_back(Text); }};
 };
 
 TEST_F(RtfPreview, CreatedWithInchMarginsAndArial) {
@@ -350,8 +348,8 @@ TEST_F(RtfPreview, RealTextFillsPagesWithContiguousRanges) {
   TRichContent content;
   for (int i = 0; i < 80; ++i) {
     TRichParagraph p;
-    p.Runs.push_back({"Paragraph " + std::to_string(i) + " of a text that fills pages.", "DejaVu Sans",
-                      28, clDefault, 0});
+    p.Runs.push_back({"Paragraph " + std::to_string(i) + " of a text that fills pages.",
+                      "DejaVu Sans", 28, clDefault, 0});
     content.Paragraphs.push_back(p);
   }
   editor->SetContent(content);

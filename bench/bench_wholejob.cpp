@@ -1,0 +1,546 @@
+// The whole job, beside plain Qt doing the same visible work in the same run:
+//
+//  keystroke  one character typed into (or deleted from) the pattern editor
+//             up to the repainted preview pane: change, RTF capture,
+//             pagination, page pictures, paint. Qt: a QTextDocument edited
+//             and painted scaled into a pane of the same size.
+//  print      N pages of 12-pt text paginated and printed to the built-in PDF
+//             printer (no dialog). Qt: QTextDocument::print to a PDF QPrinter.
+//  paginate   N pages paginated into the preview. Qt: its own paged layout
+//             of the same document (at the printer's 600 dpi, and at 96).
+//
+// Ours and Qt's alternate; each print or pagination case runs in a child
+// process of its own, so its peak memory is its own. The machine is shared:
+// the ratios are what counts, not the seconds.
+//
+//   kerfline_bench_wholejob [keystroke] [print] [paginate] [--reps N]
+//                           [--keys N] [--pages 100,1000] [--limit SECONDS]
+//                           [--ours-only] (for profiling: Qt's side left out)
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControlPeers.h"
+#include "Printers.h"
+#include "PvPreview.h"
+#include "PvPrinter.h"
+#include "PvRtfFuncs.h"
+#include "PvRtfPreview.h"
+#include "RichEdit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point From) {
+  return std::chrono::duration<double>(Clock::now() - From).count();
+}
+
+double Median(std::vector<double> V) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  const size_t n = V.size();
+  return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+long PeakMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+  return -1;
+}
+
+// Pages in a PDF file as its page objects count them.
+long PdfPages(const std::string& File) {
+  std::ifstream in(File, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  long pages = 0;
+  for (size_t at = data.find("/Type /Page"); at != std::string::npos;
+       at = data.find("/Type /Page", at + 1))
+    if (at + 11 >= data.size() || data[at + 11] != 's') ++pages;
+  return pages;
+}
+
+struct TApp {
+  int Argc = 1;
+  char Name[8] = "bench";
+  char* Argv[2] = {Name, nullptr};
+  QApplication App{Argc, Argv};
+  TApp() {
+    QFontDatabase::addApplicationFont(KERFLINE_FONTS_DIR "/Kerfline.ttf");
+    InstallControlPeers();
+  }
+};
+
+// The built-in PDF printer, writing to File; the only printer installed.
+void InstallPdfPrinter(const std::string& File) {
+  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
+  auto pdf = std::make_unique<TPdfPrinterDriver>();
+  pdf->OutputFile = File;
+  drivers.push_back(std::move(pdf));
+  Printer()->SetDrivers(std::move(drivers));
+}
+
+// ---- One keystroke -------------------------------------------------------------------
+
+constexpr int PaneW = 256, PaneH = 200;
+const char* const Pattern = ".CHRISTOPHER/";
+
+// Plain Qt's pane: the document laid out on a landscape Letter page (the
+// preview's margins) and painted at the preview's zoom on a paper sheet.
+class TQtPane : public QWidget {
+ public:
+  TQtPane() {
+    QFont f("Kerfline");
+    f.setPointSize(200);
+    Doc.setDefaultFont(f);
+    QTextOption opt(Qt::AlignHCenter);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Doc.setDefaultTextOption(opt);
+    Doc.setDocumentMargin(0);
+    Doc.setPageSize(QSizeF(TextW * 96, TextH * 96));
+    QTextCursor c(&Doc);
+    QTextCharFormat cf;
+    cf.setForeground(QColor(0, 0, 128));
+    c.insertText(Pattern, cf);
+    resize(PaneW, PaneH);
+  }
+  QTextDocument Doc;
+  static constexpr double TextW = 11 - 2, TextH = 8.5 - 2, Zoom = 0.2;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(192, 192, 192));
+    const QRectF paper(20, 10, 11 * 96 * Zoom, 8.5 * 96 * Zoom);
+    p.fillRect(paper.translated(3, 3), Qt::black);
+    p.fillRect(paper, Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(paper);
+    p.translate(paper.left() + 96 * Zoom, paper.top() + 96 * Zoom);
+    p.setPen(QPen(Qt::gray, 1, Qt::DotLine));  // the margins, as the preview shows them
+    p.drawRect(QRectF(0, 0, TextW * 96 * Zoom, TextH * 96 * Zoom));
+    p.scale(Zoom, Zoom);
+    Doc.drawContents(&p, QRectF(0, 0, TextW * 96, TextH * 96));  // the first page
+  }
+};
+
+struct TKeystrokeResult {
+  double Ours = 0, Qt = 0, PairRatio = 0;
+  double OursPaginate = 0, OursRepaint = 0;
+  double OursMin = 0, QtMin = 0;
+  int Keys = 0, Pages = 0;
+  bool Done = false;
+};
+
+TKeystrokeResult RunKeystrokes(int Keys) {
+  TApp app;
+  InstallPdfPrinter("/dev/null");
+  TKeystrokeResult r;
+
+  // The pattern editor as the main window sets it up.
+  TRichEdit editor;
+  editor.SetPlainText(true);
+  editor.SetWantReturns(false);
+  editor.SetWordWrap(false);
+  editor.Font()->SetName("Kerfline");
+  editor.Font()->SetSize(200);
+  editor.Font()->SetColor(clNavy);
+  editor.SetAlignment(taCenter);
+  editor.SetText(Pattern);
+
+  TPvPreview preview(nullptr);
+  preview.SetColor(clSilver);
+  preview.SetGutter(3);
+  preview.SetPaperSize(Letter);
+  preview.SetOrientation(pvLandscape);
+  preview.SetZoom(20);
+  preview.Margins()->SetVisible(true);
+  preview.Margins()->SetShowPrinterMargins(true);
+  preview.Shadow()->SetWidth(3);
+  preview.SetBounds(0, 0, PaneW, PaneH);
+  TPvRtfPreview rtf(nullptr);
+  rtf.SetPreview(&preview);
+
+  QWidget window;
+  window.resize(PaneW * 2 + 10, PaneH);
+  QWidget* pane = EmbedControl(&preview, &window);
+  TQtPane qtPane;
+  qtPane.setParent(&window);
+  qtPane.move(PaneW + 10, 0);
+  window.show();
+  rtf.RichEditToPreview(&editor);
+  QCoreApplication::processEvents();
+  pane->repaint();
+  qtPane.repaint();
+
+  // A keystroke: the character before the closing mark typed, or taken away again.
+  auto type = [](auto&& Cursor, bool Insert) {
+    const int at = static_cast<int>(std::strlen(Pattern)) - 1;
+    Cursor.setPosition(at);
+    if (Insert) {
+      Cursor.insertText("S");
+    } else {
+      Cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+      Cursor.removeSelectedText();
+    }
+  };
+  std::vector<double> ours, qt, ratios, paginate, repaint;
+  const int warm = 6;
+  for (int k = 0; k < Keys + warm; ++k) {
+    const bool insert = k % 2 == 0;
+    double o = 0, q = 0;
+    for (int side = 0; side < 2; ++side) {
+      const bool oursNow = (side == 0) == (k % 4 < 2);  // alternate who goes first
+      auto t = Clock::now();
+      if (oursNow) {
+        QTextCursor c = editor.textCursor();
+        type(c, insert);
+        editor.setTextCursor(c);
+        const auto before = Clock::now();
+        rtf.RichEditToPreview(&editor);
+        const auto between = Clock::now();
+        pane->repaint();
+        o = Seconds(t);
+        if (k >= warm) {
+          paginate.push_back(std::chrono::duration<double>(between - before).count());
+          repaint.push_back(Seconds(between));
+        }
+      } else {
+        QTextCursor c(&qtPane.Doc);
+        type(c, insert);
+        qtPane.repaint();
+        q = Seconds(t);
+      }
+      QCoreApplication::processEvents();
+    }
+    if (k < warm) continue;
+    ours.push_back(o);
+    qt.push_back(q);
+    ratios.push_back(o / q);
+  }
+  r.Ours = Median(ours);
+  r.Qt = Median(qt);
+  r.OursMin = *std::min_element(ours.begin(), ours.end());
+  r.QtMin = *std::min_element(qt.begin(), qt.end());
+  r.PairRatio = Median(ratios);
+  r.OursPaginate = Median(paginate);
+  r.OursRepaint = Median(repaint);
+  r.Keys = Keys;
+  r.Pages = preview.RtfInformation()->Count();
+  r.Done = true;
+  Printer()->SetDrivers({});
+  return r;
+}
+
+// ---- Long text -----------------------------------------------------------------------
+
+// About this many characters of 12-pt DejaVu Sans fill a page of the text
+// area below (found by paginating; the table shows the pages really made).
+constexpr size_t CharsPerPage = 3900;
+constexpr double MarginIn = 2 / 2.54;  // QTextDocument::print's own margins
+
+TRichContent LongText(int Pages) {
+  static const char* const words[] = {"fret",  "saw",     "blade",  "pattern", "scroll",
+                                      "maple", "cherry",  "walnut", "kerf",    "drill",
+                                      "bevel", "sanding", "veneer", "glue",    "template"};
+  TRichContent c;
+  const size_t want = CharsPerPage * static_cast<size_t>(Pages);
+  size_t chars = 0, n = 0;
+  while (chars < want) {
+    TRichParagraph para;
+    std::string text;
+    const size_t words_in = 40 + (c.Paragraphs.size() * 37) % 90;
+    for (size_t w = 0; w < words_in; ++w, ++n) {
+      if (w) text += ' ';
+      text += words[(n * 7 + n / 15) % 15];
+    }
+    chars += text.size() + 1;
+    para.Runs.push_back({text, "DejaVu Sans", 24, clDefault, 0});
+    c.Paragraphs.push_back(std::move(para));
+  }
+  return c;
+}
+
+enum class TLongKind { OursPrint, QtPrint, OursPaginate, Qt600Paginate, Qt96Paginate };
+
+struct TLongResult {
+  double PaginateS = 0, PrintS = 0, TotalS = 0;
+  long Pages = 0, PeakMB = 0;
+  bool Done = false;
+};
+
+void SetUpPreview(TPvPreview& Preview, TPvRtfPreview& Rtf) {
+  Preview.SetPaperSize(Letter);
+  Preview.SetOrientation(pvPortrait);
+  Preview.Margins()->Left()->SetAsInches(MarginIn);
+  Preview.Margins()->Right()->SetAsInches(MarginIn);
+  Preview.Margins()->Top()->SetAsInches(MarginIn);
+  Preview.Margins()->Bottom()->SetAsInches(MarginIn);
+  Rtf.TopMargin()->SetAsInches(MarginIn);
+  Rtf.BottomMargin()->SetAsInches(MarginIn);
+  Rtf.SetPreview(&Preview);
+}
+
+TLongResult RunLong(TLongKind Kind, int Pages, const std::string& Pdf) {
+  TApp app;
+  InstallPdfPrinter(Pdf);
+  TLongResult r;
+  auto editor = std::make_unique<TRichEdit>();
+  editor->SetContent(LongText(Pages));
+  if (Kind == TLongKind::OursPrint || Kind == TLongKind::OursPaginate) {
+    TPvPreview preview(nullptr);
+    TPvRtfPreview rtf(nullptr);
+    SetUpPreview(preview, rtf);
+    QCoreApplication::processEvents();
+    const auto t = Clock::now();
+    rtf.RichEditToPreview(editor.get());
+    r.PaginateS = Seconds(t);
+    r.Pages = preview.NumPages();
+    if (Kind == TLongKind::OursPrint) {
+      const auto p = Clock::now();
+      preview.Print();
+      r.PrintS = Seconds(p);
+    }
+    r.TotalS = Seconds(t);
+  } else {
+    std::unique_ptr<QTextDocument> doc(editor->document()->clone());
+    editor.reset();
+    if (Kind == TLongKind::QtPrint) {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(Pdf));
+      printer.setResolution(600);
+      printer.setPageSize(QPageSize(QPageSize::Letter));
+      printer.setPageOrientation(QPageLayout::Portrait);
+      printer.setFullPage(true);
+      const auto t = Clock::now();
+      doc->print(&printer);
+      r.PrintS = r.TotalS = Seconds(t);
+    } else {
+      // Qt's own paged layout: the printer's resolution, or the screen's.
+      const int dpi = Kind == TLongKind::Qt600Paginate ? 600 : 96;
+      QImage resolution(1, 1, QImage::Format_RGB32);
+      resolution.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+      resolution.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+      const auto t = Clock::now();
+      doc->setDocumentMargin(0);
+      if (dpi != 96) doc->documentLayout()->setPaintDevice(&resolution);
+      doc->setPageSize(QSizeF((8.5 - 2 * MarginIn) * dpi, (11 - 2 * MarginIn) * dpi));
+      r.Pages = doc->pageCount();
+      r.PaginateS = r.TotalS = Seconds(t);
+    }
+  }
+  r.PeakMB = PeakMB();
+  r.Done = true;
+  Printer()->SetDrivers({});
+  return r;
+}
+
+// ---- Child processes -----------------------------------------------------------------
+
+// A case that dies (rather than finishing or timing out) is run again, at
+// most twice more, and the table says so.
+int Retries = 0;
+
+template <class TResult, class F>
+TResult InChildOnce(unsigned Limit, F Run, bool& Died) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    alarm(Limit);
+    const TResult r = Run();
+    if (write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  TResult r{};
+  if (read(fds[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = TResult{};
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Died = WIFSIGNALED(status) && WTERMSIG(status) != SIGALRM;
+  return r;
+}
+
+template <class TResult, class F>
+TResult InChild(unsigned Limit, F Run) {
+  for (int attempt = 0;; ++attempt) {
+    bool died = false;
+    const TResult r = InChildOnce<TResult>(Limit, Run, died);
+    if (!died || attempt == 2) return r;
+    ++Retries;
+  }
+}
+
+std::vector<int> ParseList(const char* S) {
+  std::vector<int> out;
+  while (*S) {
+    char* end = nullptr;
+    out.push_back(static_cast<int>(std::strtol(S, &end, 10)));
+    S = *end ? end + 1 : end;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::string runtime = "/tmp/kerfline-bench-" + std::to_string(getuid());
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+  bool keystroke = false, print = false, paginate = false, oursOnly = false;
+  int reps = 3, keys = 300;
+  unsigned limit = 900;
+  std::vector<int> pages{100, 1000};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "keystroke") {
+      keystroke = true;
+    } else if (a == "print") {
+      print = true;
+    } else if (a == "paginate") {
+      paginate = true;
+    } else if (a == "--ours-only") {
+      oursOnly = true;
+    } else if (a == "--reps" && i + 1 < argc) {
+      reps = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--keys" && i + 1 < argc) {
+      keys = std::max(2, std::atoi(argv[++i]));
+    } else if (a == "--limit" && i + 1 < argc) {
+      limit = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (a == "--pages" && i + 1 < argc) {
+      pages = ParseList(argv[++i]);
+    } else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 1;
+    }
+  }
+  if (!keystroke && !print && !paginate) keystroke = print = paginate = true;
+
+  if (keystroke) {
+    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys); });
+    std::printf("keystroke \"%s\" at 200 pt, pane %dx%d, %d keys (%d pages):\n", Pattern, PaneW,
+                PaneH, r.Keys, r.Pages);
+    if (!r.Done) {
+      std::printf("  did not finish\n");
+    } else {
+      std::printf(
+          "  ours  median %7.3f ms  (best %6.3f; of which RichEditToPreview %.3f, repaint %.3f)\n",
+          r.Ours * 1e3, r.OursMin * 1e3, r.OursPaginate * 1e3, r.OursRepaint * 1e3);
+      std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
+      std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= 2.5)\n\n",
+                  r.Ours / r.Qt, r.PairRatio);
+    }
+    std::fflush(stdout);
+  }
+
+  const std::string pdf = "/tmp/kerfline_bench_wholejob_" + std::to_string(getpid()) + ".pdf";
+  auto runLong = [&](TLongKind Kind, int N) {
+    if (oursOnly && Kind != TLongKind::OursPrint && Kind != TLongKind::OursPaginate)
+      return TLongResult{};
+    auto r = InChild<TLongResult>(limit, [&] { return RunLong(Kind, N, pdf); });
+    if (r.Done && (Kind == TLongKind::OursPrint || Kind == TLongKind::QtPrint))
+      r.Pages = PdfPages(pdf);
+    std::remove(pdf.c_str());
+    return r;
+  };
+  auto secs = [](const std::vector<TLongResult>& V, double TLongResult::*F) {
+    std::vector<double> v;
+    for (const auto& r : V)
+      if (r.Done) v.push_back(r.*F);
+    return v.size() == V.size() ? Median(v) : -1.0;
+  };
+  auto peak = [](const std::vector<TLongResult>& V) {
+    long m = 0;
+    for (const auto& r : V) m = std::max(m, r.PeakMB);
+    return m;
+  };
+
+  if (print) {
+    std::printf("print 12-pt text to PDF, median of %d (each run a process of its own):\n", reps);
+    std::printf("%6s | %8s %8s %8s %6s %7s %8s | %8s %6s %7s %8s | %6s %8s\n", "pages", "pagin s",
+                "print s", "total s", "pages", "peak MB", "ms/page", "Qt s", "pages", "peak MB",
+                "ms/page", "ratio", "goal");
+    double perPage100 = 0;
+    for (int n : pages) {
+      std::vector<TLongResult> ours, qt;
+      for (int k = 0; k < reps; ++k) {
+        if (k % 2 == 0) {
+          ours.push_back(runLong(TLongKind::OursPrint, n));
+          qt.push_back(runLong(TLongKind::QtPrint, n));
+        } else {
+          qt.push_back(runLong(TLongKind::QtPrint, n));
+          ours.push_back(runLong(TLongKind::OursPrint, n));
+        }
+      }
+      const double total = secs(ours, &TLongResult::TotalS),
+                   qtTotal = secs(qt, &TLongResult::TotalS);
+      const long op = ours.back().Pages, qp = qt.back().Pages;
+      const double perPage = op > 0 ? total / op : 0;
+      if (n == pages.front()) perPage100 = perPage;
+      std::printf("%6d | %8.2f %8.2f %8.2f %6ld %7ld %8.2f | %8.2f %6ld %7ld %8.2f | %6.2f %8s\n",
+                  n, secs(ours, &TLongResult::PaginateS), secs(ours, &TLongResult::PrintS), total,
+                  op, peak(ours), perPage * 1e3, qtTotal, qp, peak(qt),
+                  qp > 0 ? qtTotal / qp * 1e3 : 0.0, qtTotal > 0 ? total / qtTotal : 0.0,
+                  "<= 0.90");
+      if (n != pages.front() && perPage100 > 0)
+        std::printf(
+            "%6s   time per page at %d against %d pages: %.2f (goal <= 1.05); peak %ld MB "
+            "(goal <= 100 MiB)\n",
+            "", n, pages.front(), perPage / perPage100, peak(ours));
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+
+  if (paginate) {
+    std::printf("paginate 12-pt text into the preview, median of %d:\n", reps);
+    std::printf("%6s | %8s %6s %7s | %8s %6s %7s | %8s %6s | %8s %8s\n", "pages", "ours s", "pages",
+                "peak MB", "Qt600 s", "pages", "peak MB", "Qt96 s", "pages", "ratio600", "ratio96");
+    for (int n : pages) {
+      std::vector<TLongResult> ours, q600, q96;
+      for (int k = 0; k < reps; ++k) {
+        if (k % 2 == 0) ours.push_back(runLong(TLongKind::OursPaginate, n));
+        q600.push_back(runLong(TLongKind::Qt600Paginate, n));
+        q96.push_back(runLong(TLongKind::Qt96Paginate, n));
+        if (k % 2 == 1) ours.push_back(runLong(TLongKind::OursPaginate, n));
+      }
+      const double o = secs(ours, &TLongResult::PaginateS), a = secs(q600, &TLongResult::PaginateS),
+                   b = secs(q96, &TLongResult::PaginateS);
+      std::printf(
+          "%6d | %8.2f %6ld %7ld | %8.2f %6ld %7ld | %8.2f %6ld | %8.2f %8.2f  (goal <= 1.4)\n", n,
+          o, ours.back().Pages, peak(ours), a, q600.back().Pages, peak(q600), b, q96.back().Pages,
+          a > 0 ? o / a : 0.0, b > 0 ? o / b : 0.0);
+      std::fflush(stdout);
+    }
+  }
+  if (Retries > 0) std::printf("(%d case(s) died on a signal and were run again)\n", Retries);
+  return 0;
+}

@@ -1,0 +1,252 @@
+// The windowless holder that pagination makes, the layout kept between
+// measuring and drawing, and finding a page's record among many.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+#include "PainterDevice.h"
+#include "PvRtfFuncs.h"
+#include "RecordingDevice.h"
+#include "RichEdit.h"
+
+namespace {
+
+// Paragraphs of different lengths, alignments and sizes: a few pages.
+TRichContent Text(int Paragraphs, const std::string& Lead = "P") {
+  TRichContent c;
+  const char* words[] = {"scroll", "saw",  "fretwork", "pattern",
+                         "blade",  "kerf", "maple",    "walnut"};
+  for (int p = 0; p < Paragraphs; ++p) {
+    TRichParagraph para;
+    para.Alignment = p % 3 == 0 ? paCenter : p % 3 == 1 ? paLeft : paRight;
+    std::string text = Lead + std::to_string(p) + ":";
+    for (int w = 0; w < 5 + (p * 7) % 40; ++w) text += std::string(" ") + words[(p + w) % 8];
+    para.Runs.push_back({text, "DejaVu Sans", p % 5 == 0 ? 56 : 40, p % 4 ? clDefault : clRed,
+                         static_cast<TFontStyles>(p % 2 ? fsBold : 0)});
+    c.Paragraphs.push_back(para);
+  }
+  return c;
+}
+
+// Letter landscape at 600 dpi with its margins, in twips.
+const TRect Rc{1133, 1440, 14707, 10800};
+TRecordingDevice Target(TDeviceCaps::ForSurface(6600, 5100, 600));
+
+std::vector<int> PageEnds(TCustomRichEdit& Holder) {
+  std::vector<int> ends;
+  const int length = Holder.GetTextLength();
+  for (int start = 0;;) {
+    TFormatRange r{&Target, &Target, Rc, Rc, {start, -1}};
+    const int end = Holder.FormatRange(false, &r);
+    ends.push_back(end);
+    if (end <= start || end >= length) break;
+    start = end;
+  }
+  return ends;
+}
+
+std::vector<std::string> Drawn(TCustomRichEdit& Holder, int From, int To) {
+  TRecordingDevice render(Target.Caps());
+  TFormatRange r{&render, &Target, Rc, Rc, {From, To}};
+  Holder.FormatRange(true, &r);
+  std::vector<std::string> calls;
+  for (const auto& call : render.Calls)
+    if (call.Name == "TextOut")
+      calls.push_back(std::to_string(call.Args.at(0)) + "," + std::to_string(call.Args.at(1)) +
+                      ":" + call.Text);
+  return calls;
+}
+
+QImage Painted(TCustomRichEdit& Holder, int From, int To) {
+  QImage img(1100, 850, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  TPainterDevice render(&p, TDeviceCaps::ForSurface(1100, 850, 100));
+  TFormatRange r{&render, &Target, Rc, Rc, {From, To}};
+  Holder.FormatRange(true, &r);
+  return img;
+}
+
+std::string ReadOut(TCustomRichEdit& Holder) {
+  std::string rtf;
+  Holder.StreamOut(SF_RTF, [&](uint8_t* Buffer, int32_t Count, int32_t& Done) {
+    rtf.append(reinterpret_cast<char*>(Buffer), static_cast<size_t>(Count));
+    Done = Count;
+    return 0;
+  });
+  return rtf;
+}
+
+TEST(WindowlessHolder, IsATRichEditWithoutAWindow) {
+  std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+  EXPECT_EQ(holder->ClassName(), "TRichEdit");
+  EXPECT_EQ(dynamic_cast<QWidget*>(holder.get()), nullptr);
+  TForm form;
+  holder->SetBounds(0, 0, 0, 0);
+  holder->SetParentForm(&form);
+  holder->SetVisible(false);
+  holder->SetParentForm(nullptr);
+  EXPECT_EQ(holder->GetTextLength(), 0);
+  EXPECT_EQ(holder->Content().Paragraphs.size(), 1u);
+}
+
+// Loading through the selection, as pagination and other callers do: the
+// holder ends up with the content the editor has, and hands out the same RTF.
+TEST(WindowlessHolder, TakesAndGivesTheEditorsContent) {
+  struct TCase {
+    const char* Name;
+    TRichContent Content;
+  };
+  TRichContent pattern;
+  pattern.Paragraphs.push_back({paCenter, {{".CHRISTOPHER/", "Kerfline", 400, clNavy, 0}}});
+  const TCase cases[] = {{"pattern", pattern}, {"long", Text(40)}};
+  for (const auto& c : cases) {
+    TRichEdit editor;
+    editor.SetContent(c.Content);
+    const std::string rtf = ReadOut(editor);
+    std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+    LoadRtfText(holder.get(), rtf);
+    EXPECT_EQ(holder->Content(), editor.Content()) << c.Name;
+    EXPECT_EQ(holder->GetTextLength(), editor.GetTextLength()) << c.Name;
+    EXPECT_EQ(ReadOut(*holder), rtf) << c.Name;
+  }
+}
+
+TEST(WindowlessHolder, ReplacesItsSelectionOrEverything) {
+  std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+  holder->ReplaceSel("left");
+  holder->ReplaceSel("{\\rtf1 {\\b MIDDLE}}");
+  holder->ReplaceSel("right");
+  EXPECT_EQ(holder->Content().PlainText(), "leftMIDDLEright");
+  EXPECT_EQ(holder->Content().Paragraphs[0].Runs.at(1).Style, fsBold);
+  const std::string rtf = "{\\rtf1 all new}";
+  size_t pos = 0;
+  holder->StreamIn(SF_RTF, [&](uint8_t* Buffer, int32_t Count, int32_t& Done) {
+    Done = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Count), rtf.size() - pos));
+    std::copy_n(rtf.data() + pos, Done, Buffer);
+    pos += static_cast<size_t>(Done);
+    return 0;
+  });
+  EXPECT_EQ(holder->Content().PlainText(), "all new");
+  holder->SetContent(Text(2));
+  TRichEdit editor;
+  editor.SetContent(Text(2));
+  EXPECT_EQ(holder->Content(), editor.Content());
+  EXPECT_EQ(holder->Content().PlainText(), Text(2).PlainText());
+}
+
+// The editor and the windowless holder break and draw the same text alike.
+TEST(WindowlessHolder, LaysOutAsTheEditorDoes) {
+  TRichEdit editor;
+  editor.SetContent(Text(40));
+  std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+  LoadRtfText(holder.get(), ReadOut(editor));
+  const std::vector<int> ends = PageEnds(editor);
+  ASSERT_GE(ends.size(), 3u);
+  EXPECT_EQ(PageEnds(*holder), ends);
+  EXPECT_EQ(Drawn(*holder, ends[0], ends[1]), Drawn(editor, ends[0], ends[1]));
+}
+
+// A change of the text drops the kept layout, in the editor and in the
+// holder; releasing it with an empty request changes no result.
+TEST(KeptLayout, FollowsEveryChangeOfTheText) {
+  TRichEdit editor;
+  editor.SetContent(Text(40));
+  std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+  holder->SetContent(Text(40));
+  for (TCustomRichEdit* h : {static_cast<TCustomRichEdit*>(&editor), holder.get()}) {
+    const std::vector<int> before = PageEnds(*h);
+    EXPECT_EQ(h->FormatRange(false, nullptr), 0);
+    EXPECT_EQ(PageEnds(*h), before);
+    // More text where the selection is (the end): the last page ends later.
+    h->ReplaceSel("{\\rtf1 A new paragraph that takes some room on the last page.\\par}");
+    std::unique_ptr<TCustomRichEdit> fresh = NewRichEdit();
+    fresh->SetContent(h->Content());
+    EXPECT_EQ(PageEnds(*h), PageEnds(*fresh));
+    EXPECT_NE(PageEnds(*h), before);
+    EXPECT_EQ(Drawn(*h, 0, -1), Drawn(*fresh, 0, -1));
+  }
+  // The editor's own typing too.
+  const std::vector<int> typed = PageEnds(editor);
+  QTextCursor c = editor.textCursor();
+  c.setPosition(0);
+  c.insertText("More words typed at the very start of the text, ahead of everything. ");
+  EXPECT_NE(PageEnds(editor), typed);
+}
+
+// A short text keeps its shaped lines from measuring for drawing; they
+// draw what a text too long to keep them draws afresh.
+TEST(KeptLayout, ShortTextDrawsAsALongOne) {
+  const TRichContent shortText = Text(3, "S");
+  TRichContent longText = shortText;
+  for (const auto& p : Text(60).Paragraphs) longText.Paragraphs.push_back(p);
+  std::unique_ptr<TCustomRichEdit> a = NewRichEdit(), b = NewRichEdit();
+  a->SetContent(shortText);
+  b->SetContent(longText);
+  ASSERT_LT(a->GetTextLength(), 4096);
+  ASSERT_GT(b->GetTextLength(), 4096);
+  const int end = a->GetTextLength();
+  TFormatRange r{&Target, &Target, Rc, Rc, {0, -1}};
+  EXPECT_EQ(a->FormatRange(false, &r), end);
+  EXPECT_GT(b->FormatRange(false, &r), end);
+  EXPECT_EQ(Drawn(*a, 0, end), Drawn(*b, 0, end));
+  EXPECT_EQ(Painted(*a, 0, end), Painted(*b, 0, end));
+  EXPECT_EQ(Painted(*a, 3, 17), Painted(*b, 3, 17));  // a range inside a line
+}
+
+// Records as pagination adds them ascend by page; any other order, or a
+// list changed by the plain list operations, still finds the last record of
+// the page.
+TEST(RtfRecords, FindPageGivesTheLastRecordOfThePage) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Pages;  // in the order added
+  };
+  const TCase cases[] = {
+      {"ascending", {1, 2, 3, 4, 5, 6, 7}},
+      {"repeated", {1, 1, 2, 2, 2, 5, 5}},
+      {"descending", {7, 6, 5, 4, 3, 2, 1}},
+      {"mixed", {3, 1, 3, 2, 1, 9, 2}},
+  };
+  for (const auto& c : cases) {
+    TPvRtfInformation info;
+    for (size_t i = 0; i < c.Pages.size(); ++i)
+      info.AddOffset({}, c.Pages[i], static_cast<int32_t>(i), static_cast<int32_t>(i + 1), 1, 1);
+    for (int page = 0; page <= 10; ++page) {
+      TPvRtfOffset* want = nullptr;
+      for (int i = 0; i < info.Count(); ++i)
+        if (info.Offsets(i)->Page == page) want = info.Offsets(i);
+      EXPECT_EQ(info.FindPage(page), want) << c.Name << " page " << page;
+    }
+  }
+
+  // Changed behind the records' back: put out of order, then in order again.
+  TPvRtfInformation info;
+  for (int page = 1; page <= 5; ++page) info.AddOffset({}, page, page, page + 1, 1, 1);
+  ASSERT_EQ(info.FindPage(2), info.Offsets(1));
+  TPvRtfOffset* moved = info.Offsets(4);  // page 5
+  info.Delete(4);
+  info.Insert(0, moved);  // 5 1 2 3 4
+  auto late = std::make_unique<TPvRtfOffset>(&info, 5, 99, 100, TRect{}, 1, 1);
+  info.Insert(2, late.get());  // 5 1 5 2 3 4: the same last record, one more
+  EXPECT_EQ(info.FindPage(5), late.get());
+  EXPECT_EQ(info.FindPage(4), info.Offsets(5));
+  info.Delete(2);
+  info.Delete(0);
+  info.Add(moved);  // 1 2 3 4 5 again
+  EXPECT_EQ(info.FindPage(5), moved);
+  EXPECT_EQ(info.FindPage(1), info.Offsets(0));
+  info.AddOffset({}, 5, 0, 1, 1, 1);
+  EXPECT_EQ(info.FindPage(5), info.Offsets(5));
+  info.Clear();
+  EXPECT_EQ(info.FindPage(5), nullptr);
+}
+
+}  // namespace
