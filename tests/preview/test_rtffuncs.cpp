@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
+#include <vector>
+
 #include "Application.h"
 #include "PainterDevice.h"
 #include "Printers.h"
@@ -265,6 +268,54 @@ TEST(ErrorBox, ClassNameErrorTwoCarriageReturnsMessage) {
                        "information",
                        "TPvRtfPreview Error...\r\rYou need to have a printer driver installed to "
                        "preview text or rich text"}));
+}
+
+// Records as pagination adds them ascend by page; any other order, or a
+// list changed by the plain list operations, still finds the last record of
+// the page.
+TEST(RtfRecords, FindPageGivesTheLastRecordOfThePage) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Pages;  // in the order added
+  };
+  const TCase cases[] = {
+      {"ascending", {1, 2, 3, 4, 5, 6, 7}},
+      {"repeated", {1, 1, 2, 2, 2, 5, 5}},
+      {"descending", {7, 6, 5, 4, 3, 2, 1}},
+      {"mixed", {3, 1, 3, 2, 1, 9, 2}},
+  };
+  for (const auto& c : cases) {
+    TPvRtfInformation info;
+    for (size_t i = 0; i < c.Pages.size(); ++i)
+      info.AddOffset({}, c.Pages[i], static_cast<int32_t>(i), static_cast<int32_t>(i + 1), 1, 1);
+    for (int page = 0; page <= 10; ++page) {
+      TPvRtfOffset* want = nullptr;
+      for (int i = 0; i < info.Count(); ++i)
+        if (info.Offsets(i)->Page == page) want = info.Offsets(i);
+      EXPECT_EQ(info.FindPage(page), want) << c.Name << " page " << page;
+    }
+  }
+
+  // Changed behind the records' back: put out of order, then in order again.
+  TPvRtfInformation info;
+  for (int page = 1; page <= 5; ++page) info.AddOffset({}, page, page, page + 1, 1, 1);
+  ASSERT_EQ(info.FindPage(2), info.Offsets(1));
+  TPvRtfOffset* moved = info.Offsets(4);  // page 5
+  info.Delete(4);
+  info.Insert(0, moved);  // 5 1 2 3 4
+  auto late = std::make_unique<TPvRtfOffset>(&info, 5, 99, 100, TRect{}, 1, 1);
+  info.Insert(2, late.get());  // 5 1 5 2 3 4: the same last record, one more
+  EXPECT_EQ(info.FindPage(5), late.get());
+  EXPECT_EQ(info.FindPage(4), info.Offsets(5));
+  info.Delete(2);
+  info.Delete(0);
+  info.Add(moved);  // 1 2 3 4 5 again
+  EXPECT_EQ(info.FindPage(5), moved);
+  EXPECT_EQ(info.FindPage(1), info.Offsets(0));
+  info.AddOffset({}, 5, 0, 1, 1, 1);
+  EXPECT_EQ(info.FindPage(5), info.Offsets(5));
+  info.Clear();
+  EXPECT_EQ(info.FindPage(5), nullptr);
 }
 
 }  // namespace
