@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LongRtf.h"
 #include "RecordingDevice.h"
 #include "RichEdit.h"
@@ -42,14 +43,6 @@ struct TResult {
 
 double Seconds(std::chrono::steady_clock::time_point From) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
-}
-
-long PeakMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
-  return -1;
 }
 
 // Letter at 600 dpi with one-inch margins: 6.5 by 9 inches of text.

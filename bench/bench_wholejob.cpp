@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ControlPeers.h"
 #include "Printers.h"
 #include "PvPreview.h"
@@ -62,14 +63,6 @@ double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   const size_t n = V.size();
   return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
-}
-
-long PeakMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
-  return -1;
 }
 
 // Pages in a PDF file as its page objects count them.
