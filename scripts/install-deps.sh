@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fontconfig
   libcups2-dev cups cups-filters poppler-utils
-  xvfb xdotool xclip
+  xvfb xdotool xclip imagemagick
 )
 
 missing=()

@@ -17,7 +17,7 @@ if [ -z "${KERFLINE_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
   echo "skipped: no test CUPS server (scripts/test.sh starts one)"
   exit 77
 fi
-for tool in lpadmin pdfinfo pdftotext pdftoppm; do
+for tool in lpadmin pdfinfo pdftotext pdftoppm import; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 source "$(dirname "$0")/x-session.sh"
