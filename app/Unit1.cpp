@@ -183,7 +183,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
-  if (Printer()->OnJobStatus) Printer()->OnJobStatus = nullptr;
+  Printer()->OnJobStatus = nullptr;
   // The engine's controls go before the widgets that show them.
   FRtfPreview.reset();
   FPreview.reset();
@@ -218,28 +218,23 @@ void TForm1::BuildPreview(QWidget* Parent) {
   p.Shadow()->SetWidth(3);
   p.SetZoomIncrement(40);
   p.SetZoomStyle(pvVariableZoom);
+  // The form's font for the band captions and plain text files.
+  TFont formFont;
+  formFont.SetName("Arial");
+  formFont.SetHeight(-16);
+  formFont.SetColor(clWindowText);
+  formFont.SetCharSet(1);  // DEFAULT_CHARSET
   for (TPvHeaderFooter* band : {p.Header(), p.Footer()})
     for (TPvHeaderFooterCaption* caption :
-         {band->CaptionLeft(), band->CaptionCenter(), band->CaptionRight()}) {
-      TFont* f = caption->Font();
-      f->SetName("Arial");
-      f->SetHeight(-16);
-      f->SetColor(clWindowText);
-      f->SetCharSet(1);  // DEFAULT_CHARSET
-      f->SetStyle(0);
-    }
+         {band->CaptionLeft(), band->CaptionCenter(), band->CaptionRight()})
+      caption->Font()->Assign(&formFont);
   p.SetBounds(0, 0, 256, 304);
 
   FRtfPreview = std::make_unique<TPvRtfPreview>(nullptr);
   rtfpreview1 = FRtfPreview.get();
   rtfpreview1->SetName("rtfpreview1");
   rtfpreview1->SetPreview(PvPreview1);
-  TFont textFileFont;
-  textFileFont.SetName("Arial");
-  textFileFont.SetHeight(-16);
-  textFileFont.SetColor(clWindowText);
-  textFileFont.SetCharSet(1);
-  rtfpreview1->SetTextFileFont(&textFileFont);
+  rtfpreview1->SetTextFileFont(&formFont);
 
   // The run's progress and its end; the program's own additions to the
   // print, so a longer job can be followed and cancelled.

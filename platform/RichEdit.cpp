@@ -305,30 +305,20 @@ int32_t TRichEdit::StreamOut(uint32_t Format, const TEditStreamCallback& Writer)
 }
 
 int32_t TRichEdit::StreamIn(uint32_t Format, const TEditStreamCallback& Reader) {
-  const std::string bytes = TRichTextBody::ReadAll(Reader);
-  if (!(Format & SFF_SELECTION)) selectAll();
-  if (Format & SF_RTF) {
-    InsertContent(ReadRtf(bytes));
-  } else {
-    QTextCursor c = textCursor();
-    c.insertText(QString::fromUtf8(bytes));
-    setTextCursor(c);
-  }
-  return static_cast<int32_t>(bytes.size());
+  QTextCursor c = textCursor();
+  const int32_t read = FBody.StreamIn(c, Format, Reader);
+  setTextCursor(c);
+  return read;
 }
 
 void TRichEdit::ReplaceSel(const std::string& Text) {
-  if (Text.rfind("{\\rtf", 0) == 0) {
-    InsertContent(ReadRtf(Text));
-    return;
-  }
   QTextCursor c = textCursor();
-  c.insertText(ToQString(Text));
+  FBody.ReplaceSel(c, Text);
   setTextCursor(c);
 }
 
 int32_t TRichEdit::GetTextLength() {
-  return document()->characterCount() - 1;
+  return FBody.TextLength();
 }
 
 int32_t TRichEdit::GetTextLengthEx(uint32_t, uint32_t) {
@@ -418,6 +408,24 @@ void TRichTextBody::Insert(QTextCursor& At, const TRichContent& Content) {
   At.removeSelectedText();
   InsertRuns(At, Content);
   At.endEditBlock();
+}
+
+int32_t TRichTextBody::StreamIn(QTextCursor& At, uint32_t Format,
+                                const TEditStreamCallback& Reader) {
+  const std::string bytes = ReadAll(Reader);
+  if (!(Format & SFF_SELECTION)) At.select(QTextCursor::Document);
+  if (Format & SF_RTF)
+    Insert(At, ReadRtf(bytes));
+  else
+    At.insertText(QString::fromUtf8(bytes));
+  return static_cast<int32_t>(bytes.size());
+}
+
+void TRichTextBody::ReplaceSel(QTextCursor& At, const std::string& Text) {
+  if (Text.rfind("{\\rtf", 0) == 0)
+    Insert(At, ReadRtf(Text));
+  else
+    At.insertText(ToQString(Text));
 }
 
 int32_t TRichTextBody::StreamOut(uint32_t Format, const TEditStreamCallback& Writer) const {
@@ -718,20 +726,9 @@ class TRichEdit final : public TCustomRichEdit {
     return FBody.StreamOut(Format, Writer);
   }
   int32_t StreamIn(uint32_t Format, const TEditStreamCallback& Reader) override {
-    const std::string bytes = TRichTextBody::ReadAll(Reader);
-    if (!(Format & SFF_SELECTION)) FCursor.select(QTextCursor::Document);
-    if (Format & SF_RTF)
-      FBody.Insert(FCursor, ReadRtf(bytes));
-    else
-      FCursor.insertText(QString::fromUtf8(bytes));
-    return static_cast<int32_t>(bytes.size());
+    return FBody.StreamIn(FCursor, Format, Reader);
   }
-  void ReplaceSel(const std::string& Text) override {
-    if (Text.rfind("{\\rtf", 0) == 0)
-      FBody.Insert(FCursor, ReadRtf(Text));
-    else
-      FCursor.insertText(ToQString(Text));
-  }
+  void ReplaceSel(const std::string& Text) override { FBody.ReplaceSel(FCursor, Text); }
   int32_t GetTextLength() override { return FBody.TextLength(); }
   int32_t GetTextLengthEx(uint32_t, uint32_t) override { return FBody.TextLength(); }
   int32_t FormatRange(bool Render, const TFormatRange* Range) override {

@@ -32,14 +32,19 @@ class TRichTextBody {
   // Replaces At's selection with Content; At ends after it.
   void Insert(QTextCursor& At, const TRichContent& Content);
   int32_t StreamOut(uint32_t Format, const TEditStreamCallback& Writer) const;
-  // Everything Reader hands over, until it reports 0 bytes or answers non-zero.
-  static std::string ReadAll(const TEditStreamCallback& Reader);
+  // EM_STREAMIN into At's selection (or, without SFF_SELECTION, the whole
+  // document); At ends after what was read.
+  int32_t StreamIn(QTextCursor& At, uint32_t Format, const TEditStreamCallback& Reader);
+  // EM_REPLACESEL at At: text starting with "{\rtf" is taken as RTF.
+  void ReplaceSel(QTextCursor& At, const std::string& Text);
   int32_t TextLength() const;
   int32_t FormatRange(bool Render, const TFormatRange* Range);
   void DropLayout();
 
  private:
   struct TLayout;
+  // Everything Reader hands over, until it reports 0 bytes or answers non-zero.
+  static std::string ReadAll(const TEditStreamCallback& Reader);
   TLayout& LayoutFor(TDevice* Target, int WidthPx);
   QTextDocument* FDoc;
   const TFont* FFont;
