@@ -23,13 +23,18 @@ for _ in $(seq 20); do
   [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local >/dev/null 2>&1 &
   xvfb=$!
-  # Ready once a client gets through.
+  # Ready once the display's lock names this server (not one of an earlier
+  # script still shutting down on the same number) and a client gets through.
+  ours() {
+    [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ] &&
+      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
+  }
   for _ in $(seq 100); do
-    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    ours && break
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill -0 "$xvfb" 2>/dev/null && ours && break
   kill "$xvfb" 2>/dev/null || true
   xvfb=
 done
