@@ -21,12 +21,14 @@ app=
 for _ in $(seq 20); do
   n=$((100 + RANDOM % 800))
   [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local >/dev/null 2>&1 &
+  # -noreset: the readiness probe below is the server's first client, and
+  # the reset that follows its leaving would refuse the program's connection.
+  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local -noreset >/dev/null 2>&1 &
   xvfb=$!
   # Ready once the display's lock names this server (not one of an earlier
   # script still shutting down on the same number) and a client gets through.
   ours() {
-    [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ] &&
+    [ "$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)" = "$xvfb" ] &&
       DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
   }
   for _ in $(seq 100); do
