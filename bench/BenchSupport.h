@@ -1,6 +1,7 @@
 // What the timed benchmark programs share.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -12,4 +13,9 @@ inline long PeakMB() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
   return -1;
+}
+
+// Seconds from From until now.
+inline double Seconds(std::chrono::steady_clock::time_point From) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
 }

@@ -41,10 +41,6 @@ struct TResult {
   bool Done = false;
 };
 
-double Seconds(std::chrono::steady_clock::time_point From) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
-}
-
 // Letter at 600 dpi with one-inch margins: 6.5 by 9 inches of text.
 constexpr int Dpi = 600;
 constexpr double TextW = 6.5, TextH = 9.0;

@@ -54,10 +54,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point From) {
-  return std::chrono::duration<double>(Clock::now() - From).count();
-}
-
 double Median(std::vector<double> V) {
   if (V.empty()) return 0;
   std::sort(V.begin(), V.end());

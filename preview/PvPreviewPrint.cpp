@@ -30,48 +30,36 @@ void TPvPreview::PrintRange(int FromPage, int ToPage) {
     const int step = FReversePrintOrder ? -1 : 1;
     const int first = FReversePrintOrder ? ToPage : FromPage;
     auto inRange = [&](int J) { return FReversePrintOrder ? J >= FromPage : J <= ToPage; };
+    // One pass over the range; false when the run ends early: pages went
+    // while messages ran, or the job was aborted.
+    auto printPass = [&] {
+      for (int j = first; inRange(j); j += step) {
+        TPvPage* page = GetPage(j);
+        if (!page) return false;
+        if (BeforePrintPage) BeforePrintPage(this, page, p->Handle());
+        if (OnPrintPage) OnPrintPage(this, page, p->Handle());
+        page->PrintTo(p);
+        if (AfterPrintPage) AfterPrintPage(this, page, p->Handle());
+        if (p->Aborted()) return false;  // a handler aborted: no further sheet
+        if (inRange(j + step)) {
+          TPvPage* next = GetPage(j + step);
+          if (!next) return false;
+          p->NewPage(next->Orientation());
+        }
+        Application::ProcessMessages();
+        if (p->Aborted()) return false;
+        if (OnPrintProgress) OnPrintProgress(this, j, ToPage - FromPage);
+      }
+      return true;
+    };
     const int passes = p->PrintCopies();
-    bool stop = false;
-    for (int pass = 0; pass < passes && !stop; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
       if (pass > 0) {  // a further copy starts on a sheet of its own
         TPvPage* again = GetPage(first);
         if (!again) break;
         p->NewPage(again->Orientation());
       }
-      for (int j = first; inRange(j);) {
-        TPvPage* page = GetPage(j);
-        if (!page) {  // pages went while messages ran
-          stop = true;
-          break;
-        }
-        if (BeforePrintPage) BeforePrintPage(this, page, p->Handle());
-        if (OnPrintPage) OnPrintPage(this, page, p->Handle());
-        page->PrintTo(p);
-        if (AfterPrintPage) AfterPrintPage(this, page, p->Handle());
-        if (p->Aborted()) {  // a handler aborted: no further sheet
-          stop = true;
-          break;
-        }
-        if (inRange(j + step)) {
-          TPvPage* next = GetPage(j + step);
-          if (!next) {
-            stop = true;
-            break;
-          }
-          p->NewPage(next->Orientation());
-        }
-        Application::ProcessMessages();
-        if (p->Aborted()) {
-          stop = true;
-          break;
-        }
-        if (OnPrintProgress) OnPrintProgress(this, j, ToPage - FromPage);
-        j += step;
-        if (inRange(j) && (j < 1 || j > NumPages())) {
-          stop = true;
-          break;
-        }
-      }
+      if (!printPass()) break;
     }
   } catch (...) {
     try {

@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <memory>
 
-#include "PainterDevice.h"
+#include "RangePainting.h"
 #include "RecordingDevice.h"
 #include "RichEdit.h"
 
@@ -122,6 +121,8 @@ class Layout : public ::testing::Test {
       if (call.Name == "TextOut") lines.push_back(call.Text);
     return lines;
   }
+  // The same range drawn by a painter at 100 dpi.
+  QImage Painted(int From, int To) { return PaintedRange(holder, target, rc, From, To); }
   TRichEdit holder;
   TRecordingDevice target{[] {
     TDeviceCaps c = TDeviceCaps::ForSurface(6600, 5100, 600);
@@ -156,14 +157,7 @@ TEST_F(Layout, RangesCoverTheTextOnceAndDrawWhatWasMeasured) {
   // The same ranges drawn by a painter show as many lines of ink as were
   // measured; the image is at 100 dpi while the layout is for 600.
   for (const auto& [from, to] : ranges) {
-    QImage img(1100, 850, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-      QPainter p(&img);
-      TPainterDevice render(&p, TDeviceCaps::ForSurface(1100, 850, 100));
-      TFormatRange r{&render, &target, rc, rc, {from, to}};
-      holder.FormatRange(true, &r);
-    }
+    const QImage img = Painted(from, to);
     if (!qEnvironmentVariableIsEmpty("KERFLINE_DUMP_DIR"))
       img.save(qEnvironmentVariable("KERFLINE_DUMP_DIR") + QString("/range-%1.png").arg(from));
     int bands = 0;
@@ -211,18 +205,8 @@ TEST_F(Layout, ARangeInsideALineDrawsOnlyItsCharacters) {
   for (const auto& l : DrawnLines(30, 700)) all += l;
   EXPECT_EQ(WithoutSpaces(all), WithoutSpaces(plain.substr(30, 670)));
 
-  auto ink = [this](int From, int To) {
-    QImage img(1100, 850, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    TPainterDevice render(&p, TDeviceCaps::ForSurface(1100, 850, 100));
-    TFormatRange r{&render, &target, rc, rc, {From, To}};
-    holder.FormatRange(true, &r);
-    p.end();
-    return img;
-  };
-  const QImage whole = ink(0, 400);
-  const QImage part = ink(4, 10);
+  const QImage whole = Painted(0, 400);
+  const QImage part = Painted(4, 10);
   int partInk = 0, left = 1100, right = -1, top = 850, bottom = -1;
   for (int y = 0; y < 850; ++y)
     for (int x = 0; x < 1100; ++x) {

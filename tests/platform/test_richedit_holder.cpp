@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
 
 #include <memory>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "Forms.h"
-#include "PainterDevice.h"
 #include "PvRtfFuncs.h"
+#include "RangePainting.h"
 #include "RecordingDevice.h"
 #include "RichEdit.h"
 
@@ -65,13 +64,7 @@ std::vector<std::string> Drawn(TCustomRichEdit& Holder, int From, int To) {
 }
 
 QImage Painted(TCustomRichEdit& Holder, int From, int To) {
-  QImage img(1100, 850, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  TPainterDevice render(&p, TDeviceCaps::ForSurface(1100, 850, 100));
-  TFormatRange r{&render, &Target, Rc, Rc, {From, To}};
-  Holder.FormatRange(true, &r);
-  return img;
+  return PaintedRange(Holder, Target, Rc, From, To);
 }
 
 std::string ReadOut(TCustomRichEdit& Holder) {
