@@ -12,9 +12,11 @@ bash scripts/install-package-deps.sh
 dir=build-pkg
 # Fortified functions, stack protector, full RELRO and immediate binding, as
 # Debian builds its own packages (CMake reads no CPPFLAGS, so they go first).
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# Build type None leaves the optimisation to these flags; no debug information,
+# since the packaged binary is stripped.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --export=sh)"
 cmake -S . -B "$dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_BUILD_TYPE=None \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
