@@ -85,10 +85,10 @@ for want in 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6printsupport6 (>=' 'libcups2
 done
 
 # One version everywhere: CMake's project, the changelog, AppStream, the manual.
-changelog_version=$(zcat "$work/root/usr/share/doc/kerfline/changelog.gz" | dpkg-parsechangelog -l- -S Version)
+changelog_version=$(zcat "$work/root/usr/share/doc/kerfline/changelog.gz" | dpkg-parsechangelog -l- -S Version || true)
 metainfo_version=$(grep -o '<release version="[^"]*"' "$work/root/usr/share/metainfo/$app_id.metainfo.xml" |
-  head -n 1 | cut -d'"' -f2)
-man_version=$(zcat "$work/root/usr/share/man/man1/kerfline.1.gz" | sed -n 's/^\.TH .*"Kerfline \([0-9.]*\)".*/\1/p')
+  head -n 1 | cut -d'"' -f2 || true)
+man_version=$(zcat "$work/root/usr/share/man/man1/kerfline.1.gz" | sed -n 's/^\.TH .*"Kerfline \([0-9.]*\)".*/\1/p' || true)
 for v in "package:$(dpkg-deb -f "$deb" Version)" "changelog:$changelog_version" \
   "metainfo:$metainfo_version" "manual:$man_version" "program:$(sed -n 's/.*Version = "\(.*\)";/\1/p' app/Branding.h)"; do
   [ "${v#*:}" = "$version" ] && pass "${v%%:*} version $version" || fail "${v%%:*} version '${v#*:}', not $version"
@@ -101,7 +101,7 @@ kept_warnings=()
 lintian --tag-display-limit 0 --info "$deb" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
-unkept=$(grep '^W: ' "$work/lintian.txt" | awk '{print $3}' | sort -u | while read -r tag; do
+unkept=$({ grep '^W: ' "$work/lintian.txt" || true; } | awk '{print $3}' | sort -u | while read -r tag; do
   [[ " ${kept_warnings[*]} " == *" $tag "* ]] || echo "$tag"
 done)
 [ -z "$unkept" ] && pass "lintian: no warnings beyond the kept ones" || fail "lintian warnings: $unkept"
