@@ -76,6 +76,15 @@ done
 file -b "$work/root/usr/bin/kerfline" | grep -q "stripped" && ! file -b "$work/root/usr/bin/kerfline" | grep -q "not stripped" &&
   pass "binary stripped" || fail "binary not stripped: $(file -b "$work/root/usr/bin/kerfline")"
 
+# The program never looks for its fonts in the tree it was built from (Qt's
+# string literals are UTF-16, hence both encodings).
+if { strings -a "$work/root/usr/bin/kerfline"; strings -a -e l "$work/root/usr/bin/kerfline"; } |
+  grep -qF "$root/"; then
+  fail "the binary names the source tree $root"
+else
+  pass "the binary names no path of the source tree"
+fi
+
 # Dependencies: the shared libraries, the CUPS client library among them, come
 # versioned from dpkg-shlibdeps; Qt's platform plugins are named by us.
 depends=$(dpkg-deb -f "$deb" Depends)
