@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 #include "QtBridge.h"
@@ -39,6 +41,32 @@ bool ServerUnreachable() {
   return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
+// The server's address of a queue's resource (Suffix such as ".ppd" added to
+// the name), escaped as a URI needs: a queue may be named "50%" or "Atelieré".
+std::string QueueUri(const std::string& Queue, const char* Suffix = "") {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s%s", Queue.c_str(), Suffix);
+  return uri;
+}
+
+std::string JobUri(int Job) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/jobs/%d", Job);
+  return uri;
+}
+
+// The resource part of a URI, still escaped.
+std::string ResourceOf(const std::string& Uri) {
+  char scheme[32], user[256], host[HTTP_MAX_HOST], resource[HTTP_MAX_URI];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_NONE, Uri.c_str(), scheme, sizeof scheme, user, sizeof user,
+                      host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+    return {};
+  return resource;
+}
+
 struct TAttributes {
   ipp_t* Response = nullptr;
   ipp_status_t Status = IPP_STATUS_OK;
@@ -47,6 +75,13 @@ struct TAttributes {
   TAttributes(const TAttributes&) = delete;
   TAttributes& operator=(const TAttributes&) = delete;
   ~TAttributes() { ippDelete(Response); }
+  // The server answered what was asked: with the attributes, or that there
+  // is no such job or queue. Anything else (no server, a broken or stalled
+  // connection, a server error) tells nothing about the job or the queue.
+  bool Answered() const {
+    return Response && (Status < IPP_STATUS_ERROR_BAD_REQUEST || NotFound());
+  }
+  bool NotFound() const { return Status == IPP_STATUS_ERROR_NOT_FOUND; }
   int Enum(const char* Name) const {
     ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ENUM) : nullptr;
     return a ? ippGetInteger(a, 0) : 0;
@@ -66,30 +101,63 @@ struct TAttributes {
   }
 };
 
-void Ask(TAttributes& Into, ipp_t* Request, const std::vector<const char*>& Wanted) {
+void Ask(TAttributes& Into, http_t* Http, ipp_t* Request, const std::vector<const char*>& Wanted) {
   ippAddStrings(Request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(Wanted.size()), nullptr, Wanted.data());
-  Into.Response = cupsDoRequest(CUPS_HTTP_DEFAULT, Request, "/");
+  Into.Response = cupsDoRequest(Http, Request, "/");
   Into.Status = cupsLastError();
   Into.Unreachable = !Into.Response && ServerUnreachable();
 }
 
-void AskPrinter(TAttributes& Into, const std::string& Queue) {
+void AskPrinter(TAttributes& Into, const std::string& Queue, http_t* Http = CUPS_HTTP_DEFAULT) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  const std::string uri = "ipp://localhost/printers/" + Queue;
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  Ask(Into, request, {"printer-state", "printer-state-message", "printer-state-reasons"});
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               QueueUri(Queue).c_str());
+  Ask(Into, Http, request, {"printer-state", "printer-state-message", "printer-state-reasons"});
 }
 
-void AskJob(TAttributes& Into, int Job) {
+void AskJob(TAttributes& Into, int Job, http_t* Http) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  const std::string uri = "ipp://localhost/jobs/" + std::to_string(Job);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-  Ask(Into, request, {"job-state", "job-state-reasons", "job-printer-state-message"});
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, JobUri(Job).c_str());
+  Ask(Into, Http, request, {"job-state", "job-state-reasons", "job-printer-state-message"});
 }
+
+// A connection of its own for following a job, whose requests give up after
+// CupsRequestMilliseconds: a stalled server then fails a request instead of
+// holding it forever. Dropped after a failure, so a late answer to a request
+// given up cannot be read as the answer to the next one.
+class TConnection {
+ public:
+  TConnection() = default;
+  TConnection(const TConnection&) = delete;
+  TConnection& operator=(const TConnection&) = delete;
+  ~TConnection() { Drop(); }
+  // Nullptr when the server cannot be reached.
+  http_t* Get() {
+    if (!FHttp) {
+      FHttp = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           CupsRequestMilliseconds, nullptr);
+      if (FHttp)
+        httpSetTimeout(
+            FHttp, CupsRequestMilliseconds / 1000.0,
+            [](http_t*, void*) { return 0; },  // give up, do not wait again
+            nullptr);
+    }
+    return FHttp;
+  }
+  void Drop() {
+    httpClose(FHttp);
+    FHttp = nullptr;
+  }
+
+ private:
+  http_t* FHttp = nullptr;
+};
 
 // Follows one submitted job on the main thread's timer until its outcome is
-// known, reporting each change.
+// known, reporting each change. Only an answer of the server changes what is
+// said: a request that failed means "not known yet", and only when no answer
+// has come for CupsJobUnknownAfterMilliseconds is the outcome said unknown.
 class TCupsJobWatch {
  public:
   TCupsJobWatch(std::string Queue, int Job, TJobReporter Report)
@@ -106,7 +174,10 @@ class TCupsJobWatch {
     const TJobStatus now = Look();
     if (now.Outcome == FLast.Outcome && now.Message == FLast.Message) return;
     FLast = now;
-    if (FLast.Final()) FTimer.stop();
+    if (FLast.Final()) {
+      FTimer.stop();
+      FHttp.Drop();
+    }
     if (FReport) FReport(FLast);
   }
 
@@ -114,22 +185,33 @@ class TCupsJobWatch {
     return {Outcome, FQueue, Message};
   }
 
-  TJobStatus Look() const {
-    TAttributes job;
-    AskJob(job, FJob);
-    if (job.Unreachable)
+  // What was said last stands until the server answers again, within bounds.
+  TJobStatus NotKnownYet() {
+    FHttp.Drop();
+    if (!FSilent.isValid()) FSilent.start();
+    if (FSilent.elapsed() >= CupsJobUnknownAfterMilliseconds)
       return Say(joNoServer, "The print server stopped answering; whether the job on " + FQueue +
                                  " printed is not known.");
-    TAttributes printer;
-    AskPrinter(printer, FQueue);
-    const bool queueGone = printer.Status == IPP_STATUS_ERROR_NOT_FOUND;
-    const int state = job.Response ? job.Enum("job-state") : 0;
+    return FLast;
+  }
+
+  TJobStatus Look() {
+    http_t* http = FHttp.Get();
+    if (!http) return NotKnownYet();
+    TAttributes job;
+    AskJob(job, FJob, http);
+    if (!job.Answered()) return NotKnownYet();
+    const int state = job.NotFound() ? 0 : job.Enum("job-state");
     if (state == IPP_JSTATE_COMPLETED) return Say(joPrinted, "Printed on " + FQueue + ".");
-    if (queueGone)
+    TAttributes printer;
+    AskPrinter(printer, FQueue, http);
+    if (!printer.Answered()) return NotKnownYet();
+    FSilent.invalidate();
+    if (printer.NotFound())
       return Say(joQueueGone, "The printer " + FQueue + " was removed; the job was not printed.");
     std::string why = job.Text("job-printer-state-message");
     if (why.empty()) why = printer.Text("printer-state-message");
-    if (!job.Response)
+    if (job.NotFound())
       return Say(joFailed, "The job on " + FQueue + " was removed before it printed.");
     if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED)
       return Say(joFailed, "Printing on " + FQueue + " failed: " +
@@ -155,6 +237,8 @@ class TCupsJobWatch {
   int FJob;
   TJobReporter FReport;
   TJobStatus FLast;
+  TConnection FHttp;
+  QElapsedTimer FSilent;  // since the first request that got no answer
   QTimer FTimer;
 };
 
@@ -251,12 +335,13 @@ class TCupsPrinterDriver : public TPrinterDriver {
     const std::string file = FromQString(tmp.fileName());
     tmp.close();
     try {
-      auto pdf =
-          StartPdfJob(file, Title, Mode, *this,
-                      [this, Title, Mode](const std::string& Pdf, const TJobReporter& Report) {
-                        const int job = Submit(FName, Title, Mode, FDefaults.dmFields, Pdf);
-                        Follow(job, Report);
-                      });
+      auto pdf = StartPdfJob(file, Title, Mode, *this,
+                             [this, Title, Mode, Chosen = DialogOptions](
+                                 const std::string& Pdf, const TJobReporter& Report) {
+                               const int job =
+                                   Submit(FName, Title, Mode, FDefaults.dmFields, Chosen, Pdf);
+                               Follow(job, Report);
+                             });
       return std::make_unique<TCupsJob>(std::move(pdf), file);
     } catch (...) {
       QFile::remove(ToQString(file));
@@ -271,10 +356,10 @@ class TCupsPrinterDriver : public TPrinterDriver {
   }
 
   static int Submit(const std::string& Queue, const std::string& Title, const TDevMode& Mode,
-                    uint32_t Fields, const std::string& Pdf) {
+                    uint32_t Fields, const TJobOptions& Chosen, const std::string& Pdf) {
     cups_option_t* options = nullptr;
     int count = 0;
-    for (const auto& [name, value] : CupsJobOptions(Mode, Fields))
+    for (const auto& [name, value] : CupsJobOptions(Mode, Fields, Chosen))
       count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
     const int job =
         cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), Pdf.c_str(),
@@ -294,15 +379,24 @@ class TCupsPrinterDriver : public TPrinterDriver {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& Mode,
-                                                                uint32_t Fields) {
-  std::vector<std::pair<std::string, std::string>> o;
+TJobOptions CupsJobOptions(const TDevMode& Mode, uint32_t Fields, const TJobOptions& Chosen) {
+  TJobOptions o;
   o.emplace_back("copies", std::to_string(std::max<int>(1, Mode.dmCopies)));
   o.emplace_back("media", PwgMedia(Mode.dmPaperSize));
   // Each page of the PDF already has its own orientation; portrait asks
   // CUPS to take the pages as they are instead of turning them again.
   o.emplace_back("orientation-requested", "3");
   o.emplace_back("print-scaling", "none");
+  // A queue's defaults could still shrink, tile or mirror the pages: a
+  // pattern prints one page a sheet, as drawn, unless the user chose otherwise.
+  const auto chosen = [&Chosen](const std::string& Name) {
+    return std::any_of(Chosen.begin(), Chosen.end(),
+                       [&](const auto& C) { return C.first == Name; });
+  };
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"number-up", "1"},
+                                    {"mirror", "false"},
+                                    {"fit-to-page", "false"}})
+    if (!chosen(name)) o.emplace_back(name, value);
   o.emplace_back("print-color-mode",
                  (Fields & DM_COLOR) && Mode.dmColor == DMCOLOR_COLOR ? "color" : "monochrome");
   if (Fields & DM_DUPLEX)
@@ -313,6 +407,7 @@ std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& 
     o.emplace_back("print-quality", Mode.dmPrintQuality == DMRES_HIGH     ? "5"
                                     : Mode.dmPrintQuality == DMRES_MEDIUM ? "4"
                                                                           : "3");
+  o.insert(o.end(), Chosen.begin(), Chosen.end());
   return o;
 }
 
@@ -324,7 +419,7 @@ TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
   QTemporaryFile ppd(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
   if (ppd.open()) {
     ppd.close();
-    const std::string resource = "/printers/" + Queue + ".ppd";
+    const std::string resource = ResourceOf(QueueUri(Queue, ".ppd"));
     const std::string name = FromQString(ppd.fileName());
     if (cupsGetFile(http, resource.c_str(), name.c_str()) == HTTP_STATUS_OK) {
       QFile f(ppd.fileName());

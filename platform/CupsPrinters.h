@@ -26,11 +26,16 @@ TLandscapeTurn CupsLandscapeTurn(const std::string& Queue);
 
 // How often a job handed to CUPS is looked at until its outcome is known.
 inline int CupsJobPollMilliseconds = 500;
+// How long one look at a job waits for the server's answer.
+inline int CupsRequestMilliseconds = 5000;
+// How long a job is followed without an answer of the server before its
+// outcome is said to be unknown.
+inline int CupsJobUnknownAfterMilliseconds = 30000;
 
 // The IPP job attributes for a device mode on a printer that supports the
-// fields in Fields.
-std::vector<std::pair<std::string, std::string>> CupsJobOptions(const TDevMode& Mode,
-                                                                uint32_t Fields);
+// fields in Fields, with the options the user chose in the print dialog
+// (Chosen) in place of the ones that otherwise keep the pattern at its size.
+TJobOptions CupsJobOptions(const TDevMode& Mode, uint32_t Fields, const TJobOptions& Chosen = {});
 
 // Called with the finished PDF file and the job's reporter.
 using TPdfJobDone = std::function<void(const std::string& File, const TJobReporter& Report)>;

@@ -1,13 +1,18 @@
 #include "Printers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 #include "CupsPrinters.h"
@@ -147,20 +152,39 @@ QPageLayout LayoutFor(const TDevMode& Mode) {
   return layout;
 }
 
+// The user's words for a PDF file that could not be written.
+std::string NotWritten(const QFileDevice& File, const QString& Name) {
+  std::string reason = "the disk is full";
+  if (File.error() != QFileDevice::ResourceError) {
+    QString said = File.errorString();
+    if (said.isEmpty() || File.error() == QFileDevice::NoError) said = "it could not be completed";
+    if (said.size() > 1 && said.at(1).isLower()) said[0] = said.at(0).toLower();
+    reason = FromQString(said);
+  }
+  return FormatMessage(PlatformMessages::PatternNotWritten, reason,
+                       FromQString(QDir::toNativeSeparators(Name)));
+}
+
 // Pages drawn with Qt into a PDF file at the printer's resolution; each page
 // takes the size and orientation of the device mode in force when it starts.
+// The file is written beside its name and takes the name only when every
+// byte of it is on the disk, so a failed or dropped job leaves no half file.
 class TPdfJobDevice : public TPainterDevice {
  public:
   struct TSurface {
+    QString Name;
+    QSaveFile File;
     QPdfWriter Writer;
     QPainter Painter;
-    TSurface(const QString& File, const QString& Title, const TDevMode& Mode, int Dpi)
-        : Writer(File) {
+    TSurface(const QString& AName, const QString& Title, const TDevMode& Mode, int Dpi)
+        : Name(AName), File(AName), Writer(&File) {
+      if (!File.open(QIODevice::WriteOnly)) throw EPrinter(NotWritten(File, Name));
       Writer.setResolution(Dpi);
       Writer.setTitle(Title);
       Writer.setCreator("Kerfline Pattern Printer");
       Writer.setPageLayout(LayoutFor(Mode));
-      if (!Painter.begin(&Writer)) throw EPrinter(FormatMessage(PlatformMessages::CannotWriteFile, FromQString(File)));
+      if (!Painter.begin(&Writer))
+        throw EPrinter(FormatMessage(PlatformMessages::CannotWriteFile, FromQString(Name)));
     }
   };
   TPdfJobDevice(std::unique_ptr<TSurface> S, const TDeviceCaps& Caps,
@@ -168,7 +192,7 @@ class TPdfJobDevice : public TPainterDevice {
       : TPainterDevice(&S->Painter, Caps), FSurface(std::move(S)), FCapsOf(std::move(CapsOf)) {
     SetDeviceOffset(Caps.PhysicalOffsetX, Caps.PhysicalOffsetY);
   }
-  ~TPdfJobDevice() override { Close(); }
+  ~TPdfJobDevice() override { Drop(); }
 
   int StartPage() override {
     if (FPages++ > 0) FSurface->Writer.newPage();
@@ -182,17 +206,42 @@ class TPdfJobDevice : public TPainterDevice {
     SetDeviceOffset(FCaps.PhysicalOffsetX, FCaps.PhysicalOffsetY);
     return true;
   }
-  void Close() {
-    if (FSurface && FSurface->Painter.isActive()) {
+  // Ends the document and puts the file under its name, checked to the last
+  // byte; fails with the reason when any write, the flush or the rename did.
+  void Commit() {
+    if (FEnded) return;
+    End();
+    QSaveFile& file = FSurface->File;
+    const qint64 written = file.pos();
+    if (file.error() != QFileDevice::NoError || !file.commit())
+      throw EPrinter(NotWritten(file, FSurface->Name));
+    const qint64 onDisk = QFileInfo(FSurface->Name).size();
+    if (written <= 0 || onDisk != written)
+      throw EPrinter(FormatMessage(PlatformMessages::PatternNotWritten,
+                                   "only " + std::to_string(std::max<qint64>(onDisk, 0)) +
+                                       " of its " + std::to_string(written) +
+                                       " bytes reached the disk",
+                                   FromQString(QDir::toNativeSeparators(FSurface->Name))));
+  }
+  // Ends the document and leaves nothing under its name.
+  void Drop() {
+    if (FEnded) return;
+    End();
+    FSurface->File.cancelWriting();
+  }
+
+ private:
+  void End() {
+    FEnded = true;
+    if (FSurface->Painter.isActive()) {
       Finish();
       FSurface->Painter.end();
     }
   }
-
- private:
   std::unique_ptr<TSurface> FSurface;
   std::function<TDeviceCaps(const TDevMode&)> FCapsOf;
   int FPages = 0;
+  bool FEnded = false;
 };
 
 class TPdfJob : public TPrintJob {
@@ -210,13 +259,10 @@ class TPdfJob : public TPrintJob {
   }
   TDevice* Device() override { return FDevice.get(); }
   void EndDoc() override {
-    FDevice->Close();
+    FDevice->Commit();  // a file that is not whole goes nowhere
     FOnDone(FFile, Report);
   }
-  void Abort() override {
-    FDevice->Close();
-    QFile::remove(ToQString(FFile));
-  }
+  void Abort() override { FDevice->Drop(); }
 
  private:
   std::string FFile;
@@ -283,7 +329,49 @@ void TPrinter::LoadSystemPrinters() {
     drivers.push_back(std::move(queue.Driver));
   }
   SetDrivers(std::move(drivers));
+  FSystem = true;
   FIndex = FDrivers.empty() ? -1 : defaultIndex;
+  SayNoServer();
+}
+
+void TPrinter::RefreshSystemPrinters() {
+  if (!FSystem || FPrinting) return;
+  const std::string current = FIndex >= 0 ? FDrivers[static_cast<size_t>(FIndex)]->Name() : "";
+  bool server = true;
+  std::vector<TCupsQueue> queues = CupsQueues(&server);
+  if (!server && !FNoServerSaid) FNoServerNotice = true;
+  std::vector<std::unique_ptr<TPrinterDriver>> drivers;
+  std::vector<std::unique_ptr<TDevMode>> modes;
+  // The one that is still installed keeps its driver (and the jobs it
+  // follows) and its device mode, at the same address.
+  auto take = [&](std::unique_ptr<TPrinterDriver> Fresh) {
+    const std::string name = Fresh->Name();
+    for (size_t i = 0; i < FDrivers.size(); ++i)
+      if (FDrivers[i] && FDrivers[i]->Name() == name) {
+        drivers.push_back(std::move(FDrivers[i]));
+        modes.push_back(std::move(FModes[i]));
+        return;
+      }
+    modes.push_back(std::make_unique<TDevMode>(Fresh->DefaultDevMode()));
+    drivers.push_back(std::move(Fresh));
+  };
+  take(std::make_unique<TPdfPrinterDriver>());
+  int defaultIndex = 0;
+  for (auto& queue : queues) {
+    if (queue.IsDefault) defaultIndex = static_cast<int>(drivers.size());
+    take(std::move(queue.Driver));
+  }
+  for (size_t i = 0; i < FDrivers.size(); ++i)
+    if (FDrivers[i]) {
+      FRetired.push_back(std::move(FDrivers[i]));
+      FRetiredModes.push_back(std::move(FModes[i]));
+    }
+  FDrivers = std::move(drivers);
+  FModes = std::move(modes);
+  FInfo.reset();
+  FIndex = defaultIndex;
+  for (size_t i = 0; i < FDrivers.size(); ++i)
+    if (FDrivers[i]->Name() == current) FIndex = static_cast<int>(i);
   SayNoServer();
 }
 
@@ -303,6 +391,7 @@ void TPrinter::ReportJobStatus(const TJobStatus& Status) {
 void TPrinter::SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers) {
   CheckNotPrinting();
   FLoaded = true;
+  FSystem = false;
   FInfo.reset();
   FDrivers = std::move(Drivers);
   FModes.clear();
@@ -332,8 +421,11 @@ void TPrinter::SetPrinterIndex(int Index) {
   if (Index < -1 || Index >= static_cast<int>(FDrivers.size()))
     throw EPrinter(PlatformMessages::PrinterNotValid);
   FIndex = Index;
-  if (Index >= 0)
-    *FModes[static_cast<size_t>(Index)] = FDrivers[static_cast<size_t>(Index)]->DefaultDevMode();
+  if (Index >= 0) {
+    TPrinterDriver& d = *FDrivers[static_cast<size_t>(Index)];
+    *FModes[static_cast<size_t>(Index)] = d.DefaultDevMode();
+    d.DialogOptions.clear();
+  }
   FInfo.reset();
 }
 
@@ -372,6 +464,7 @@ void TPrinter::SetPrinter(const std::string& Device, const TDevMode* DevMode) {
     if (DevMode != &mode) mode = *DevMode;
   } else {
     mode = FDrivers[static_cast<size_t>(found)]->DefaultDevMode();
+    FDrivers[static_cast<size_t>(found)]->DialogOptions.clear();
   }
 }
 
@@ -514,8 +607,35 @@ QPageSize PageSizeOf(int16_t Code) {
   }
 }
 
+namespace {
+
+// The job options Qt's print dialog keeps for CUPS, as name and value pairs
+// (a property of the print engine that Qt's own dialog and engine share).
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// What the user chose in the dialog among the options that would otherwise
+// be set to keep the pattern at its size.
+TJobOptions ChosenSizeOptions(QPrinter& Printer) {
+  TJobOptions chosen;
+  const QStringList pairs = Printer.printEngine()->property(CupsOptionsKey).toStringList();
+  for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+    if (QStringList{"number-up", "number-up-layout", "mirror", "fit-to-page"}.contains(pairs[i]))
+      chosen.emplace_back(FromQString(pairs[i]), FromQString(pairs[i + 1]));
+  return chosen;
+}
+
+bool Installed(TPrinter& Printer, const std::string& Name) {
+  const auto names = Printer.Printers();
+  return std::find(names.begin(), names.end(), Name) != names.end();
+}
+
+}  // namespace
+
 bool TPrintDialog::Execute() {
   TPrinter& printer = *Printer();
+  // The dialog lists the queues as they are now: one added since the
+  // program started can be chosen and printed to.
+  printer.RefreshSystemPrinters();
   if (Runner) return Runner(printer);
 
   std::string device, driver, port;
@@ -543,6 +663,7 @@ bool TPrintDialog::Execute() {
   TDevMode chosen = *mode;
   const std::string name =
       chosenFile ? std::string(TPdfPrinterDriver::PrinterName) : FromQString(qp.printerName());
+  if (!Installed(printer, name)) printer.RefreshSystemPrinters();  // added while it was open
   if (name != device) {
     printer.SetPrinter(name, nullptr);
     printer.GetPrinter(device, driver, port, mode);
@@ -558,6 +679,7 @@ bool TPrintDialog::Execute() {
                     : qp.duplex() == QPrinter::DuplexShortSide ? DMDUP_HORIZONTAL
                                                                : DMDUP_SIMPLEX;
   printer.SetPrinter(name, &chosen);
+  printer.Driver()->DialogOptions = chosenFile ? TJobOptions() : ChosenSizeOptions(qp);
   if (chosenFile)
     if (auto* pdf = dynamic_cast<TPdfPrinterDriver*>(printer.Driver()))
       pdf->OutputFile = FromQString(qp.outputFileName());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Device.h"
@@ -35,6 +36,9 @@ struct TJobStatus {
 
 using TJobReporter = std::function<void(const TJobStatus&)>;
 
+// Print-system options of a job, as name and value (e.g. "number-up", "2").
+using TJobOptions = std::vector<std::pair<std::string, std::string>>;
+
 // One open job of a driver. Its device has the first page started.
 class TPrintJob : public TObject {
  public:
@@ -58,6 +62,9 @@ class TPrinterDriver : public TObject {
   // Resolution, sheet and printable area for a device mode.
   virtual TDeviceCaps Caps(const TDevMode& Mode) const = 0;
   virtual std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) = 0;
+  // What the user chose in the print dialog beyond the device mode, for the
+  // next jobs; dropped when the driver's defaults are taken again.
+  TJobOptions DialogOptions;
 };
 
 // Sheet sizes of the device-mode paper codes, in inches (portrait).
@@ -169,6 +176,11 @@ class TPrinter : public TObject {
   void SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers);
   // The PDF printer and the CUPS queues (the CUPS default, if any, current).
   void LoadSystemPrinters();
+  // Reads the CUPS queues again when the installed printers are the
+  // system's: queues added since are there, removed ones gone. Printers
+  // still installed keep their driver and device mode, and the current one
+  // stays current.
+  void RefreshSystemPrinters();
 
   // What became of each job handed over, reported on the main thread while
   // the program runs on: sent, waiting, printed, failed... Without a print
@@ -185,6 +197,12 @@ class TPrinter : public TObject {
 
   std::vector<std::unique_ptr<TPrinterDriver>> FDrivers;
   bool FLoaded = false;
+  bool FSystem = false;  // FDrivers are the system's printers
+  // Printers a refresh found gone, with their device modes: kept while the
+  // program runs, so a job they follow still reports and a handle to their
+  // device mode stays good.
+  std::vector<std::unique_ptr<TPrinterDriver>> FRetired;
+  std::vector<std::unique_ptr<TDevMode>> FRetiredModes;
   int FIndex = -1;
   // One device-mode record per installed printer, kept at one address so
   // that handles to it stay good; a new choice is assigned in place.

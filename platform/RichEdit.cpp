@@ -38,8 +38,8 @@ struct TRichTextBody::TLayout {
     QList<QTextLayout::FormatRange> Formats;  // in order, relative to Text
     QFont Font;                               // for a line without characters
     Qt::Alignment Align = Qt::AlignLeft;
-    int Start = 0;  // position of its first character in the whole text
-    size_t FirstLine = 0;  // its first line in Lines
+    int Start = 0;                        // position of its first character in the whole text
+    size_t FirstLine = 0;                 // its first line in Lines
     std::unique_ptr<QTextLayout> Shaped;  // its lines as measured, when kept
   };
   std::vector<TPara> Paras;
@@ -117,8 +117,9 @@ template <class TPara>
 void SetUpPiece(QTextLayout& Tl, const TPara& Para, int From, int To) {
   Tl.setText(Para.Text.mid(From, To - From));
   QList<QTextLayout::FormatRange> formats;
-  auto it = std::upper_bound(Para.Formats.begin(), Para.Formats.end(), From,
-                             [](int pos, const QTextLayout::FormatRange& f) { return pos < f.start; });
+  auto it =
+      std::upper_bound(Para.Formats.begin(), Para.Formats.end(), From,
+                       [](int pos, const QTextLayout::FormatRange& f) { return pos < f.start; });
   if (it != Para.Formats.begin()) --it;
   for (; it != Para.Formats.end() && it->start < To; ++it) {
     const int a = std::max(it->start, From), b = std::min(it->start + it->length, To);
@@ -234,6 +235,35 @@ void TRichEdit::SetFocus() {
   setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// A line or paragraph break of any kind (CR LF is one).
+bool IsBreak(char32_t C) {
+  return C == '\n' || C == '\r' || C == 0x85 || C == QChar::LineSeparator ||
+         C == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+QString TRichEdit::Admitted(const QString& Text) const {
+  QString out;
+  out.reserve(Text.size());
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const QChar c = Text.at(i);
+    if (!FWantReturns && IsBreak(c.unicode())) {
+      // A one-line editor keeps the text on its line.
+      if (!(c == '\r' && i + 1 < Text.size() && Text.at(i + 1) == '\n')) out += ' ';
+    } else if (c == '\t') {
+      out += FWantTabs ? c : QChar(' ');
+    } else if (c.category() != QChar::Other_Control || (FWantReturns && IsBreak(c.unicode()))) {
+      out += c;
+    }
+    // Other control characters (NUL, vertical tab...) have no glyph: they
+    // would show as boxes in the editor and vanish on paper.
+  }
+  return out;
+}
+
 void TRichEdit::keyPressEvent(QKeyEvent* Event) {
   if (!FWantReturns && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)) {
     Event->ignore();  // left to the window (e.g. a default button)
@@ -249,20 +279,39 @@ void TRichEdit::keyPressEvent(QKeyEvent* Event) {
   const QString typed = Event->text();
   const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                          !(Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-  if (printable && typed.size() > Room()) {
-    Event->accept();
-    if (OnMaxText) OnMaxText(this);
-    return;
+  if (printable) {
+    // A typed line or paragraph separator counts as printable to Qt and
+    // would break the line: what is typed goes in as a paste would.
+    const QString admitted = Admitted(typed);
+    if (admitted.size() > Room()) {
+      Event->accept();
+      if (OnMaxText) OnMaxText(this);
+      return;
+    }
+    if (admitted != typed) {
+      Event->accept();
+      if (!admitted.isEmpty()) textCursor().insertText(admitted);
+      return;
+    }
   }
   QTextEdit::keyPressEvent(Event);
 }
 
+void TRichEdit::inputMethodEvent(QInputMethodEvent* Event) {
+  const QString admitted = Admitted(Event->commitString());
+  if (admitted == Event->commitString()) {
+    QTextEdit::inputMethodEvent(Event);
+    return;
+  }
+  QInputMethodEvent kept(Event->preeditString(), Event->attributes());
+  kept.setCommitString(admitted, Event->replacementStart(), Event->replacementLength());
+  QTextEdit::inputMethodEvent(&kept);
+  Event->accept();
+}
+
 void TRichEdit::insertFromMimeData(const QMimeData* Source) {
   if ((!FWantReturns || FPlainText || FMaxLength > 0) && Source->hasText()) {
-    QString text = Source->text();
-    // A one-line editor keeps pasted text on its line.
-    if (!FWantReturns) text.replace("\r\n", " ").replace('\n', ' ').replace('\r', ' ');
-    if (!FWantTabs) text.replace('\t', ' ');
+    QString text = Admitted(Source->text());
     const int room = Room();
     const bool cut = text.size() > room;
     if (cut) {
@@ -451,7 +500,7 @@ std::string TRichTextBody::ReadAll(const TEditStreamCallback& Reader) {
     const int32_t answer = Reader(buffer, sizeof buffer, done);
     if (done > 0)
       bytes.append(reinterpret_cast<char*>(buffer),
-                  static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
+                   static_cast<size_t>(std::min<int32_t>(done, sizeof buffer)));
     if (answer != 0 || done <= 0) break;
   }
   return bytes;
@@ -495,9 +544,8 @@ TRichTextBody::TLayout& TRichTextBody::LayoutFor(TDevice* Target, int WidthPx) {
   auto printedOf = [&](int index) -> const QTextCharFormat& {
     auto it = printed.find(index);
     if (it != printed.end()) return it->second;
-    QTextCharFormat cf = index >= 0 && index < allFormats.size()
-                             ? allFormats[index].toCharFormat()
-                             : QTextCharFormat();
+    QTextCharFormat cf = index >= 0 && index < allFormats.size() ? allFormats[index].toCharFormat()
+                                                                 : QTextCharFormat();
     if (!cf.hasProperty(QTextFormat::FontPointSize) && cf.hasProperty(QTextFormat::FontPixelSize)) {
       cf.setFontPointSize(cf.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96);
       cf.clearProperty(QTextFormat::FontPixelSize);
@@ -512,8 +560,8 @@ TRichTextBody::TLayout& TRichTextBody::LayoutFor(TDevice* Target, int WidthPx) {
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
     TLayout::TPara para;
     const QTextBlockFormat bf = b.blockFormat();
-    para.Align = ToQtAlignment(
-        FromQtAlignment(bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign));
+    para.Align = ToQtAlignment(FromQtAlignment(
+        bf.hasProperty(QTextFormat::BlockAlignment) ? bf.alignment() : defaultAlign));
     para.Start = pos;
     para.Text = b.text();
     int at = 0;  // a block's fragments follow each other
@@ -644,9 +692,9 @@ int32_t TRichTextBody::FormatRange(bool Render, const TFormatRange* Range) {
         // characters: the line clipped to their extent.
         const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
         p->save();
-        p->setClipRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1),
-                              static_cast<qreal>(l.Height) / 64),
-                       Qt::IntersectClip);
+        p->setClipRect(
+            QRectF(std::min(x1, x2), y, std::abs(x2 - x1), static_cast<qreal>(l.Height) / 64),
+            Qt::IntersectClip);
         line.draw(p, QPointF(0, y));
         p->restore();
       }
@@ -660,8 +708,10 @@ int32_t TRichTextBody::FormatRange(bool Render, const TFormatRange* Range) {
   };
   const qreal width = std::max(1, layout.WidthPx);
   for (size_t i = first; i < end;) {
-    const auto pit = std::upper_bound(layout.Paras.begin(), layout.Paras.end(), lines[i].Start,
-                                      [](int cp, const TLayout::TPara& pp) { return cp < pp.Start; }) - 1;
+    const auto pit =
+        std::upper_bound(layout.Paras.begin(), layout.Paras.end(), lines[i].Start,
+                         [](int cp, const TLayout::TPara& pp) { return cp < pp.Start; }) -
+        1;
     const TLayout::TPara& para = *pit;
     const int paraEnd = para.Start + static_cast<int>(para.Text.size());
     size_t last = i;  // the paragraph's last line on this page

@@ -70,6 +70,7 @@ inline constexpr const char* PrinterNotValid = "Printer selected is not valid";
 inline constexpr const char* NoPrintFile = "No file to print to";
 inline constexpr const char* CannotWriteFile = "Cannot write %s";
 inline constexpr const char* CannotCreateJobFile = "Cannot create a file for the print job";
+inline constexpr const char* PatternNotWritten = "The pattern could not be written: %s (%s)";
 inline constexpr const char* PrintingFailed = "Printing to %s failed: %s";
 inline constexpr const char* BitmapHasNoSize = "Bitmap has no size";
 inline constexpr const char* JpegError = "JPEG error #53";

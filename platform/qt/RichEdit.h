@@ -107,9 +107,14 @@ class TRichEdit : public QTextEdit, public TCustomRichEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
+  void inputMethodEvent(QInputMethodEvent* Event) override;
   void insertFromMimeData(const QMimeData* Source) override;
 
  private:
+  // What the editor takes of typed or pasted text: without WantReturns every
+  // line or paragraph break is a space (CR LF one); without WantTabs a tab
+  // is a space; other control characters are dropped.
+  QString Admitted(const QString& Text) const;
   void ApplyFont();
   // Room left for new text when the selection is replaced.
   int Room() const;

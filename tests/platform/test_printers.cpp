@@ -29,6 +29,9 @@ TEST(CupsJobOptions, DeviceModeBecomesJobAttributes) {
                                  {"media", "iso_a4_210x297mm"},
                                  {"orientation-requested", "3"},  // pages carry their own
                                  {"print-scaling", "none"},
+                                 {"number-up", "1"},  // whatever the queue's defaults
+                                 {"mirror", "false"},
+                                 {"fit-to-page", "false"},
                                  {"print-color-mode", "color"},
                                  {"sides", "two-sided-long-edge"},
                                  {"print-quality", "5"}}));
@@ -44,6 +47,35 @@ TEST(CupsJobOptions, DeviceModeBecomesJobAttributes) {
   EXPECT_EQ(other.at("sides"), "two-sided-short-edge");
   EXPECT_EQ(other.at("print-quality"), "3");
   EXPECT_EQ(other.at("media"), "na_letter_8.5x11in");
+}
+
+TEST(CupsJobOptions, WhatTheUserChoseInTheDialogStandsInPlaceOfTheKeepers) {
+  struct TCase {
+    TJobOptions Chosen;
+    std::map<std::string, std::string> Expected;  // of the options that set the size
+  };
+  const TCase cases[] = {
+      {{}, {{"number-up", "1"}, {"mirror", "false"}, {"fit-to-page", "false"}}},
+      {{{"number-up", "2"}, {"number-up-layout", "lrtb"}},
+       {{"number-up", "2"},
+        {"number-up-layout", "lrtb"},
+        {"mirror", "false"},
+        {"fit-to-page", "false"}}},
+      {{{"mirror", "true"}, {"fit-to-page", "true"}},
+       {{"number-up", "1"}, {"mirror", "true"}, {"fit-to-page", "true"}}},
+  };
+  for (const TCase& c : cases) {
+    const TJobOptions all = CupsJobOptions(TDevMode(), DM_ORIENTATION, c.Chosen);
+    std::map<std::string, std::string> sizing;
+    for (const auto& [k, v] : all) {
+      if (k == "number-up" || k == "number-up-layout" || k == "mirror" || k == "fit-to-page") {
+        EXPECT_EQ(sizing.count(k), 0u) << k << " sent twice";
+        sizing[k] = v;
+      }
+    }
+    EXPECT_EQ(sizing, c.Expected) << c.Chosen.size();
+    EXPECT_EQ(Options(TDevMode(), DM_ORIENTATION).at("print-scaling"), "none");
+  }
 }
 
 TEST(SheetCaps, LandscapeTurnsSheetAndEdges) {
