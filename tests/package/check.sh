@@ -107,7 +107,9 @@ done
 # No errors. Warnings we keep (any other fails):
 #   none so far.
 kept_warnings=()
-lintian --tag-display-limit 0 --info "$deb" >"$work/lintian.txt" 2>&1 || true
+# Tags are judged below; a non-zero exit means lintian itself did not run through.
+lintian --fail-on none --tag-display-limit 0 --info "$deb" >"$work/lintian.txt" 2>&1 &&
+  pass "lintian ran" || fail "lintian did not run through"
 cat "$work/lintian.txt"
 if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 unkept=$({ grep '^W: ' "$work/lintian.txt" || true; } | awk '{print $3}' | sort -u | while read -r tag; do
