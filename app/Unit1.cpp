@@ -5,14 +5,18 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "Application.h"
@@ -21,6 +25,7 @@
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
 #include "Icons.h"
+#include "PatternSheets.h"
 #include "Placement.h"
 #include "QtBridge.h"
 #include "Unit2.h"
@@ -125,7 +130,13 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   middle->addWidget(RichEdit1, 1);
 
   BuildPreview(central);
-  middle->addWidget(FPreviewPane);
+  auto* paneColumn = new QVBoxLayout;
+  paneColumn->setContentsMargins(0, 0, 0, 0);
+  paneColumn->setSpacing(0);
+  paneColumn->addWidget(FPreviewPane, 1);
+  BuildSheetBar(central);
+  paneColumn->addWidget(SheetBar);
+  middle->addLayout(paneColumn);
 
   Panel2 = new QFrame(central);
   Panel2->setObjectName("Panel2");
@@ -179,6 +190,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   FocusRing = new TFocusRing(this);
   RichEdit1->setFocus();
   PatternFontApplied();
+  FPreviewPane->installEventFilter(this);  // PgUp/PgDn/Home/End and the wheel turn sheets
+  SetLengthUnit(QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
+                                                                      : Pattern::luInches);
 }
 
 TForm1::~TForm1() {
@@ -288,6 +302,40 @@ void TForm1::BuildToolBar() {
   Label1->move(426, 11);
   Label1->setMinimumWidth(40);
   Label1->setAccessibleDescription("Pattern size in points");
+
+  SizeInfo = new QLabel(Panel1);
+  SizeInfo->setObjectName("SizeInfo");
+  SizeInfo->setAccessibleDescription("The pattern's real size and the sheets it prints on");
+  SizeInfo->setGeometry(480, 11, 300, 20);
+}
+
+void TForm1::BuildSheetBar(QWidget* Parent) {
+  SheetBar = new QWidget(Parent);
+  SheetBar->setObjectName("SheetBar");
+  SheetBar->setFixedWidth(256);
+  auto* row = new QHBoxLayout(SheetBar);
+  row->setContentsMargins(4, 2, 4, 2);
+  PrevSheet = new QToolButton(SheetBar);
+  PrevSheet->setObjectName("PrevSheet");
+  PrevSheet->setArrowType(Qt::LeftArrow);
+  PrevSheet->setToolTip("Previous sheet (Page Up)");
+  PrevSheet->setAccessibleName("Previous sheet");
+  NextSheet = new QToolButton(SheetBar);
+  NextSheet->setObjectName("NextSheet");
+  NextSheet->setArrowType(Qt::RightArrow);
+  NextSheet->setToolTip("Next sheet (Page Down)");
+  NextSheet->setAccessibleName("Next sheet");
+  SheetInfo = new QLabel(SheetBar);
+  SheetInfo->setObjectName("SheetInfo");
+  SheetInfo->setAlignment(Qt::AlignCenter);
+  row->addWidget(PrevSheet);
+  row->addWidget(SheetInfo, 1);
+  row->addWidget(NextSheet);
+  connect(PrevSheet, &QToolButton::clicked, this,
+          Application::Guarded([this] { ShowSheet(PvPreview1->CurrentPage() - 1); }));
+  connect(NextSheet, &QToolButton::clicked, this,
+          Application::Guarded([this] { ShowSheet(PvPreview1->CurrentPage() + 1); }));
+  SheetBar->hide();
 }
 
 void TForm1::BuildStatusStrip() {
@@ -354,6 +402,26 @@ void TForm1::BuildMenu() {
   connect(Kerfline021, &QAction::triggered, this, Application::Guarded([this] { Kerfline021Click(); }));
   connect(Kerfline031, &QAction::triggered, this, Application::Guarded([this] { Kerfline031Click(); }));
 
+  Size1 = MainMenu1->addMenu("&Size");
+  Size1->setObjectName("Size1");
+  FitToSheet1 = Size1->addAction("&Fit to One Sheet");
+  FitToSheet1->setObjectName("FitToSheet1");
+  Length1 = Size1->addAction("&Length\u2026");
+  Length1->setObjectName("Length1");
+  Length1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  Size1->addSeparator();
+  Millimetres1 = Size1->addAction("&Millimetres");
+  Millimetres1->setObjectName("Millimetres1");
+  Inches1 = Size1->addAction("&Inches");
+  Inches1->setObjectName("Inches1");
+  for (QAction* item : {Millimetres1, Inches1}) item->setCheckable(true);
+  connect(FitToSheet1, &QAction::triggered, this, Application::Guarded([this] { FitToSheet1Click(); }));
+  connect(Length1, &QAction::triggered, this, Application::Guarded([this] { Length1Click(); }));
+  connect(Millimetres1, &QAction::triggered, this,
+          Application::Guarded([this] { SetLengthUnit(Pattern::luMillimetres); }));
+  connect(Inches1, &QAction::triggered, this,
+          Application::Guarded([this] { SetLengthUnit(Pattern::luInches); }));
+
   MaleNames1 = MainMenu1->addAction("&Male Names");
   MaleNames1->setObjectName("MaleNames1");
   FemaleNames1 = MainMenu1->addAction("F&emale Names");
@@ -363,11 +431,12 @@ void TForm1::BuildMenu() {
 
   auto* style = new TMenuStyle([this] { return MnemonicsShown(); });
   style->setParent(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{MainMenu1, File1, Fonts1}) w->setStyle(style);
+  for (QWidget* w : std::initializer_list<QWidget*>{MainMenu1, File1, Fonts1, Size1})
+    w->setStyle(style);
   FAltPoll.setInterval(200);
   FAltPoll.setSingleShot(true);
   connect(&FAltPoll, &QTimer::timeout, this, Application::Guarded([this] { CheckMnemonics(); }));
-  for (QMenu* menu : {File1, Fonts1}) {
+  for (QMenu* menu : {File1, Fonts1, Size1}) {
     connect(menu, &QMenu::aboutToShow, this, Application::Guarded([this] { CheckMnemonics(); }));
     connect(menu, &QMenu::aboutToHide, this, Application::Guarded([this] { CheckMnemonics(); }));
   }
@@ -378,7 +447,8 @@ void TForm1::BuildMenu() {
 }
 
 bool TForm1::MnemonicsShown() const {
-  return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible();
+  return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible() ||
+         Size1->isVisible();
 }
 
 void TForm1::CheckMnemonics() {
@@ -418,6 +488,8 @@ void TForm1::LayOutToolBar() {
   const int slider = std::clamp(room, 60, 281);
   TrackBar2->setGeometry(136, 7, slider, 26);
   Label1->move(136 + slider + 9, 11);
+  const int infoX = Label1->x() + Label1->width() + 8;
+  SizeInfo->setGeometry(infoX, 11, std::max(0, Panel1->width() - infoX - 8), 20);
 }
 
 void TForm1::LayOutStatusStrip() {
@@ -483,6 +555,24 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     CheckMnemonics();
   } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
     CheckMnemonics();
+  } else if (Watched == FPreviewPane && type == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    const int at = PvPreview1->CurrentPage();
+    const int to = key == Qt::Key_PageUp     ? at - 1
+                   : key == Qt::Key_PageDown ? at + 1
+                   : key == Qt::Key_Home     ? 1
+                   : key == Qt::Key_End      ? PvPreview1->NumPages()
+                                             : 0;
+    if (to != 0) {
+      Application::Guard([&] { ShowSheet(to); });
+      return true;
+    }
+  } else if (Watched == FPreviewPane && type == QEvent::Wheel) {
+    const int delta = static_cast<QWheelEvent*>(Event)->angleDelta().y();
+    if (delta != 0) {
+      Application::Guard([&] { ShowSheet(PvPreview1->CurrentPage() + (delta < 0 ? 1 : -1)); });
+      return true;
+    }
   } else if (type == QEvent::Resize) {
     if (Watched == Panel1) LayOutToolBar();
     if (Watched == Panel2) LayOutStatusStrip();
@@ -494,6 +584,15 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TForm1::SpeedButton1Click() {
   if (FPrintRunning) return;
+  // A blank sheet is no pattern.
+  if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty()) {
+    ShowStatus("Type a name first.");
+    return;
+  }
+  if (PvPreview1->NumPages() > ManySheets &&
+      !Confirm(QString("This pattern needs %1 sheets of paper. Print them all?")
+                   .arg(PvPreview1->NumPages())))
+    return;
   FPrintRunning = true;
   FPrintAborted = false;
   SpeedButton1->setEnabled(false);
@@ -567,10 +666,31 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::TrackBar1Change() {
-  RichEdit1->Font()->SetSize(TrackBar2->value());
-  Label1->setText(QString::number(TrackBar2->value()));
-  Paginate();
+  SetPatternSize(TrackBar2->value());
   RichEdit1->SetFocus();
+}
+
+void TForm1::SetPatternSize(double Size) {
+  FPatternSize = std::clamp(Size, Pattern::MinSize, Pattern::MaxSize);
+  const int whole = static_cast<int>(std::lround(FPatternSize));
+  // The editor is where one types: it shows the pattern up to its largest size.
+  RichEdit1->Font()->SetSize(std::min(whole, Pattern::MaxEditorSize));
+  {
+    const QSignalBlocker quiet(TrackBar2);  // outside its range the slider shows its end
+    TrackBar2->setValue(std::clamp(whole, TrackBar2->minimum(), TrackBar2->maximum()));
+  }
+  Label1->setText(QString::fromStdString(Pattern::FormatPoints(FPatternSize)));
+  Paginate();
+}
+
+Pattern::TPatternSpec TForm1::PatternSpec() const {
+  Pattern::TPatternSpec spec;
+  spec.Text = RichEdit1->Text();
+  spec.Face = RichEdit1->Font()->Name();
+  spec.Style = RichEdit1->Font()->Style();
+  spec.Size = FPatternSize;
+  spec.Color = RichEdit1->Font()->Color();
+  return spec;
 }
 
 void TForm1::Paginate() {
@@ -578,8 +698,132 @@ void TForm1::Paginate() {
     FPaginationPending = true;
     return;
   }
-  rtfpreview1->RichEditToPreview(RichEdit1);
-  DropSurplusPages();
+  const int keep = PvPreview1->CurrentPage();
+  FShape = Pattern::TPatternShape(PatternSpec());
+  const Pattern::TSheetFrame frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
+  // A name that fits one line of the page goes the one-line way; the line
+  // the holder laid out has the last word, so no name is ever broken.
+  const bool editorExact = FPatternSize == std::round(FPatternSize) &&
+                           FPatternSize <= Pattern::MaxEditorSize;
+  bool oneLine = false;
+  if (editorExact && FShape.Advance() <= frame.TextWidth() * 1.02) {
+    Pattern::RemoveSheets(*PvPreview1);
+    if (PvPreview1->CurrentPage() != 1) PvPreview1->SetCurrentPage(1);
+    rtfpreview1->RichEditToPreview(RichEdit1);
+    DropSurplusPages();
+    oneLine = Pattern::RtfIsOneLine(*PvPreview1);
+  }
+  if (oneLine) {
+    FPlan = Pattern::TSheetPlan{};
+    FPlan.Frame = frame;
+    FOnSheets = false;
+  } else {
+    FPlan = Pattern::PlanSheets(FShape, frame);
+    Pattern::PlaceSheets(*PvPreview1, FShape, FPlan);
+    FOnSheets = true;
+  }
+  if (keep >= 1 && keep <= PvPreview1->NumPages() && keep != PvPreview1->CurrentPage())
+    PvPreview1->SetCurrentPage(keep);
+  UpdateSizeInfo();
+  UpdateSheetBar();
+  if (FPlan.Count() > 1) {
+    const Pattern::TSheetFrame& f = FPlan.Frame;
+    const double fit = Pattern::FitSize(FShape, f);
+    ShowStatus(QString("%1 at %2 pt is %3 long: it prints on %4 sheets \u2014 overlap them at the "
+                       "marks, or choose Fit to one sheet (%5 pt)")
+                   .arg(QString::fromStdString(FShape.Spec().Text),
+                        QString::fromStdString(Pattern::FormatPoints(FPatternSize)),
+                        QString::fromStdString(Pattern::FormatLength(FShape.Ink().Width(), FUnit)))
+                   .arg(FPlan.Count())
+                   .arg(QString::fromStdString(Pattern::FormatPoints(fit))));
+  }
+}
+
+void TForm1::UpdateSizeInfo() {
+  if (!FShape.HasInk()) {
+    SizeInfo->clear();
+    return;
+  }
+  const int sheets = FPlan.Count();
+  SizeInfo->setText(
+      QString("%1 \u00b7 %2")
+          .arg(QString::fromStdString(
+              Pattern::FormatSize(FShape.Ink().Width(), FShape.Ink().Height(), FUnit)))
+          .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets)));
+  SizeInfo->setAccessibleName(SizeInfo->text());
+}
+
+void TForm1::UpdateSheetBar() {
+  const int pages = PvPreview1->NumPages();
+  SheetBar->setVisible(FOnSheets && pages > 1);
+  SheetInfo->setText(QString("Sheet %1 of %2").arg(PvPreview1->CurrentPage()).arg(pages));
+  PrevSheet->setEnabled(PvPreview1->CurrentPage() > 1);
+  NextSheet->setEnabled(PvPreview1->CurrentPage() < pages);
+}
+
+void TForm1::ShowSheet(int Num) {
+  const int to = std::clamp(Num, 1, PvPreview1->NumPages());
+  if (to != PvPreview1->CurrentPage()) PvPreview1->SetCurrentPage(to);
+  UpdateSheetBar();
+}
+
+void TForm1::SetLengthUnit(Pattern::TLengthUnit Unit) {
+  FUnit = Unit;
+  Millimetres1->setChecked(Unit == Pattern::luMillimetres);
+  Inches1->setChecked(Unit == Pattern::luInches);
+  UpdateSizeInfo();
+}
+
+bool TForm1::Confirm(const QString& Question) {
+  if (ConfirmHook) return ConfirmHook(Question);
+  return QMessageBox::question(this, Application::Title().c_str(), Question,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TForm1::FitToSheet1Click() {
+  if (!FShape.HasInk()) {
+    ShowStatus("Type a name first.");
+    return;
+  }
+  SetPatternSize(Pattern::FitSize(FShape, FPlan.Frame));
+}
+
+void TForm1::Length1Click() {
+  if (!FShape.HasInk()) {
+    ShowStatus("Type a name first.");
+    return;
+  }
+  const double per = FUnit == Pattern::luInches ? 2540 : 100;  // hundredths of a mm per unit
+  const double now = FShape.Ink().Width() / per;
+  std::optional<double> wanted;
+  if (LengthPrompt) {
+    wanted = LengthPrompt(now, FUnit);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setObjectName("LengthDialog");
+    dialog.setWindowTitle("Pattern Length");
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setLabelText(FUnit == Pattern::luInches ? "Length of the pattern, in inches:"
+                                                   : "Length of the pattern, in millimetres:");
+    const Pattern::TPatternShape one = FShape.Resized(1);
+    dialog.setDoubleRange(one.Ink().Width() * Pattern::MinSize / per,
+                          one.Ink().Width() * Pattern::MaxSize / per);
+    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 2 : 1);
+    dialog.setDoubleValue(now);
+    if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
+  }
+  if (!wanted) return;
+  const double size = Pattern::SizeForLength(FShape, *wanted * per);
+  SetPatternSize(size);
+  const double got = FShape.Ink().Width();
+  if (std::abs(got - *wanted * per) > 20)
+    ShowStatus(QString("A pattern of this name can be %1 to %2 long; it is now %3.")
+                   .arg(QString::fromStdString(Pattern::FormatLength(
+                            FShape.Resized(Pattern::MinSize).Ink().Width(), FUnit)),
+                        QString::fromStdString(Pattern::FormatLength(
+                            FShape.Resized(Pattern::MaxSize).Ink().Width(), FUnit)),
+                        QString::fromStdString(Pattern::FormatLength(got, FUnit))));
 }
 
 void TForm1::DropSurplusPages() {

@@ -16,9 +16,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Controls.h"
+#include "PatternLayout.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "PvRtfPreview.h"
@@ -62,6 +64,18 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* Kerfline031;
   QAction* MaleNames1;
   QAction* FemaleNames1;
+  QMenu* Size1;
+  QAction* FitToSheet1;
+  QAction* Length1;
+  QAction* Millimetres1;
+  QAction* Inches1;
+  // The pattern's real size and sheet count, beside the slider.
+  QLabel* SizeInfo;
+  // Under the preview pane while a pattern needs several sheets.
+  QWidget* SheetBar;
+  QToolButton* PrevSheet;
+  QToolButton* NextSheet;
+  QLabel* SheetInfo;
   // Components.
   TPvRtfPreview* rtfpreview1;
   TPrintDialog PrintDialog1;
@@ -85,6 +99,29 @@ class TForm1 : public QMainWindow, public TObject {
   void Kerfline031Click();
   void MaleNames1Click();
   void FemaleNames1Click();
+  void FitToSheet1Click();
+  void Length1Click();
+
+  // The pattern's size in points (MinSize..MaxSize); the slider and the
+  // editor show it as far as their ranges go.
+  double PatternSize() const { return FPatternSize; }
+  void SetPatternSize(double Size);
+  // The pattern as it stands: text, face, size and colour.
+  Pattern::TPatternSpec PatternSpec() const;
+  // The sheets of the current pattern; one for a pattern on one line.
+  const Pattern::TSheetPlan& SheetPlan() const { return FPlan; }
+  // True when the pattern is laid out as sheets rather than as a line of text.
+  bool OnSheets() const { return FOnSheets; }
+  Pattern::TLengthUnit LengthUnit() const { return FUnit; }
+  void SetLengthUnit(Pattern::TLengthUnit Unit);
+  // Shows sheet Num of the preview (held to the sheets there are).
+  void ShowSheet(int Num);
+  // Asked before printing more than ManySheets sheets; Length… asks through
+  // LengthPrompt (current length, unit) and gets the new one or nothing.
+  static constexpr int ManySheets = 12;
+  static inline std::function<bool(const QString& Question)> ConfirmHook;
+  static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
+      LengthPrompt;
 
   // The most characters the pattern editor takes: a name, not a document.
   static constexpr int PatternMaxLength = 1000;
@@ -111,6 +148,10 @@ class TForm1 : public QMainWindow, public TObject {
   void BuildMenu();
   void SetPatternFont(const char* Name);
   void BuildPreview(QWidget* Parent);
+  void BuildSheetBar(QWidget* Parent);
+  void UpdateSizeInfo();
+  void UpdateSheetBar();
+  bool Confirm(const QString& Question);
   // Lays the editor's content out on the preview's pages and drops pages
   // the layout no longer fills; during a print run this waits for its end,
   // so one job never mixes two layouts.
@@ -132,6 +173,11 @@ class TForm1 : public QMainWindow, public TObject {
   std::unique_ptr<TPvPreview> FPreview;
   std::unique_ptr<TPvRtfPreview> FRtfPreview;
   QWidget* FPreviewPane = nullptr;
+  double FPatternSize = 75;
+  Pattern::TPatternShape FShape;
+  Pattern::TSheetPlan FPlan;
+  bool FOnSheets = false;
+  Pattern::TLengthUnit FUnit = Pattern::luMillimetres;
   bool FPrintRunning = false;
   bool FPaginationPending = false;
   bool FPrintAborted = false;

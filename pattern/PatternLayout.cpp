@@ -1,0 +1,206 @@
+#include "PatternLayout.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "QtBridge.h"
+
+namespace Pattern {
+
+namespace {
+
+// The outline is taken once at this size and scaled: without hinting a
+// face's outlines and advances grow in proportion to the size.
+constexpr double RefSize = 100;
+// One device pixel is a hundredth of a millimetre.
+constexpr int RefDotsPerMetre = 100000;
+
+const QImage& RefDevice() {
+  static const QImage device = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(RefDotsPerMetre);
+    image.setDotsPerMeterY(RefDotsPerMetre);
+    return image;
+  }();
+  return device;
+}
+
+}  // namespace
+
+struct TPatternShape::TOutline {
+  QPainterPath Path;  // at RefSize, from the line's top-left corner
+  double Advance = 0, LineHeight = 0, Ascent = 0;
+};
+
+TPatternShape::TPatternShape() = default;
+TPatternShape::~TPatternShape() = default;
+TPatternShape::TPatternShape(const TPatternShape&) = default;
+TPatternShape& TPatternShape::operator=(const TPatternShape&) = default;
+
+TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
+  auto outline = std::make_shared<TOutline>();
+  // The face as the editor's font names it, resolved the same way.
+  TFont font;
+  font.SetName(Spec.Face);
+  font.SetStyle(Spec.Style);
+  QFont base = ToQFont(font.LogFont());
+  base.setPointSizeF(RefSize);
+  base.setHintingPreference(QFont::PreferNoHinting);
+  base.setKerning(true);
+  const QFont ref(base, &RefDevice());
+
+  const QString text = QString::fromUtf8(Spec.Text.c_str(), static_cast<int>(Spec.Text.size()));
+  QTextLayout layout(text, ref, &RefDevice());
+  QTextOption option(Qt::AlignLeft);
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLeadingIncluded(true);  // as the one-line path spaces its line
+    line.setLineWidth(1e9);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  if (line.isValid()) {
+    outline->Advance = line.naturalTextWidth();
+    outline->LineHeight = line.height();
+    outline->Ascent = line.ascent();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+      const QRawFont raw = run.rawFont();
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
+        QPainterPath glyph = raw.pathForGlyph(indexes[i]);
+        glyph.translate(positions[i]);
+        path.addPath(glyph);
+      }
+    }
+    path.setFillRule(Qt::WindingFill);
+    outline->Path = path;
+  }
+  FOutline = std::move(outline);
+  *this = Resized(Spec.Size);
+}
+
+TPatternShape TPatternShape::Resized(double Size) const {
+  TPatternShape copy;
+  copy.FSpec = FSpec;
+  copy.FSpec.Size = Size;
+  copy.FOutline = FOutline;
+  if (!FOutline) return copy;
+  const double k = Size / RefSize;
+  copy.FAdvance = FOutline->Advance * k;
+  copy.FLineHeight = FOutline->LineHeight * k;
+  copy.FAscent = FOutline->Ascent * k;
+  if (!FOutline->Path.isEmpty()) {
+    const QRectF r = FOutline->Path.boundingRect();
+    if (r.width() > 0 && r.height() > 0)
+      copy.FInk = {r.left() * k, r.top() * k, r.right() * k, r.bottom() * k};
+  }
+  return copy;
+}
+
+void TPatternShape::Paint(QPainter& Painter, double X, double Y) const {
+  if (!FOutline || FOutline->Path.isEmpty()) return;
+  const double k = FSpec.Size / RefSize;
+  Painter.save();
+  Painter.setRenderHint(QPainter::Antialiasing, true);
+  Painter.translate(X, Y);
+  Painter.scale(k, k);
+  Painter.setPen(Qt::NoPen);
+  Painter.fillPath(FOutline->Path, ToQColor(ColorToRGB(FSpec.Color)));
+  Painter.restore();
+}
+
+TSheetPlan PlanSheets(const TPatternShape& Shape, const TSheetFrame& Frame) {
+  TSheetPlan plan;
+  plan.Frame = Frame;
+  const double w = Frame.TextWidth(), h = Frame.TextHeight();
+  plan.StepX = w - SheetOverlap;
+  plan.StepY = h - SheetOverlap;
+  // A name of spaces has no ink: its line stands where the one-line path puts it.
+  const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{0, 0, Shape.Advance(), 0};
+  const double needW = ink.Width() + 2 * InkPad, needH = ink.Height() + 2 * InkPad;
+  auto count = [](double Need, double Room, double Step) {
+    if (Need <= Room) return 1;
+    return static_cast<int>(std::ceil((Need - SheetOverlap) / Step - 1e-9));
+  };
+  plan.Columns = count(needW, w, plan.StepX);
+  plan.Rows = count(needH, h, plan.StepY);
+  const double joinedW = plan.Columns * w - (plan.Columns - 1) * SheetOverlap;
+  const double joinedH = plan.Rows * h - (plan.Rows - 1) * SheetOverlap;
+  if (plan.Columns == 1 && !Shape.HasInk()) {
+    plan.LineX = (w - Shape.Advance()) / 2;
+  } else {
+    plan.LineX = (joinedW - ink.Width()) / 2 - ink.Left;
+  }
+  if (plan.Rows == 1) {
+    // The line's top on the text rectangle's top, unless the ink would leave it.
+    plan.LineY = std::min(std::max(0.0, InkPad - ink.Top), h - InkPad - ink.Bottom);
+  } else {
+    plan.LineY = (joinedH - ink.Height()) / 2 - ink.Top;
+  }
+  return plan;
+}
+
+double SizeForLength(const TPatternShape& Shape, double Length) {
+  const TPatternShape one = Shape.Resized(1);
+  if (!one.HasInk()) return 0;
+  return std::clamp(Length / one.Ink().Width(), MinSize, MaxSize);
+}
+
+double FitSize(const TPatternShape& Shape, const TSheetFrame& Frame,
+               const std::function<bool(double Size)>& OneLine) {
+  const TPatternShape one = Shape.Resized(1);
+  if (!one.HasInk()) return 0;
+  const double w = Frame.TextWidth() - 2 * InkPad, h = Frame.TextHeight() - 2 * InkPad;
+  double size = std::floor(std::min({w / one.Ink().Width(), w / std::max(one.Advance(), 1e-9),
+                                     h / one.Ink().Height()}));
+  size = std::clamp(size, MinSize, MaxSize);
+  auto fits = [&](double S) {
+    const TPatternShape shape = Shape.Resized(S);
+    if (PlanSheets(shape, Frame).Count() != 1 || shape.Advance() > Frame.TextWidth()) return false;
+    return !OneLine || S > MaxEditorSize || OneLine(S);
+  };
+  while (size > MinSize && !fits(size)) size -= 1;
+  return size;
+}
+
+namespace {
+std::string Printf(const char* Format, double A, double B = 0) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, Format, A, B);
+  return buffer;
+}
+}  // namespace
+
+std::string FormatSize(double Width, double Height, TLengthUnit Unit) {
+  if (Unit == luInches)
+    return Printf("%.2f \u00d7 %.2f in", Width / 2540, Height / 2540);
+  return Printf("%.1f \u00d7 %.1f mm", Width / 100, Height / 100);
+}
+
+std::string FormatLength(double Length, TLengthUnit Unit) {
+  if (Unit == luInches) return Printf("%.2f in", Length / 2540);
+  return Printf("%.1f mm", Length / 100);
+}
+
+std::string FormatPoints(double Size) {
+  if (std::abs(Size - std::round(Size)) < 1e-6) return Printf("%.0f", Size);
+  return Printf("%.1f", Size);
+}
+
+}  // namespace Pattern

@@ -1,0 +1,208 @@
+#include "PatternSheets.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPicture>
+
+#include <cmath>
+#include <memory>
+
+#include "Printers.h"
+#include "PvObjects.h"
+#include "PvPreview.h"
+#include "PvRtfFuncs.h"
+#include "PvRtfPreview.h"
+#include "QtBridge.h"
+#include "RichText.h"
+
+namespace Pattern {
+
+namespace {
+
+// Joining marks: red, so they are never taken for the pattern's own ink.
+constexpr TColor MarkColor = 0x000000CC;
+constexpr double MarkArm = 300;      // half a cross, 3 mm
+constexpr double MarkWidth = 20;     // 0.2 mm
+constexpr double TrimWidth = 15;     // 0.15 mm
+constexpr double MarkDistance = 1200;  // from the text rectangle to a cross's centre
+constexpr double TrimGap = 30;       // the trim line stands just outside the text rectangle
+
+// Records Draw into a picture of Width × Height hundredths of a millimetre.
+template <typename F>
+std::unique_ptr<TMetafile> Record(int32_t Width, int32_t Height, F Draw) {
+  auto metafile = std::make_unique<TMetafile>();
+  metafile->SetWidth(Width);
+  metafile->SetHeight(Height);
+  TMetafile::TData& data = TPictureAccess::Data(*metafile);
+  QPainter painter(&data.Picture);
+  Draw(painter);
+  painter.end();
+  data.Recorded = true;
+  return metafile;
+}
+
+std::unique_ptr<TPvGraphicObject> PictureObject(std::unique_ptr<TMetafile> Picture, int32_t X,
+                                                int32_t Y) {
+  auto object = std::make_unique<TPvGraphicObject>();
+  object->X = X;
+  object->Y = Y;
+  object->X2 = X + Picture->Width();
+  object->Y2 = Y + Picture->Height();
+  object->Graphic = std::move(Picture);
+  return object;
+}
+
+void Cross(QPainter& P, double X, double Y) {
+  P.drawLine(QPointF(X - MarkArm, Y), QPointF(X + MarkArm, Y));
+  P.drawLine(QPointF(X, Y - MarkArm), QPointF(X, Y + MarkArm));
+}
+
+// The trim line and registration marks of sheet Index, in page coordinates.
+void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
+  const TSheetFrame& f = Plan.Frame;
+  const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
+  const QColor colour = ToQColor(MarkColor);
+  P.setRenderHint(QPainter::Antialiasing, true);
+  QPen mark(colour, MarkWidth, Qt::SolidLine, Qt::FlatCap);
+  QPen trim(colour, TrimWidth, Qt::DashLine, Qt::FlatCap);
+  // Crosses at both ends of each overlap strip, outside the text rectangle,
+  // so they never touch the pattern and line up when the sheets are joined.
+  P.setPen(mark);
+  auto columnMarks = [&](double X) {
+    Cross(P, X, f.TextTop - MarkDistance);
+    Cross(P, X, f.TextBottom + MarkDistance);
+  };
+  auto rowMarks = [&](double Y) {
+    Cross(P, f.TextLeft - MarkDistance, Y);
+    Cross(P, f.TextRight + MarkDistance, Y);
+  };
+  if (c + 1 < Plan.Columns) {
+    columnMarks(f.TextRight - SheetOverlap);
+    columnMarks(f.TextRight);
+  }
+  if (c > 0) {
+    columnMarks(f.TextLeft);
+    columnMarks(f.TextLeft + SheetOverlap);
+  }
+  if (r + 1 < Plan.Rows) {
+    rowMarks(f.TextBottom - SheetOverlap);
+    rowMarks(f.TextBottom);
+  }
+  if (r > 0) {
+    rowMarks(f.TextTop);
+    rowMarks(f.TextTop + SheetOverlap);
+  }
+  // Where this sheet's overlap starts: cut along it and lay the sheet over
+  // its neighbour.
+  P.setPen(trim);
+  if (c > 0)
+    P.drawLine(QPointF(f.TextLeft - TrimGap, f.TextTop), QPointF(f.TextLeft - TrimGap, f.TextBottom));
+  if (r > 0)
+    P.drawLine(QPointF(f.TextLeft, f.TextTop - TrimGap), QPointF(f.TextRight, f.TextTop - TrimGap));
+}
+
+}  // namespace
+
+TSheetFrame FrameOf(const TPvPreview& Preview, const TPvRtfPreview& RtfPreview) {
+  TSheetFrame f;
+  f.PageWidth = Preview.PageWidth()->AsHundredthsMm();
+  f.PageHeight = Preview.PageHeight()->AsHundredthsMm();
+  f.TextLeft = Preview.Margins()->Left()->AsHundredthsMm();
+  f.TextRight = f.PageWidth - Preview.Margins()->Right()->AsHundredthsMm();
+  f.TextTop = RtfPreview.TopMargin()->AsHundredthsMm();
+  f.TextBottom = f.PageHeight - RtfPreview.BottomMargin()->AsHundredthsMm();
+  return f;
+}
+
+bool RtfIsOneLine(TPvPreview& Preview) {
+  TPvRtfInformation* info = Preview.RtfInformation();
+  if (!info || info->Count() == 0 || !info->RichEdit()) return true;
+  if (info->Count() > 1) return false;
+  TCustomRichEdit* holder = info->RichEdit();
+  const int32_t length = holder->GetTextLength();
+  // A rectangle one twip high takes exactly one line: the first.
+  TFormatRange request;
+  request.hdcTarget = Printer()->Handle();
+  request.hdc = request.hdcTarget;
+  request.rc = info->Offsets(0)->TextRect;
+  request.rc.Bottom = request.rc.Top + 1;
+  request.rcPage = request.rc;
+  request.chrg = {0, length};
+  const int32_t end = holder->FormatRange(false, &request);
+  holder->FormatRange(false, nullptr);
+  return end < 0 || end >= length;
+}
+
+std::string SheetLabel(const TSheetPlan& Plan, int Index, const TPatternSpec& Spec) {
+  std::string label = "Sheet " + std::to_string(Index + 1) + " of " + std::to_string(Plan.Count()) +
+                      " \u2014 " + Spec.Text + ", " + FormatPoints(Spec.Size) + " pt";
+  if (Plan.Rows > 1)
+    label += " (row " + std::to_string(Plan.RowOf(Index) + 1) + ", column " +
+             std::to_string(Plan.ColumnOf(Index) + 1) + ")";
+  return label;
+}
+
+void RemoveSheets(TPvPreview& Preview) {
+  for (int n = 1; n <= Preview.NumPages(); ++n) {
+    TPvPage* page = Preview.GetPage(n);
+    if (page->ObjectCount() == 0) continue;
+    while (page->ObjectCount() > 0) page->DeleteObject(page->ObjectCount() - 1);
+    page->SetStale(true);
+  }
+}
+
+void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan) {
+  const int keep = Preview.CurrentPage();
+  const TSheetFrame& f = Plan.Frame;
+  const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{};
+  // The pattern's box in the joined area, a little larger than its ink.
+  const double left = Plan.LineX + ink.Left - InkPad, top = Plan.LineY + ink.Top - InkPad;
+  const double right = Plan.LineX + ink.Right + InkPad, bottom = Plan.LineY + ink.Bottom + InkPad;
+
+  Preview.BeginUpdate();
+  try {
+    Preview.RtfInformation()->Clear();
+    while (Preview.NumPages() > Plan.Count()) Preview.DeletePage(Preview.NumPages());
+    while (Preview.NumPages() < Plan.Count()) Preview.NewPage();
+    for (int i = 0; i < Plan.Count(); ++i) {
+      TPvPage* page = Preview.GetPage(i + 1);
+      while (page->ObjectCount() > 0) page->DeleteObject(page->ObjectCount() - 1);
+      const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
+      if (Shape.HasInk()) {
+        const auto x = static_cast<int32_t>(std::floor(left + dx));
+        const auto y = static_cast<int32_t>(std::floor(top + dy));
+        const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
+        const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
+        auto picture = Record(w, h, [&](QPainter& P) {
+          Shape.Paint(P, Plan.LineX + dx - x, Plan.LineY + dy - y);
+        });
+        auto object = PictureObject(std::move(picture), x, y);
+        object->ClipToRect = true;
+        object->ClipRect = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+        page->AddObject(std::move(object));
+      }
+      if (Plan.Count() > 1) {
+        page->AddObject(PictureObject(
+            Record(f.PageWidth, f.PageHeight, [&](QPainter& P) { DrawMarks(P, Plan, i); }), 0, 0));
+        auto label = std::make_unique<TPvTextObject>();
+        label->Text = SheetLabel(Plan, i, Shape.Spec());
+        label->Font.Name = "Arial";
+        label->Font.Size = 10;
+        label->Font.Color = clBlack;
+        label->Brush.Style = bsClear;
+        label->Alignment = 2;  // centred on X
+        label->X = (f.TextLeft + f.TextRight) / 2;
+        label->Y = f.TextBottom + 250;
+        page->AddObject(std::move(label));
+      }
+      page->SetStale(true);
+    }
+    Preview.SetCurrentPage(keep >= 1 && keep <= Preview.NumPages() ? keep : 1);
+  } catch (...) {
+    Preview.EndUpdate();
+    throw;
+  }
+  Preview.EndUpdate();
+}
+
+}  // namespace Pattern

@@ -1,0 +1,37 @@
+// The pattern on the preview's pages: the one-line path's frame read from the
+// preview, the check that the one-line path kept the name on one line, and
+// the sheets of a pattern that it would not.
+#pragma once
+
+#include <string>
+
+#include "PatternLayout.h"
+
+class TPvPreview;
+class TPvRtfPreview;
+
+namespace Pattern {
+
+// The page and text rectangle the one-line path lays the editor out in.
+TSheetFrame FrameOf(const TPvPreview& Preview, const TPvRtfPreview& RtfPreview);
+
+// True when the preview's rich-text records hold the whole text on the
+// first page's first line, measured by the holder that laid it out.
+bool RtfIsOneLine(TPvPreview& Preview);
+
+// "Sheet 2 of 3 — BARTHOLOMEW, 200 pt" (with the row and column when the
+// sheets stand in several rows).
+std::string SheetLabel(const TSheetPlan& Plan, int Index, const TPatternSpec& Spec);
+
+// Replaces the preview's content with the plan's sheets: one page each, the
+// pattern as a picture offset to the sheet's window and clipped to its text
+// rectangle, the joining marks and the sheet's label. The rich-text records
+// are dropped, so no page shows the editor's text as well. The current page
+// is kept when it still exists.
+void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan);
+
+// Empties the pages of the sheets placed before (objects only), for the
+// one-line path to lay the editor out on clean pages.
+void RemoveSheets(TPvPreview& Preview);
+
+}  // namespace Pattern
