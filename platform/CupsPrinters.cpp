@@ -41,12 +41,12 @@ bool ServerUnreachable() {
   return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
-// The server's address of a queue's resource (Suffix such as ".ppd" added to
-// the name), escaped as a URI needs: a queue may be named "50%" or "Atelieré".
-std::string QueueUri(const std::string& Queue, const char* Suffix = "") {
+// A queue's IPP address, its name escaped as a URI needs: a queue may be
+// named "KFREL%41" or "Atelieré".
+std::string QueueUri(const std::string& Queue) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s%s", Queue.c_str(), Suffix);
+                   "/printers/%s", Queue.c_str());
   return uri;
 }
 
@@ -55,16 +55,6 @@ std::string JobUri(int Job) {
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                    "/jobs/%d", Job);
   return uri;
-}
-
-// The resource part of a URI, still escaped.
-std::string ResourceOf(const std::string& Uri) {
-  char scheme[32], user[256], host[HTTP_MAX_HOST], resource[HTTP_MAX_URI];
-  int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_NONE, Uri.c_str(), scheme, sizeof scheme, user, sizeof user,
-                      host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
-    return {};
-  return resource;
 }
 
 struct TAttributes {
@@ -419,7 +409,9 @@ TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
   QTemporaryFile ppd(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
   if (ppd.open()) {
     ppd.close();
-    const std::string resource = ResourceOf(QueueUri(Queue, ".ppd"));
+    // The server reads a PPD's path as it stands, name unescaped, as libcups
+    // itself asks for it.
+    const std::string resource = "/printers/" + Queue + ".ppd";
     const std::string name = FromQString(ppd.fileName());
     if (cupsGetFile(http, resource.c_str(), name.c_str()) == HTTP_STATUS_OK) {
       QFile f(ppd.fileName());

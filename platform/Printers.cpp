@@ -213,15 +213,24 @@ class TPdfJobDevice : public TPainterDevice {
     End();
     QSaveFile& file = FSurface->File;
     const qint64 written = file.pos();
-    if (file.error() != QFileDevice::NoError || !file.commit())
-      throw EPrinter(NotWritten(file, FSurface->Name));
-    const qint64 onDisk = QFileInfo(FSurface->Name).size();
-    if (written <= 0 || onDisk != written)
+    // Flushed and measured before the rename: a commit reports a write that
+    // failed while the last buffer was flushed only after the empty file
+    // has taken the name.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+      const std::string why = NotWritten(file, FSurface->Name);
+      file.cancelWriting();
+      throw EPrinter(why);
+    }
+    const qint64 onDisk = file.size();
+    if (written <= 0 || onDisk != written) {
+      file.cancelWriting();
       throw EPrinter(FormatMessage(PlatformMessages::PatternNotWritten,
                                    "only " + std::to_string(std::max<qint64>(onDisk, 0)) +
                                        " of its " + std::to_string(written) +
                                        " bytes reached the disk",
                                    FromQString(QDir::toNativeSeparators(FSurface->Name))));
+    }
+    if (!file.commit()) throw EPrinter(NotWritten(file, FSurface->Name));
   }
   // Ends the document and leaves nothing under its name.
   void Drop() {

@@ -237,7 +237,8 @@ void PrintPatternPage() {
   footer.CaptionRight()->Font()->SetName("DejaVu Sans");
   TPvRtfInformation* info = list.RtfInformation();
   info->AdoptRichEdit(NewRichEdit());
-  LoadRtfText(info->RichEdit(), "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
+  LoadRtfText(info->RichEdit(),
+              "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
   info->AddOffset({}, 1, 0, -1, 1, 1);
   TPvPrinter printer;
   printer.ApplyOrientation(pvLandscape);
@@ -498,14 +499,28 @@ TEST(CupsPrinter, TwoUpLetterKeepsBothPagesWholeInTheirCells) {
 // ---- What becomes of a job ----------------------------------------------------------
 
 // A queue of the test server for one test, removed again afterwards.
+// Options go to lpadmin (e.g. {"-o", "number-up-default=2"}); Ppd names a
+// file of the server's folder in place of the Generic PDF PPD.
 class TTestQueue {
  public:
-  explicit TTestQueue(const QString& Name) : FName(Name) {
+  explicit TTestQueue(const QString& Name, const QStringList& Options = {}, const QString& Ppd = {})
+      : FName(Name) {
     const QString dir = qEnvironmentVariable("KERFLINE_CUPS_DIR");
-    RunTool("lpadmin", {"-p", Name, "-E", "-v", "file://" + dir + "/out/" + Name + ".pdf", "-P",
-                        "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"});
+    RunTool("lpadmin",
+            QStringList{"-p", Name, "-E", "-v", "file://" + Output(Name), "-P",
+                        Ppd.isEmpty() ? "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd"
+                                      : dir + "/" + Ppd} +
+                Options);
   }
   ~TTestQueue() { RunTool("lpadmin", {"-x", FName}); }
+  // The file the queue writes: its name in ASCII letters and digits (a
+  // device address takes no other).
+  static QString Output(const QString& Name) {
+    QString file = Name;
+    for (QChar& c : file)
+      if (c.unicode() > 127 || !c.isLetterOrNumber()) c = '_';
+    return qEnvironmentVariable("KERFLINE_CUPS_DIR") + "/out/" + file + ".pdf";
+  }
   TTestQueue(const TTestQueue&) = delete;
   TTestQueue& operator=(const TTestQueue&) = delete;
 
@@ -559,6 +574,8 @@ class JobReports : public ::testing::Test {
   QTemporaryDir temp;
   TScopedEnvironment tmpdir{"TMPDIR", temp.path().toUtf8()};
   TScopedValue<int> poll{CupsJobPollMilliseconds, 100};
+  TScopedValue<int> request{CupsRequestMilliseconds, 500};
+  TScopedValue<int> unknownAfter{CupsJobUnknownAfterMilliseconds, 2000};
 };
 
 TEST_F(JobReports, APrintedJobIsReportedPrinted) {
@@ -822,6 +839,444 @@ TEST(ObjectsOnPaper, ThroughTheCupsQueue) {
   PrintObjectPage();
   WaitForQueue(out);
   CheckObjectPage(out);
+}
+
+}  // namespace
+
+// ---- Every print ends in the truth ---------------------------------------------------
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <csignal>
+
+#include "RichEdit.h"
+
+namespace {
+
+// One portrait Letter page: a 5-inch line at 2 in from the top and a 1-inch
+// square at (1, 3)-(2, 4), in a one-point pen: lengths and an asymmetric
+// place, so shrinking, tiling and mirroring all show.
+void PrintRuler(TPvPrinter& P) {
+  P.ApplyOrientation(pvPortrait);
+  P.BeginDoc();
+  ASSERT_TRUE(P.Printing());
+  TPvPrinterCanvas* c = P.Canvas();
+  c->Pen()->SetWidth(4);
+  c->Pen()->SetColor(clBlack);
+  c->Brush()->SetStyle(bsClear);
+  c->MoveTo(1, 2);
+  c->LineTo(6, 2);
+  c->MoveTo(1, 3);
+  c->LineTo(2, 3);
+  c->LineTo(2, 4);
+  c->LineTo(1, 4);
+  c->LineTo(1, 3);
+  P.EndDoc();
+}
+
+// The ruler's ink on the first page of File, at 600 dpi: where the rules lie
+// and how long the line is, each within 0.2 mm of what was drawn.
+void ExpectRulerOneToOne(const QString& File, const std::string& Where) {
+  const TPdf pdf(File);
+  ASSERT_EQ(pdf.Pages.size(), 1u) << Where;
+  EXPECT_EQ(pdf.Pages[0], QSizeF(612, 792)) << Where;
+  const TRules r = FindRules(File, 1, 0.9);
+  EXPECT_TRUE(At(Positions(r.Vertical), {1, 2}))
+      << Where << ": vertical rules at " << Show(Positions(r.Vertical));
+  EXPECT_TRUE(At(Positions(r.Horizontal), {2, 3, 4}))
+      << Where << ": horizontal rules at " << Show(Positions(r.Horizontal));
+  ASSERT_FALSE(r.Horizontal.empty()) << Where;
+  // Square caps add the pen's width (one point) to the line's length.
+  EXPECT_NEAR(r.Horizontal[0].Length, 5 + 1.0 / 72, Within) << Where;
+}
+
+bool Saw(const std::vector<TJobStatus>& Seen, TJobOutcome Outcome) {
+  return std::any_of(Seen.begin(), Seen.end(),
+                     [Outcome](const TJobStatus& S) { return S.Outcome == Outcome; });
+}
+
+TEST_F(JobReports, QueuesNamedWithPercentAndAccentPrintAndAreReportedPrinted) {
+  // Both lie on the Minus90 PPD, so reading the wrong queue's PPD shows too.
+  for (const QString& name : {QString("KFREL%41"), QString::fromUtf8("Atelier\u00e9")}) {
+    const std::string where = name.toStdString();
+    TTestQueue queue(name, {}, "minus90.ppd");
+    const QString out = TTestQueue::Output(name);
+    Seen.clear();
+    Printer()->LoadSystemPrinters();
+    EXPECT_EQ(CupsLandscapeTurn(name.toStdString()), ltMinus90) << where;
+    Printer()->SetPrinter(name.toStdString(), nullptr);
+    // Paused first, so the queue is looked at while the job waits in it.
+    RunTool("cupsdisable", {name});
+    {
+      TPvPrinter printer;
+      PrintRuler(printer);
+    }
+    ASSERT_TRUE(WaitFor(joWaiting)) << where << ": " << (Seen.empty() ? "" : Seen.back().Message);
+    EXPECT_EQ(Said(joWaiting), "Waiting: the printer " + where + " is paused (Paused).");
+    RunTool("cupsenable", {name});
+    ASSERT_TRUE(WaitFor(joPrinted)) << where << ": " << (Seen.empty() ? "" : Seen.back().Message);
+    EXPECT_EQ(Said(joPrinted), "Printed on " + where + ".");
+    EXPECT_FALSE(Saw(Seen, joQueueGone) || Saw(Seen, joFailed)) << where;
+    WaitForQueue(out, name);
+    ExpectRulerOneToOne(out, where);
+  }
+}
+
+TEST_F(JobReports, AQueuesDefaultsNeitherShrinkTileNorMirrorThePattern) {
+  const std::pair<QString, QString> queues[] = {{"KerflineNumberUp", "number-up-default=2"},
+                                                {"KerflineMirror", "mirror-default=true"},
+                                                {"KerflineFitToPage", "fit-to-page-default=true"}};
+  for (const auto& [name, option] : queues) {
+    const std::string where = option.toStdString();
+    TTestQueue queue(name, {"-o", option});
+    const QString out = TTestQueue::Output(name);
+    Seen.clear();
+    Printer()->LoadSystemPrinters();
+    Printer()->SetPrinter(name.toStdString(), nullptr);
+    {
+      TPvPrinter printer;
+      PrintRuler(printer);
+    }
+    ASSERT_TRUE(WaitFor(joPrinted)) << where;
+    WaitForQueue(out, name);
+    ExpectRulerOneToOne(out, where);
+  }
+}
+
+// Answers the next print dialog the way a user would: picks Queue in the
+// list of printers and prints.
+class TDialogUser {
+ public:
+  explicit TDialogUser(const QString& Queue) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this, Queue] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      FTimer.stop();
+      auto* printers = dialog->findChild<QComboBox*>("printers");
+      Found = printers && printers->findText(Queue) >= 0;
+      if (!Found) {
+        dialog->reject();
+        return;
+      }
+      printers->setCurrentIndex(printers->findText(Queue));
+      dialog->accept();
+    });
+    FTimer.start(50);
+  }
+  bool Found = false;
+
+ private:
+  QTimer FTimer;
+};
+
+TEST_F(JobReports, AQueueAddedAfterStartIsChosenInTheDialogAndPrints) {
+  Printer()->LoadSystemPrinters();  // as the program does when it starts
+  TTestQueue late("KerflineLate");  // then the queue is added
+  const QString out = TTestQueue::Output("KerflineLate");
+  TPrintDialog dialog;
+  {
+    TDialogUser user("KerflineLate");
+    TPvPrinter printer;
+    printer.SetPrintDialog(&dialog);
+    PrintRuler(printer);
+    ASSERT_TRUE(user.Found) << "the dialog does not offer KerflineLate";
+  }
+  ASSERT_TRUE(WaitFor(joPrinted)) << (Seen.empty() ? "" : Seen.back().Message);
+  EXPECT_EQ(Said(joPrinted), "Printed on KerflineLate.");
+  WaitForQueue(out, "KerflineLate");
+  ExpectRulerOneToOne(out, "the late queue");
+
+  // Two pages a sheet chosen in the dialog stand in place of one page a
+  // sheet: each page at 5.5 / 8.5 of its size on the turned sheet.
+  QFile::remove(out);
+  Seen.clear();
+  TScopedValue<std::function<bool(TPrinter&)>> chosen{
+      TPrintDialog::Runner, [](TPrinter& P) {
+        P.SetPrinter("KerflineLate", nullptr);
+        P.Driver()->DialogOptions = {{"number-up", "2"}};
+        return true;
+      }};
+  {
+    TPvPrinter printer;
+    printer.SetPrintDialog(&dialog);
+    PrintRuler(printer);
+  }
+  ASSERT_TRUE(WaitFor(joPrinted));
+  WaitForQueue(out, "KerflineLate");
+  const TRules r = FindRules(out, 1, 0.5);
+  double longest = 0;
+  for (const TRule& rule : r.Horizontal) longest = std::max(longest, rule.Length);
+  for (const TRule& rule : r.Vertical) longest = std::max(longest, rule.Length);
+  EXPECT_NEAR(longest, (5 + 1.0 / 72) * 5.5 / 8.5, 0.02) << "two a sheet";
+}
+
+// Points libcups at a second private server, started for the scope.
+class TSecondServer {
+ public:
+  TSecondServer() {
+    FSocket =
+        RunTool("bash", {KERFLINE_CUPS_SCRIPT, "start", FDir.path()}).trimmed().split('\n').last();
+    if (FSocket.endsWith("cups.sock"))
+      FScope = std::make_unique<TScopedCupsServer>(FSocket.toUtf8());
+  }
+  ~TSecondServer() {
+    FScope.reset();
+    Signal(SIGCONT);
+    RunTool("bash", {KERFLINE_CUPS_SCRIPT, "stop", FDir.path()});
+  }
+  TSecondServer(const TSecondServer&) = delete;
+  TSecondServer& operator=(const TSecondServer&) = delete;
+  bool Running() const { return FScope != nullptr; }
+  QString Output() const { return FDir.path() + "/out/job.pdf"; }
+  // Stops or resumes the server's process.
+  void Signal(int Which) const {
+    QFile pid(FDir.path() + "/cupsd.pid");
+    if (pid.open(QIODevice::ReadOnly)) ::kill(pid.readAll().trimmed().toInt(), Which);
+  }
+
+ private:
+  // Not in the test's private TMPDIR: the server's filters run as another
+  // user and must reach their folder.
+  QTemporaryDir FDir{"/tmp/kerfline-second-XXXXXX"};
+  QString FSocket;
+  std::unique_ptr<TScopedCupsServer> FScope;
+};
+
+TEST_F(JobReports, AStalledServerIsNotKnownYetThenUnknownNeverARemovedJob) {
+  struct TCase {
+    int StallMilliseconds;
+    bool ExpectPrinted;  // else the outcome is said unknown
+  };
+  // A stall shorter than the bounded wait, then one longer.
+  const TCase cases[] = {{3000, true}, {4000, false}};
+  for (const TCase& c : cases) {
+    const std::string where = std::to_string(c.StallMilliseconds) + " ms stalled";
+    TScopedValue<int> bound{CupsJobUnknownAfterMilliseconds, c.ExpectPrinted ? 20000 : 1500};
+    TSecondServer server;
+    ASSERT_TRUE(server.Running());
+    Seen.clear();
+    RunTool("cupsdisable", {"KerflineTestPDF"});  // the job waits while the server stalls
+    Printer()->LoadSystemPrinters();
+    Printer()->SetPrinter("KerflineTestPDF", nullptr);
+    {
+      TPvPrinter printer;
+      PrintRuler(printer);
+    }
+    ASSERT_TRUE(WaitFor(joWaiting)) << where;
+    server.Signal(SIGSTOP);
+    // Looks at the job keep failing meanwhile (each gives up after 0.5 s).
+    for (QElapsedTimer t; !t.isValid() || t.elapsed() < c.StallMilliseconds;) {
+      if (!t.isValid()) t.start();
+      QCoreApplication::processEvents();
+      QThread::msleep(20);
+    }
+    server.Signal(SIGCONT);
+    RunTool("cupsenable", {"KerflineTestPDF"});
+    if (c.ExpectPrinted) {
+      ASSERT_TRUE(WaitFor(joPrinted)) << where << ": " << Seen.back().Message;
+      WaitForQueue(server.Output());
+      ExpectRulerOneToOne(server.Output(), where);
+    } else {
+      ASSERT_TRUE(WaitFor(joNoServer)) << where;
+      EXPECT_EQ(Said(joNoServer),
+                "The print server stopped answering; whether the job on KerflineTestPDF printed "
+                "is not known.");
+      EXPECT_EQ(Seen.back().Outcome, joNoServer) << where << ": said last";
+    }
+    EXPECT_FALSE(Saw(Seen, joFailed) || Saw(Seen, joQueueGone))
+        << where << ": " << Said(joFailed) << Said(joQueueGone);
+  }
+}
+
+// A folder whose disk is full: a small tmpfs filled to its last byte where
+// this machine lets a test mount one, else a folder where this process may
+// write no file larger than 4,096 bytes (the system's file size limit).
+class TFullFolder {
+ public:
+  TFullFolder() {
+    FMounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", Path()}) == 0;
+  }
+  ~TFullFolder() {
+    Unlimit();
+    if (FMounted) QProcess::execute("umount", {Path()});
+  }
+  TFullFolder(const TFullFolder&) = delete;
+  TFullFolder& operator=(const TFullFolder&) = delete;
+  QString Path() const { return FDir.path(); }
+  // The reason the system gives for the write that fails.
+  std::string Reason() const { return FMounted ? "the disk is full" : "file too large"; }
+  // From now until Unlimit, writing a pattern there fails.
+  void Limit() {
+    if (FMounted) {
+      struct statvfs fs {};
+      statvfs(Path().toLocal8Bit().constData(), &fs);
+      QFile fill(Path() + "/fill");
+      fill.open(QIODevice::WriteOnly);
+      fill.write(QByteArray(static_cast<qsizetype>(fs.f_bavail * fs.f_frsize), 'x'));
+      return;
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    rlimit small = FSaved;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    FLimited = true;
+  }
+  void Unlimit() {
+    QFile::remove(Path() + "/fill");
+    if (FLimited) setrlimit(RLIMIT_FSIZE, &FSaved);
+    FLimited = false;
+  }
+  // The files in it, but the filling.
+  QStringList Files() const {
+    QStringList f = QDir(Path()).entryList(QDir::Files | QDir::Hidden);
+    f.removeAll("fill");
+    return f;
+  }
+
+ private:
+  QTemporaryDir FDir;
+  bool FMounted = false;
+  bool FLimited = false;
+  rlimit FSaved{};
+};
+
+// Runs Print and gives the message it failed with (empty when it did not).
+template <typename F>
+std::string FailureOf(F Print) {
+  try {
+    Print();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+TEST(FullDisk, ThePdfPrinterSaysSoAndLeavesTheOldFileAsItWas) {
+  TFullFolder full;
+  const QString file = full.Path() + "/pattern.pdf";
+  {
+    QFile old(file);  // an earlier pattern of that name
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter(TPdfPrinterDriver::PrinterName, nullptr);
+  dynamic_cast<TPdfPrinterDriver*>(Printer()->Driver())->OutputFile = file.toStdString();
+  std::vector<TJobStatus> seen;
+  Printer()->OnJobStatus = [&seen](const TJobStatus& S) { seen.push_back(S); };
+  full.Limit();
+  const std::string failure = FailureOf([] {
+    TPvPrinter printer;
+    PrintRuler(printer);
+  });
+  full.Unlimit();
+  Printer()->OnJobStatus = nullptr;
+  EXPECT_EQ(failure,
+            "The pattern could not be written: " + full.Reason() + " (" + file.toStdString() + ")");
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_FALSE(Saw(seen, joPrinted)) << "said saved";
+  EXPECT_EQ(full.Files(), QStringList{"pattern.pdf"});  // no half file beside it
+  QFile old(file);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "old");
+  old.close();
+  // With room again, the same job is saved whole and measures 1:1.
+  TPvPrinter printer;
+  PrintRuler(printer);
+  ExpectRulerOneToOne(file, "with room");
+}
+
+TEST_F(JobReports, AFullTemporaryFolderSendsNothingToTheQueue) {
+  TFullFolder full;
+  const QString out = TestQueueOutput();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  {
+    TScopedEnvironment where{"TMPDIR", full.Path().toUtf8()};
+    full.Limit();
+    const std::string failure = FailureOf([] {
+      TPvPrinter printer;
+      PrintRuler(printer);
+    });
+    full.Unlimit();
+    EXPECT_EQ(failure.rfind("The pattern could not be written: " + full.Reason() + " (" +
+                                full.Path().toStdString() + "/kerfline-job-",
+                            0),
+              0u)
+        << failure;
+    EXPECT_TRUE(Seen.empty()) << Seen.front().Message;  // not even "Sent to"
+    EXPECT_TRUE(RunTool("lpstat", {"-o", "KerflineTestPDF"}).trimmed().isEmpty());
+    EXPECT_TRUE(full.Files().isEmpty()) << full.Files().join(" ").toStdString();
+    // With room again, the job goes.
+    TPvPrinter printer;
+    PrintRuler(printer);
+  }
+  ASSERT_TRUE(WaitFor(joPrinted));
+  WaitForQueue(out);
+  ExpectRulerOneToOne(out, "with room");
+  EXPECT_TRUE(full.Files().isEmpty()) << full.Files().join(" ").toStdString();
+}
+
+TEST(PastedPattern, OneLineInTheEditorIsOneLineOnPaper) {
+  // The program's pattern editor, with text pasted from elsewhere.
+  TRichEdit editor;
+  editor.SetPlainText(true);
+  editor.SetWantReturns(false);
+  editor.SetWordWrap(false);
+  editor.SetAlignment(taCenter);
+  editor.Font()->SetName("DejaVu Sans");
+  editor.Font()->SetSize(60);
+  QApplication::clipboard()->setText(QString::fromUtf16(u"AB\u2028CD\u2029EF") + QChar(0) + "G\vH");
+  editor.PasteFromClipboard();
+  ASSERT_EQ(editor.Text(), "AB CD EFGH");
+  std::string rtf;
+  editor.StreamOut(SF_RTF, [&](uint8_t* Buffer, int32_t Count, int32_t& Done) {
+    rtf.append(reinterpret_cast<char*>(Buffer), Count);
+    Done = Count;
+    return 0;
+  });
+  // Printed as the program prints a pattern page, to the PDF printer.
+  const QString file = UseBuiltInPdfPrinter("kerfline-e2e-pasted.pdf");
+  TPvMargins margins;
+  TPvPageList list;
+  list.SetMargins(&margins);
+  list.SetOrientation(pvLandscape);
+  list.SetPaperSize(Letter);
+  TPvPage* page = list.AddPage();
+  TPvRtfInformation* info = list.RtfInformation();
+  info->AdoptRichEdit(NewRichEdit());
+  LoadRtfText(info->RichEdit(), rtf);
+  info->AddOffset({}, 1, 0, -1, 1, 1);
+  {
+    TPvPrinter printer;
+    printer.ApplyOrientation(pvLandscape);
+    printer.BeginDoc();
+    ASSERT_TRUE(printer.Printing());
+    page->PrintTo(&printer);
+    printer.EndDoc();
+  }
+  const TPdf pdf(file);
+  ASSERT_EQ(pdf.Pages.size(), 1u);
+  EXPECT_EQ(pdf.Text.simplified(), "AB CD EFGH");
+  // Every word on one line, each as tall as the font's line at 60 points.
+  const QRectF ab = WordBox(pdf.Boxes, "AB"), cd = WordBox(pdf.Boxes, "CD"),
+               efgh = WordBox(pdf.Boxes, "EFGH");
+  ASSERT_FALSE(ab.isEmpty() || cd.isEmpty() || efgh.isEmpty()) << pdf.Boxes.toStdString();
+  EXPECT_NEAR(cd.top(), ab.top(), 0.5);
+  EXPECT_NEAR(efgh.top(), ab.top(), 0.5);
+  EXPECT_LT(ab.right(), cd.left());
+  EXPECT_LT(cd.right(), efgh.left());
+  QFont f("DejaVu Sans");
+  f.setPointSizeF(60);
+  const QFontMetricsF m(f, nullptr);
+  EXPECT_NEAR(ab.height() * 96 / 72, m.height(), 2) << "the font's size, 1:1";
 }
 
 }  // namespace
