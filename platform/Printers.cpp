@@ -13,7 +13,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "CupsPrinters.h"
 #include "MeasuringDevice.h"
@@ -153,10 +155,14 @@ QPageLayout LayoutFor(const TDevMode& Mode) {
 }
 
 // The user's words for a PDF file that could not be written.
-std::string NotWritten(const QFileDevice& File, const QString& Name) {
+// Errno is the system's error of the write that failed, when known: Qt
+// gives no reason for a write cut short (as by a file size limit).
+std::string NotWritten(const QFileDevice& File, const QString& Name, int Errno = 0) {
   std::string reason = "the disk is full";
-  if (File.error() != QFileDevice::ResourceError) {
+  if (File.error() != QFileDevice::ResourceError && Errno != ENOSPC) {
     QString said = File.errorString();
+    if (Errno != 0 && (said.isEmpty() || said == "Unknown error"))
+      said = QString::fromLocal8Bit(std::strerror(Errno));
     if (said.isEmpty() || File.error() == QFileDevice::NoError) said = "it could not be completed";
     if (said.size() > 1 && said.at(1).isLower()) said[0] = said.at(0).toLower();
     reason = FromQString(said);
@@ -216,8 +222,11 @@ class TPdfJobDevice : public TPainterDevice {
     // Flushed and measured before the rename: a commit reports a write that
     // failed while the last buffer was flushed only after the empty file
     // has taken the name.
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-      const std::string why = NotWritten(file, FSurface->Name);
+    errno = 0;
+    const bool flushed = file.flush();
+    const int error = errno;
+    if (!flushed || file.error() != QFileDevice::NoError) {
+      const std::string why = NotWritten(file, FSurface->Name, error);
       file.cancelWriting();
       throw EPrinter(why);
     }

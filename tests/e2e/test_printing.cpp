@@ -1097,7 +1097,7 @@ TEST_F(JobReports, AStalledServerIsNotKnownYetThenUnknownNeverARemovedJob) {
 
 // A folder whose disk is full: a small tmpfs filled to its last byte where
 // this machine lets a test mount one, else a folder where this process may
-// write no file larger than 4,096 bytes (the system's file size limit).
+// write no file larger than 512 bytes (the system's file size limit).
 class TFullFolder {
  public:
   TFullFolder() {
@@ -1125,7 +1125,7 @@ class TFullFolder {
     std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &FSaved);
     rlimit small = FSaved;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 512;
     setrlimit(RLIMIT_FSIZE, &small);
     FLimited = true;
   }
