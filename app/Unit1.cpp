@@ -550,12 +550,7 @@ void TForm1::showEvent(QShowEvent* Event) {
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
-    CheckMnemonics();
-  } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
-    CheckMnemonics();
-  } else if (Watched == FPreviewPane && type == QEvent::KeyPress) {
+  if (Watched == FPreviewPane && type == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     const int at = PvPreview1->CurrentPage();
     const int to = key == Qt::Key_PageUp     ? at - 1
@@ -567,6 +562,12 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       Application::Guard([&] { ShowSheet(to); });
       return true;
     }
+  }
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
+    CheckMnemonics();
+  } else if (type == QEvent::ApplicationDeactivate || type == QEvent::WindowActivate) {
+    CheckMnemonics();
   } else if (Watched == FPreviewPane && type == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(Event)->angleDelta().y();
     if (delta != 0) {

@@ -94,6 +94,7 @@ TEST_F(Sheets, AWideNameGoesOnSheetsAndEverySheetCanBeSeen) {
   // The sheet in view stays while the pattern changes, and goes with its sheet.
   editor->SetText(".BARTHOLOMEW/ ");
   EXPECT_EQ(preview->CurrentPage(), 2);
+  form1->TrackBar2->setValue(75);
   editor->SetText(".ADAM/");
   EXPECT_FALSE(form1->OnSheets());
   EXPECT_EQ(preview->NumPages(), 1);
@@ -149,7 +150,7 @@ TEST_F(Sheets, AnEmptyPatternDoesNotPrint) {
 
 TEST_F(Sheets, SizeAsALengthAndFitToOneSheet) {
   editor->SetText(".BARTHOLOMEW/");
-  std::optional<double> answer = 600.0;
+  std::optional<double> answer = 1000.0;
   double offered = 0;
   TScopedValue<std::function<std::optional<double>(double, Pattern::TLengthUnit)>> prompt(
       TForm1::LengthPrompt, [&](double Current, Pattern::TLengthUnit) {
@@ -160,14 +161,14 @@ TEST_F(Sheets, SizeAsALengthAndFitToOneSheet) {
   form1->Length1->trigger();
   EXPECT_GT(offered, 0);
   const Pattern::TPatternShape shape(form1->PatternSpec());
-  EXPECT_NEAR(shape.Ink().Width(), 60000, 20);
+  EXPECT_NEAR(shape.Ink().Width(), 100000, 20);
   EXPECT_GT(form1->PatternSize(), 200);
   // The slider shows its end, the label the real size, the editor at most 200 pt.
   EXPECT_EQ(form1->TrackBar2->value(), 200);
   EXPECT_EQ(form1->Label1->text().toStdString(), Pattern::FormatPoints(form1->PatternSize()));
   EXPECT_EQ(editor->Font()->Size(), 200);
   EXPECT_TRUE(form1->OnSheets());
-  EXPECT_TRUE(form1->SizeInfo->text().startsWith("600.0 \u00d7 "))
+  EXPECT_TRUE(form1->SizeInfo->text().startsWith("1000.0 \u00d7 "))
       << form1->SizeInfo->text().toStdString();
 
   // In inches, the same way.

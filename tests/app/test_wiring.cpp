@@ -37,12 +37,6 @@ class Wiring : public ::testing::Test {
     TRichContent c = preview->RtfInformation()->RichEdit()->Content();
     return c.Paragraphs.at(0).Runs.at(0).Face;
   }
-  int LastRecordedPage() {
-    int last = 0;
-    for (int i = 0; i < preview->RtfInformation()->Count(); ++i)
-      last = std::max(last, preview->RtfInformation()->Offsets(i)->Page);
-    return last;
-  }
 
   TSimulatedPrinters printers;
   TScopedValue<std::function<bool(TPrinter&)>> dialog{TPrintDialog::Runner,
@@ -109,7 +103,7 @@ TEST_F(Wiring, AShorterPatternLeavesNoStaleSheet) {
   form1->TrackBar2->setValue(200);
   editor->SetText("CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER");
   ASSERT_GE(preview->NumPages(), 2);
-  EXPECT_EQ(preview->NumPages(), LastRecordedPage());
+  EXPECT_EQ(preview->NumPages(), form1->SheetPlan().Count());
   editor->SetText("ADAM");
   EXPECT_EQ(preview->NumPages(), 1);
   EXPECT_EQ(preview->CurrentPage(), 1);
@@ -139,6 +133,8 @@ TEST_F(Wiring, TypingDuringARunWaitsForItsEnd) {
 }
 
 TEST_F(Wiring, CancelInTheProgressWindowAbortsTheJob) {
+  TScopedValue<std::function<bool(const QString&)>> many(TForm1::ConfirmHook,
+                                                         [](const QString&) { return true; });
   form1->TrackBar2->setValue(200);
   editor->SetText("CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER");
   ASSERT_GE(preview->NumPages(), 2);
