@@ -546,7 +546,14 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
   FPainter->translate(R.Left, R.Top);
   FPainter->scale(static_cast<qreal>(R.Width()) / Metafile.Width(),
                   static_cast<qreal>(R.Height()) / Metafile.Height());
-  FPainter->drawPicture(0, 0, TPictureAccess::Picture(Metafile));
+  // A picture plays scaled by the target's resolution over its own (a PDF
+  // or printer at 600 dpi would get it 6.25 times too large): undone, so
+  // the picture fills exactly R on every device.
+  const QPicture& picture = TPictureAccess::Picture(Metafile);
+  if (QPaintDevice* target = FPainter->device())
+    FPainter->scale(static_cast<qreal>(picture.logicalDpiX()) / target->logicalDpiX(),
+                    static_cast<qreal>(picture.logicalDpiY()) / target->logicalDpiY());
+  FPainter->drawPicture(0, 0, picture);
   FPainter->restore();
 }
 
