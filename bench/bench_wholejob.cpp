@@ -3,7 +3,10 @@
 //  keystroke  one character typed into (or deleted from) the pattern editor
 //             up to the repainted preview pane: change, RTF capture,
 //             pagination, page pictures, paint. Qt: a QTextDocument edited
-//             and painted scaled into a pane of the same size.
+//             and painted scaled into a pane of the same size. Twice: a
+//             name that wraps in the engine, and a name on three sheets as
+//             the program lays it out (outline, sheets, first sheet painted)
+//             beside the same Qt work for the same name.
 //  print      N pages of 12-pt text paginated and printed to the built-in PDF
 //             printer (no dialog). Qt: QTextDocument::print to a PDF QPrinter.
 //  paginate   N pages paginated into the preview. Qt: its own paged layout
@@ -43,6 +46,7 @@
 
 #include "BenchSupport.h"
 #include "ControlPeers.h"
+#include "PatternSheets.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "PvPrinter.h"
@@ -95,7 +99,7 @@ void InstallPdfPrinter(const std::string& File) {
 // ---- One keystroke -------------------------------------------------------------------
 
 constexpr int PaneW = 256, PaneH = 200;
-const char* const Pattern = ".CHRISTOPHER/";
+const char* PatternText = ".CHRISTOPHER/";
 
 // Plain Qt's pane: the document laid out on a landscape Letter page (the
 // preview's margins) and painted at the preview's zoom on a paper sheet.
@@ -113,7 +117,7 @@ class TQtPane : public QWidget {
     QTextCursor c(&Doc);
     QTextCharFormat cf;
     cf.setForeground(QColor(0, 0, 128));
-    c.insertText(Pattern, cf);
+    c.insertText(PatternText, cf);
     resize(PaneW, PaneH);
   }
   QTextDocument Doc;
@@ -144,7 +148,7 @@ struct TKeystrokeResult {
   bool Done = false;
 };
 
-TKeystrokeResult RunKeystrokes(int Keys) {
+TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
   TApp app;
   InstallPdfPrinter("/dev/null");
   TKeystrokeResult r;
@@ -158,7 +162,7 @@ TKeystrokeResult RunKeystrokes(int Keys) {
   editor.Font()->SetSize(200);
   editor.Font()->SetColor(clNavy);
   editor.SetAlignment(taCenter);
-  editor.SetText(Pattern);
+  editor.SetText(PatternText);
 
   TPvPreview preview(nullptr);
   preview.SetColor(clSilver);
@@ -172,6 +176,18 @@ TKeystrokeResult RunKeystrokes(int Keys) {
   preview.SetBounds(0, 0, PaneW, PaneH);
   TPvRtfPreview rtf(nullptr);
   rtf.SetPreview(&preview);
+  // The program's way with a name wider than the page: its outline on sheets.
+  auto lay = [&] {
+    if (!Sheets) return rtf.RichEditToPreview(&editor);
+    Pattern::TPatternSpec spec;
+    spec.Text = editor.Text();
+    spec.Face = editor.Font()->Name();
+    spec.Size = editor.Font()->Size();
+    spec.Color = editor.Font()->Color();
+    const Pattern::TPatternShape shape(spec);
+    Pattern::PlaceSheets(preview, shape,
+                         Pattern::PlanSheets(shape, Pattern::FrameOf(preview, rtf)));
+  };
 
   QWidget window;
   window.resize(PaneW * 2 + 10, PaneH);
@@ -180,14 +196,14 @@ TKeystrokeResult RunKeystrokes(int Keys) {
   qtPane.setParent(&window);
   qtPane.move(PaneW + 10, 0);
   window.show();
-  rtf.RichEditToPreview(&editor);
+  lay();
   QCoreApplication::processEvents();
   pane->repaint();
   qtPane.repaint();
 
   // A keystroke: the character before the closing mark typed, or taken away again.
   auto type = [](auto&& Cursor, bool Insert) {
-    const int at = static_cast<int>(std::strlen(Pattern)) - 1;
+    const int at = static_cast<int>(std::strlen(PatternText)) - 1;
     Cursor.setPosition(at);
     if (Insert) {
       Cursor.insertText("S");
@@ -209,7 +225,7 @@ TKeystrokeResult RunKeystrokes(int Keys) {
         type(c, insert);
         editor.setTextCursor(c);
         const auto before = Clock::now();
-        rtf.RichEditToPreview(&editor);
+        lay();
         const auto between = Clock::now();
         pane->repaint();
         o = Seconds(t);
@@ -238,7 +254,7 @@ TKeystrokeResult RunKeystrokes(int Keys) {
   r.OursPaginate = Median(paginate);
   r.OursRepaint = Median(repaint);
   r.Keys = Keys;
-  r.Pages = preview.RtfInformation()->Count();
+  r.Pages = Sheets ? preview.NumPages() : preview.RtfInformation()->Count();
   r.Done = true;
   Printer()->SetDrivers({});
   return r;
@@ -433,10 +449,12 @@ int main(int argc, char** argv) {
   }
   if (!keystroke && !print && !paginate) keystroke = print = paginate = true;
 
-  if (keystroke) {
-    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys); });
-    std::printf("keystroke \"%s\" at 200 pt, pane %dx%d, %d keys (%d pages):\n", Pattern, PaneW,
-                PaneH, r.Keys, r.Pages);
+  for (const bool sheets : {false, true}) {
+    if (!keystroke) break;
+    PatternText = sheets ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
+    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets); });
+    std::printf("keystroke \"%s\" at 200 pt, pane %dx%d, %d keys (%d %s):\n", PatternText, PaneW,
+                PaneH, r.Keys, r.Pages, sheets ? "sheets" : "pages");
     if (!r.Done) {
       std::printf("  did not finish\n");
     } else {

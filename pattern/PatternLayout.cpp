@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,20 @@ const QImage& RefDevice() {
     return image;
   }();
   return device;
+}
+
+// A glyph's outline at the reference size, kept: every keystroke lays the
+// same few letters out again.
+QPainterPath GlyphOutline(const QRawFont& Raw, quint32 Index) {
+  static QHash<QString, QHash<quint32, QPainterPath>> faces;
+  const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
+                       QString::number(Raw.pixelSize()) + QChar(0) +
+                       QString::number(Raw.weight()) + QChar(0) +
+                       QString::number(static_cast<int>(Raw.style()));
+  QHash<quint32, QPainterPath>& glyphs = faces[face];
+  auto it = glyphs.find(Index);
+  if (it == glyphs.end()) it = glyphs.insert(Index, Raw.pathForGlyph(Index));
+  return *it;
 }
 
 }  // namespace
@@ -82,11 +97,8 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
-      for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
-        QPainterPath glyph = raw.pathForGlyph(indexes[i]);
-        glyph.translate(positions[i]);
-        path.addPath(glyph);
-      }
+      for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
+        path.addPath(GlyphOutline(raw, indexes[i]).translated(positions[i]));
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
