@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Printers.h"
 #include "PvObjects.h"
@@ -68,29 +69,21 @@ void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
   // Crosses at both ends of each overlap strip, outside the text rectangle,
   // so they never touch the pattern and line up when the sheets are joined.
   P.setPen(mark);
-  auto columnMarks = [&](double X) {
-    Cross(P, X, f.TextTop - MarkDistance);
-    Cross(P, X, f.TextBottom + MarkDistance);
+  // The ends of the strips this sheet shares: at its low edge when it has a
+  // neighbour before it, at its high edge when it has one after it.
+  auto stripEnds = [](bool Before, bool After, double Low, double High) {
+    std::vector<double> ends;
+    if (After) ends.insert(ends.end(), {High - SheetOverlap, High});
+    if (Before) ends.insert(ends.end(), {Low, Low + SheetOverlap});
+    return ends;
   };
-  auto rowMarks = [&](double Y) {
-    Cross(P, f.TextLeft - MarkDistance, Y);
-    Cross(P, f.TextRight + MarkDistance, Y);
-  };
-  if (c + 1 < Plan.Columns) {
-    columnMarks(f.TextRight - SheetOverlap);
-    columnMarks(f.TextRight);
+  for (double x : stripEnds(c > 0, c + 1 < Plan.Columns, f.TextLeft, f.TextRight)) {
+    Cross(P, x, f.TextTop - MarkDistance);
+    Cross(P, x, f.TextBottom + MarkDistance);
   }
-  if (c > 0) {
-    columnMarks(f.TextLeft);
-    columnMarks(f.TextLeft + SheetOverlap);
-  }
-  if (r + 1 < Plan.Rows) {
-    rowMarks(f.TextBottom - SheetOverlap);
-    rowMarks(f.TextBottom);
-  }
-  if (r > 0) {
-    rowMarks(f.TextTop);
-    rowMarks(f.TextTop + SheetOverlap);
+  for (double y : stripEnds(r > 0, r + 1 < Plan.Rows, f.TextTop, f.TextBottom)) {
+    Cross(P, f.TextLeft - MarkDistance, y);
+    Cross(P, f.TextRight + MarkDistance, y);
   }
   // Where this sheet's overlap starts: cut along it and lay the sheet over
   // its neighbour.

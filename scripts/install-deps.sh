@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Run as root.
+# Installs what building, running and testing need on Debian 12, and any
+# further packages named as arguments. Run as root.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fontconfig
   libcups2-dev cups cups-filters poppler-utils
   xvfb xdotool xclip imagemagick
+  "$@"
 )
 
 missing=()

@@ -14,25 +14,7 @@ sheets_check=$2
 sheet_check=$3
 font=$4
 shots=${5:-}
-if [ -z "${KERFLINE_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
-  echo "skipped: no test CUPS server (scripts/test.sh starts one)"
-  exit 77
-fi
-for tool in lpadmin pdfinfo pdftotext pdftoppm import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-source "$(dirname "$0")/x-session.sh"
-
-queue=KerflineBigJob
-out="$KERFLINE_CUPS_DIR/out/$queue.pdf"
-rm -f "$out"
-lpadmin -p "$queue" -E -v "file://$out" -P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-export PRINTER=$queue
-work=$(mktemp -d)
-extra_cleanup() {
-  lpadmin -x "$queue" 2>/dev/null || true
-  rm -rf "$work"
-}
+source "$(dirname "$0")/print-session.sh" KerflineBigJob
 
 "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
 app=$!

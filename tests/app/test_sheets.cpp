@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "MainWindowTest.h"
 #include "PatternSheets.h"
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
@@ -18,29 +19,9 @@
 
 namespace {
 
-class Sheets : public ::testing::Test {
+class Sheets : public TMainWindowTest {
  protected:
-  void SetUp() override {
-    form1 = std::make_unique<TForm1>();
-    form1->show();
-    preview = form1->PvPreview1;
-    editor = form1->RichEdit1;
-  }
-  void TearDown() override { form1.reset(); }
   int Printed() { return static_cast<int>(printers.Job().Log("StartPage").size()); }
-
-  TSimulatedPrinters printers;
-  TScopedValue<std::function<bool(TPrinter&)>> dialog{TPrintDialog::Runner,
-                                                      [](TPrinter&) { return true; }};
-  std::vector<std::string> boxes;
-  TScopedValue<decltype(Application::MessageBoxHook)> hook{
-      Application::MessageBoxHook,
-      [this](const std::string& Kind, const std::string&, const std::string& Text) {
-        boxes.push_back(Kind + ": " + Text);
-      }};
-  std::unique_ptr<TForm1> form1;
-  TPvPreview* preview = nullptr;
-  TRichEdit* editor = nullptr;
 };
 
 TEST_F(Sheets, ANameThatFitsStaysOnTheOneLinePath) {

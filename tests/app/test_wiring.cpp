@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Application.h"
+#include "MainWindowTest.h"
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
 #include "RecordingDevice.h"
@@ -17,17 +18,13 @@
 
 namespace {
 
-class Wiring : public ::testing::Test {
+class Wiring : public TMainWindowTest {
  protected:
   void SetUp() override {
-    form1 = std::make_unique<TForm1>();
-    form1->show();
-    preview = form1->PvPreview1;
-    editor = form1->RichEdit1;
+    TMainWindowTest::SetUp();
     // Counts the paginations; the program's own holder is still made.
     preview->OnNeedRichEdit = [this](TObject*, TCustomRichEdit*&) { ++runs; };
   }
-  void TearDown() override { form1.reset(); }
   // What the last pagination holds: the text and the face of its first run.
   std::string HolderText() {
     TCustomRichEdit* holder = preview->RtfInformation()->RichEdit();
@@ -38,18 +35,6 @@ class Wiring : public ::testing::Test {
     return c.Paragraphs.at(0).Runs.at(0).Face;
   }
 
-  TSimulatedPrinters printers;
-  TScopedValue<std::function<bool(TPrinter&)>> dialog{TPrintDialog::Runner,
-                                                      [](TPrinter&) { return true; }};
-  std::vector<std::string> boxes;
-  TScopedValue<decltype(Application::MessageBoxHook)> hook{
-      Application::MessageBoxHook,
-      [this](const std::string& Kind, const std::string&, const std::string& Text) {
-        boxes.push_back(Kind + ": " + Text);
-      }};
-  std::unique_ptr<TForm1> form1;
-  TPvPreview* preview = nullptr;
-  TRichEdit* editor = nullptr;
   int runs = 0;
 };
 

@@ -13,27 +13,7 @@ bin=$1
 check=$2
 font=$3
 shots=${4:-}
-if [ -z "${KERFLINE_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
-  echo "skipped: no test CUPS server (scripts/test.sh starts one)"
-  exit 77
-fi
-for tool in lpadmin pdfinfo pdftotext pdftoppm import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-source "$(dirname "$0")/x-session.sh"
-
-# A queue of this test's own, the default for the program through PRINTER,
-# so no other test's jobs land in its file.
-queue=KerflineWholeJob
-out="$KERFLINE_CUPS_DIR/out/$queue.pdf"
-rm -f "$out"
-lpadmin -p "$queue" -E -v "file://$out" -P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
-export PRINTER=$queue
-work=$(mktemp -d)
-extra_cleanup() {
-  lpadmin -x "$queue" 2>/dev/null || true
-  rm -rf "$work"
-}
+source "$(dirname "$0")/print-session.sh" KerflineWholeJob
 
 "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
 app=$!

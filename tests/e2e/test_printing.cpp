@@ -211,6 +211,21 @@ struct TOnePage : TPvCaptionProvider {
   }
 };
 
+// Prints Page of List, its range the whole of Rtf, as one landscape job to
+// the current printer, the way the program prints a pattern page.
+void PrintRtfPage(TPvPageList& List, TPvPage* Page, const std::string& Rtf) {
+  TPvRtfInformation* info = List.RtfInformation();
+  info->AdoptRichEdit(NewRichEdit());
+  LoadRtfText(info->RichEdit(), Rtf);
+  info->AddOffset({}, 1, 0, -1, 1, 1);
+  TPvPrinter printer;
+  printer.ApplyOrientation(pvLandscape);
+  printer.BeginDoc();
+  ASSERT_TRUE(printer.Printing());
+  Page->PrintTo(&printer);
+  printer.EndDoc();
+}
+
 // A Letter landscape pattern page: a header "Page 1 of 1" on the left, a
 // footer on the right, ".ADAM/" centred, printed one page a sheet.
 void PrintPatternPage() {
@@ -235,17 +250,8 @@ void PrintPatternPage() {
   header.CaptionLeft()->Font()->SetName("DejaVu Sans");
   footer.CaptionRight()->SetCaption("Kerfline footer");
   footer.CaptionRight()->Font()->SetName("DejaVu Sans");
-  TPvRtfInformation* info = list.RtfInformation();
-  info->AdoptRichEdit(NewRichEdit());
-  LoadRtfText(info->RichEdit(),
-              "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
-  info->AddOffset({}, 1, 0, -1, 1, 1);
-  TPvPrinter printer;
-  printer.ApplyOrientation(pvLandscape);
-  printer.BeginDoc();
-  ASSERT_TRUE(printer.Printing());
-  page->PrintTo(&printer);
-  printer.EndDoc();
+  PrintRtfPage(list, page,
+               "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\qc\\f0\\fs240 .ADAM/\\par}");
 }
 
 QRectF WordBox(const QString& Boxes, const QString& Word) {
@@ -1249,19 +1255,7 @@ TEST(PastedPattern, OneLineInTheEditorIsOneLineOnPaper) {
   list.SetMargins(&margins);
   list.SetOrientation(pvLandscape);
   list.SetPaperSize(Letter);
-  TPvPage* page = list.AddPage();
-  TPvRtfInformation* info = list.RtfInformation();
-  info->AdoptRichEdit(NewRichEdit());
-  LoadRtfText(info->RichEdit(), rtf);
-  info->AddOffset({}, 1, 0, -1, 1, 1);
-  {
-    TPvPrinter printer;
-    printer.ApplyOrientation(pvLandscape);
-    printer.BeginDoc();
-    ASSERT_TRUE(printer.Printing());
-    page->PrintTo(&printer);
-    printer.EndDoc();
-  }
+  PrintRtfPage(list, list.AddPage(), rtf);
   const TPdf pdf(file);
   ASSERT_EQ(pdf.Pages.size(), 1u);
   EXPECT_EQ(pdf.Text.simplified(), "AB CD EFGH");

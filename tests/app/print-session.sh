@@ -1,0 +1,26 @@
+# What the real-window print checks share, sourced with the queue's name:
+#   source print-session.sh QUEUE
+# Without the test CUPS server (KERFLINE_CUPS_DIR, CUPS_SERVER: scripts/test.sh
+# starts it) or poppler's and ImageMagick's tools it exits 77 (skipped).
+# Otherwise: an X session of its own (x-session.sh), a CUPS queue QUEUE that
+# writes $out and is the program's default through PRINTER, so no other
+# test's jobs land in its file, and a work folder $work; both go at exit.
+if [ -z "${KERFLINE_CUPS_DIR:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
+  echo "skipped: no test CUPS server (scripts/test.sh starts one)"
+  exit 77
+fi
+for tool in lpadmin pdfinfo pdftotext pdftoppm import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+source "$(dirname "${BASH_SOURCE[0]}")/x-session.sh"
+
+queue=$1
+out="$KERFLINE_CUPS_DIR/out/$queue.pdf"
+rm -f "$out"
+lpadmin -p "$queue" -E -v "file://$out" -P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+export PRINTER=$queue
+work=$(mktemp -d)
+extra_cleanup() {
+  lpadmin -x "$queue" 2>/dev/null || true
+  rm -rf "$work"
+}
