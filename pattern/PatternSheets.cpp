@@ -5,11 +5,14 @@
 #include <QPicture>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "PainterDevice.h"
 #include "Printers.h"
 #include "PvObjects.h"
+#include "PvPrinter.h"
 #include "PvPreview.h"
 #include "PvRtfFuncs.h"
 #include "PvRtfPreview.h"
@@ -28,30 +31,75 @@ constexpr double TrimWidth = 15;     // 0.15 mm
 constexpr double MarkDistance = 1200;  // from the text rectangle to a cross's centre
 constexpr double TrimGap = 30;       // the trim line stands just outside the text rectangle
 
-// Records Draw into a picture of Width × Height hundredths of a millimetre.
-template <typename F>
-std::unique_ptr<TMetafile> Record(int32_t Width, int32_t Height, F Draw) {
-  auto metafile = std::make_unique<TMetafile>();
-  metafile->SetWidth(Width);
-  metafile->SetHeight(Height);
-  TMetafile::TData& data = TPictureAccess::Data(*metafile);
-  QPainter painter(&data.Picture);
-  Draw(painter);
-  painter.end();
-  data.Recorded = true;
-  return metafile;
-}
+// Something drawn with Qt in page coordinates (hundredths of a millimetre)
+// inside the box X..X2, Y..Y2: straight onto painter devices (the page
+// picture, the printer), so a keystroke records no picture of its own; as a
+// recorded picture of the box where a device has no painter and when the
+// object's record is written.
+class TDrawnObject : public TPvGraphicObject {
+ public:
+  using TDraw = std::function<void(QPainter&)>;
+  TDrawnObject(const TRect& Box, TDraw Drawing) : FDraw(std::move(Drawing)) {
+    X = Box.Left, Y = Box.Top, X2 = Box.Right, Y2 = Box.Bottom;
+  }
+  std::unique_ptr<TPvCustomBaseObject> NewInstance() const override {
+    return std::make_unique<TDrawnObject>(TRect{}, FDraw);
+  }
+  void Assign(const TPersistent* Source) override {
+    TPvGraphicObject::Assign(Source);
+    if (auto* drawn = dynamic_cast<const TDrawnObject*>(Source)) FDraw = drawn->FDraw;
+  }
+  void Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) override {
+    auto* device = dynamic_cast<TPainterDevice*>(Canvas.Handle());
+    if (!device || !device->Painter()) {
+      RecordPicture();
+      return TPvGraphicObject::Draw(Canvas, Dpi, ClipRegion);
+    }
+    SelectClip(Canvas, Dpi, ClipRegion);
+    Paint(*device->Painter(), Dpi, Dpi);
+  }
+  void Print(TPvPrinter& Printer, HRGN ClipRegion) override {
+    if (!Printable) return;
+    auto* device = dynamic_cast<TPainterDevice*>(Printer.Canvas()->Handle());
+    if (!device || !device->Painter()) {
+      RecordPicture();
+      return TPvGraphicObject::Print(Printer, ClipRegion);
+    }
+    SelectClip(Printer, ClipRegion);
+    // In the printer canvas's own units, as its other drawing is.
+    const TPvPrinterCanvas& c = *Printer.Canvas();
+    Paint(*device->Painter(), c.PixelsPerInchX * c.Scale, c.PixelsPerInchY * c.Scale);
+  }
 
-std::unique_ptr<TPvGraphicObject> PictureObject(std::unique_ptr<TMetafile> Picture, int32_t X,
-                                                int32_t Y) {
-  auto object = std::make_unique<TPvGraphicObject>();
-  object->X = X;
-  object->Y = Y;
-  object->X2 = X + Picture->Width();
-  object->Y2 = Y + Picture->Height();
-  object->Graphic = std::move(Picture);
-  return object;
-}
+ protected:
+  void SaveBlocks(TStream& Stream) override {
+    RecordPicture();
+    TPvGraphicObject::SaveBlocks(Stream);
+  }
+
+ private:
+  // In the device's logical pixels at DpiX × DpiY.
+  void Paint(QPainter& P, double DpiX, double DpiY) const {
+    P.save();
+    P.scale(DpiX / 2540, DpiY / 2540);
+    FDraw(P);
+    P.restore();
+  }
+  void RecordPicture() {
+    if (Graphic) return;
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetWidth(X2 - X);
+    metafile->SetHeight(Y2 - Y);
+    TMetafile::TData& data = TPictureAccess::Data(*metafile);
+    QPainter painter(&data.Picture);
+    painter.translate(-X, -Y);
+    FDraw(painter);
+    painter.end();
+    data.Recorded = true;
+    Graphic = std::move(metafile);
+  }
+  TDraw FDraw;
+};
 
 void Cross(QPainter& P, double X, double Y) {
   P.drawLine(QPointF(X - MarkArm, Y), QPointF(X + MarkArm, Y));
@@ -166,17 +214,19 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
         const auto y = static_cast<int32_t>(std::floor(top + dy));
         const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
         const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
-        auto picture = Record(w, h, [&](QPainter& P) {
-          Shape.Paint(P, Plan.LineX + dx - x, Plan.LineY + dy - y);
-        });
-        auto object = PictureObject(std::move(picture), x, y);
+        auto object = std::make_unique<TDrawnObject>(
+            Rect(x, y, x + w, y + h),
+            [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy](QPainter& P) {
+              Shape.Paint(P, lineX, lineY);
+            });
         object->ClipToRect = true;
         object->ClipRect = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
         page->AddObject(std::move(object));
       }
       if (Plan.Count() > 1) {
-        page->AddObject(PictureObject(
-            Record(f.PageWidth, f.PageHeight, [&](QPainter& P) { DrawMarks(P, Plan, i); }), 0, 0));
+        page->AddObject(std::make_unique<TDrawnObject>(
+            Rect(0, 0, f.PageWidth, f.PageHeight),
+            [Plan, i](QPainter& P) { DrawMarks(P, Plan, i); }));
         auto label = std::make_unique<TPvTextObject>();
         label->Text = SheetLabel(Plan, i, Shape.Spec());
         label->Font.Name = "Arial";
