@@ -795,8 +795,10 @@ void TForm1::Length1Click() {
     ShowStatus("Type a name first.");
     return;
   }
-  const double per = FUnit == Pattern::luInches ? 2540 : 100;  // hundredths of a mm per unit
+  const double per = Pattern::UnitLength(FUnit);
   const double now = FShape.Ink().Width() / per;
+  const double shortest = FShape.Resized(Pattern::MinSize).Ink().Width();
+  const double longest = FShape.Resized(Pattern::MaxSize).Ink().Width();
   std::optional<double> wanted;
   if (LengthPrompt) {
     wanted = LengthPrompt(now, FUnit);
@@ -807,23 +809,18 @@ void TForm1::Length1Click() {
     dialog.setInputMode(QInputDialog::DoubleInput);
     dialog.setLabelText(FUnit == Pattern::luInches ? "Length of the pattern, in inches:"
                                                    : "Length of the pattern, in millimetres:");
-    const Pattern::TPatternShape one = FShape.Resized(1);
-    dialog.setDoubleRange(one.Ink().Width() * Pattern::MinSize / per,
-                          one.Ink().Width() * Pattern::MaxSize / per);
+    dialog.setDoubleRange(shortest / per, longest / per);
     dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 2 : 1);
     dialog.setDoubleValue(now);
     if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
   }
   if (!wanted) return;
-  const double size = Pattern::SizeForLength(FShape, *wanted * per);
-  SetPatternSize(size);
+  SetPatternSize(Pattern::SizeForLength(FShape, *wanted * per));
   const double got = FShape.Ink().Width();
   if (std::abs(got - *wanted * per) > 20)
     ShowStatus(QString("A pattern of this name can be %1 to %2 long; it is now %3.")
-                   .arg(QString::fromStdString(Pattern::FormatLength(
-                            FShape.Resized(Pattern::MinSize).Ink().Width(), FUnit)),
-                        QString::fromStdString(Pattern::FormatLength(
-                            FShape.Resized(Pattern::MaxSize).Ink().Width(), FUnit)),
+                   .arg(QString::fromStdString(Pattern::FormatLength(shortest, FUnit)),
+                        QString::fromStdString(Pattern::FormatLength(longest, FUnit)),
                         QString::fromStdString(Pattern::FormatLength(got, FUnit))));
 }
 

@@ -200,14 +200,13 @@ std::string Printf(const char* Format, double A, double B = 0) {
 }  // namespace
 
 std::string FormatSize(double Width, double Height, TLengthUnit Unit) {
-  if (Unit == luInches)
-    return Printf("%.2f \u00d7 %.2f in", Width / 2540, Height / 2540);
-  return Printf("%.1f \u00d7 %.1f mm", Width / 100, Height / 100);
+  const double u = UnitLength(Unit);
+  return Printf(Unit == luInches ? "%.2f \u00d7 %.2f in" : "%.1f \u00d7 %.1f mm", Width / u,
+                Height / u);
 }
 
 std::string FormatLength(double Length, TLengthUnit Unit) {
-  if (Unit == luInches) return Printf("%.2f in", Length / 2540);
-  return Printf("%.1f mm", Length / 100);
+  return Printf(Unit == luInches ? "%.2f in" : "%.1f mm", Length / UnitLength(Unit));
 }
 
 std::string FormatPoints(double Size) {

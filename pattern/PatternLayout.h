@@ -118,6 +118,10 @@ double FitSize(const TPatternShape& Shape, const TSheetFrame& Frame,
 
 // Millimetres or inches, for showing lengths.
 enum TLengthUnit { luMillimetres, luInches };
+// Hundredths of a millimetre in one unit.
+inline double UnitLength(TLengthUnit Unit) {
+  return Unit == luInches ? 2540 : 100;
+}
 // "240.5 × 62.0 mm" or "9.47 × 2.44 in".
 std::string FormatSize(double Width, double Height, TLengthUnit Unit);
 std::string FormatLength(double Length, TLengthUnit Unit);
