@@ -13,15 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PatternOutline.h"
 #include "QtBridge.h"
 
 namespace Pattern {
 
 namespace {
 
-// The outline is taken once at this size and scaled: without hinting a
-// face's outlines and advances grow in proportion to the size.
-constexpr double RefSize = 100;
 // One device pixel is a hundredth of a millimetre.
 constexpr int RefDotsPerMetre = 100000;
 
@@ -50,11 +48,6 @@ QPainterPath GlyphOutline(const QRawFont& Raw, quint32 Index) {
 }
 
 }  // namespace
-
-struct TPatternShape::TOutline {
-  QPainterPath Path;  // at RefSize, from the line's top-left corner
-  double Advance = 0, LineHeight = 0, Ascent = 0;
-};
 
 TPatternShape::TPatternShape() = default;
 TPatternShape::~TPatternShape() = default;
@@ -102,6 +95,9 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
+    outline->Text = text;
+    outline->CaretX.reserve(text.size() + 1);
+    for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
   }
   FOutline = std::move(outline);
   *this = Resized(Spec.Size);
@@ -135,6 +131,24 @@ void TPatternShape::Paint(QPainter& Painter, double X, double Y) const {
   Painter.setPen(Qt::NoPen);
   Painter.fillPath(FOutline->Path, ToQColor(ColorToRGB(FSpec.Color)));
   Painter.restore();
+}
+
+std::string TPatternShape::LetterAt(double X) const {
+  if (!FOutline || FOutline->Text.isEmpty()) return {};
+  const QString& text = FOutline->Text;
+  const std::vector<double>& caret = FOutline->CaretX;
+  const double x = X * RefSize / FSpec.Size;
+  int best = -1;
+  double bestDistance = 0;
+  for (int i = 0; i < text.size() && i + 1 < static_cast<int>(caret.size()); ++i) {
+    if (text[i].isSpace() || text[i].isLowSurrogate()) continue;
+    const double a = std::min(caret[i], caret[i + 1]), b = std::max(caret[i], caret[i + 1]);
+    const double d = x < a ? a - x : x > b ? x - b : 0;
+    if (best < 0 || d < bestDistance) best = i, bestDistance = d;
+  }
+  if (best < 0) return {};
+  const int n = text[best].isHighSurrogate() && best + 1 < text.size() ? 2 : 1;
+  return text.mid(best, n).toStdString();
 }
 
 TSheetPlan PlanSheets(const TPatternShape& Shape, const TSheetFrame& Frame) {

@@ -67,7 +67,12 @@ class TPatternShape {
   // at (X, Y), in the painter's units (hundredths of a millimetre).
   void Paint(QPainter& Painter, double X, double Y) const;
 
+  // The typed character (UTF-8) whose place on the line is nearest X (from
+  // the line's left, hundredths of a millimetre); spaces are passed over.
+  std::string LetterAt(double X) const;
+
   struct TOutline;
+  const TOutline* Outline() const { return FOutline.get(); }
 
  private:
   TPatternSpec FSpec;

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fontconfig
   libcups2-dev cups cups-filters poppler-utils
+  libpolyclipping-dev qt6-svg-dev librsvg2-bin python3-ezdxf
   xvfb xdotool xclip imagemagick
   "$@"
 )

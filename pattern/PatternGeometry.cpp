@@ -1,0 +1,296 @@
+#include "PatternGeometry.h"
+
+#include <clipper.hpp>
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "PatternOutline.h"
+
+namespace Pattern {
+
+namespace CL = ClipperLib;
+
+namespace {
+
+CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::llround(Y)); }
+
+// The path's contours as polygons, scaled by K, each curve cut into chords
+// no further than Tolerance from it.
+CL::Paths Flatten(const QPainterPath& Path, double K, double Tolerance) {
+  CL::Paths paths;
+  CL::Path* current = nullptr;
+  QPointF last;
+  auto add = [&](const QPointF& P) {
+    const CL::IntPoint q = At(P.x() * K, P.y() * K);
+    if (current->empty() || current->back() != q) current->push_back(q);
+  };
+  for (int i = 0; i < Path.elementCount(); ++i) {
+    const QPainterPath::Element e = Path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        paths.emplace_back();
+        current = &paths.back();
+        last = e;
+        add(last);
+        break;
+      case QPainterPath::LineToElement:
+        if (!current) break;
+        last = e;
+        add(last);
+        break;
+      case QPainterPath::CurveToElement: {
+        if (!current || i + 2 >= Path.elementCount()) break;
+        const QPointF p0 = last, p1 = e, p2 = Path.elementAt(i + 1), p3 = Path.elementAt(i + 2);
+        i += 2;
+        // The chord error of n equal steps of a cubic is at most
+        // (3/4)·max|second difference| / n² (scaled to the output).
+        const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+        const double m =
+            std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y())) * K;
+        const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * m / Tolerance))), 1, 256);
+        for (int s = 1; s <= n; ++s) {
+          const double t = static_cast<double>(s) / n, u = 1 - t;
+          add(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+        }
+        last = p3;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // A closing point equal to the first adds nothing to a closed polygon.
+  for (CL::Path& p : paths)
+    if (p.size() > 1 && p.front() == p.back()) p.pop_back();
+  paths.erase(std::remove_if(paths.begin(), paths.end(),
+                             [](const CL::Path& p) { return p.size() < 3; }),
+              paths.end());
+  return paths;
+}
+
+TContour ToContour(const CL::Path& Path) {
+  TContour c;
+  c.reserve(Path.size());
+  for (const CL::IntPoint& p : Path) c.push_back({p.X, p.Y});
+  return c;
+}
+
+CL::Path ToPath(const TContour& Contour) {
+  CL::Path p;
+  p.reserve(Contour.size());
+  for (const TGeoPoint& q : Contour) p.emplace_back(q.X, q.Y);
+  return p;
+}
+
+// Outer nodes at any depth (an island inside a hole is a piece of its own).
+void CollectOuters(const CL::PolyNode& Node, std::vector<const CL::PolyNode*>& Out) {
+  for (const CL::PolyNode* child : Node.Childs) {
+    if (!child->IsHole()) Out.push_back(child);
+    CollectOuters(*child, Out);
+  }
+}
+
+CL::Paths WithHoles(const CL::PolyNode& Outer) {
+  CL::Paths paths{Outer.Contour};
+  for (const CL::PolyNode* hole : Outer.Childs) paths.push_back(hole->Contour);
+  return paths;
+}
+
+CL::IntRect Bounds(const CL::Paths& Paths) {
+  CL::Clipper c;
+  c.AddPaths(Paths, CL::ptSubject, true);
+  return c.GetBounds();
+}
+
+CL::Paths Offset(const CL::Paths& Paths, double Delta, double ArcTolerance) {
+  CL::ClipperOffset offset(2.0, ArcTolerance);
+  offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
+  CL::Paths out;
+  offset.Execute(out, Delta);
+  return out;
+}
+
+bool Overlap(const CL::Paths& A, const CL::Paths& B) {
+  CL::Clipper c;
+  c.AddPaths(A, CL::ptSubject, true);
+  c.AddPaths(B, CL::ptClip, true);
+  CL::Paths out;
+  c.Execute(CL::ctIntersection, out, CL::pftNonZero, CL::pftNonZero);
+  return !out.empty();
+}
+
+double Area(const CL::PolyNode& Outer) {
+  double a = std::abs(CL::Area(Outer.Contour));
+  for (const CL::PolyNode* hole : Outer.Childs) a -= std::abs(CL::Area(hole->Contour));
+  return a;
+}
+
+}  // namespace
+
+TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
+  TPatternGeometry geometry;
+  const TPatternShape::TOutline* outline = Shape.Outline();
+  if (!outline || outline->Path.isEmpty()) return geometry;
+  const double k = Shape.Spec().Size / RefSize * GeoPerUnit;
+  CL::Clipper clipper;
+  clipper.AddPaths(Flatten(outline->Path, k, Tolerance), CL::ptSubject, true);
+  CL::PolyTree tree;
+  // Glyph outlines wind one way round their ink and the other round holes.
+  clipper.Execute(CL::ctUnion, tree, CL::pftNonZero, CL::pftNonZero);
+  std::vector<const CL::PolyNode*> outers;
+  CollectOuters(tree, outers);
+  for (const CL::PolyNode* node : outers) {
+    TPiece piece;
+    piece.Outer = ToContour(node->Contour);
+    for (const CL::PolyNode* hole : node->Childs) piece.Holes.push_back(ToContour(hole->Contour));
+    geometry.Pieces.push_back(std::move(piece));
+  }
+  if (geometry.Pieces.empty()) return geometry;
+  auto left = [](const TPiece& P) {
+    int64_t x = P.Outer.front().X;
+    for (const TGeoPoint& q : P.Outer) x = std::min(x, q.X);
+    return x;
+  };
+  std::stable_sort(geometry.Pieces.begin(), geometry.Pieces.end(),
+                   [&](const TPiece& A, const TPiece& B) { return left(A) < left(B); });
+  const TGeoPoint first = geometry.Pieces.front().Outer.front();
+  geometry.Left = geometry.Right = first.X;
+  geometry.Top = geometry.Bottom = first.Y;
+  for (const TPiece& piece : geometry.Pieces)
+    for (const TGeoPoint& q : piece.Outer) {
+      geometry.Left = std::min(geometry.Left, q.X);
+      geometry.Right = std::max(geometry.Right, q.X);
+      geometry.Top = std::min(geometry.Top, q.Y);
+      geometry.Bottom = std::max(geometry.Bottom, q.Y);
+    }
+  return geometry;
+}
+
+namespace {
+
+TCutMark MarkAround(const TPatternShape& Shape, const CL::IntRect& R, double MinRadius) {
+  TCutMark mark;
+  mark.X = (R.left + R.right) / 2.0 / GeoPerUnit;
+  mark.Y = (R.top + R.bottom) / 2.0 / GeoPerUnit;
+  mark.Radius =
+      std::max(MinRadius, std::hypot(R.right - R.left, R.bottom - R.top) / 2.0 / GeoPerUnit);
+  mark.Letter = Shape.LetterAt(mark.X);
+  return mark;
+}
+
+}  // namespace
+
+TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge) {
+  TCutCheck check;
+  check.Pieces = static_cast<int>(Geometry.Pieces.size());
+  if (Geometry.Empty()) return check;
+  // A mark is never smaller than this, so it is seen at any zoom.
+  const double minRadius = 150;
+  CL::Paths all;
+  for (const TPiece& piece : Geometry.Pieces) {
+    all.push_back(ToPath(piece.Outer));
+    for (const TContour& hole : piece.Holes) all.push_back(ToPath(hole));
+  }
+  if (check.Pieces > 1) {
+    // Every piece but the largest is loose.
+    std::vector<double> areas;
+    for (const TPiece& piece : Geometry.Pieces) {
+      double a = std::abs(CL::Area(ToPath(piece.Outer)));
+      for (const TContour& hole : piece.Holes) a -= std::abs(CL::Area(ToPath(hole)));
+      areas.push_back(a);
+    }
+    const size_t main = std::max_element(areas.begin(), areas.end()) - areas.begin();
+    for (size_t i = 0; i < Geometry.Pieces.size(); ++i) {
+      if (i == main) continue;
+      check.Marks.push_back(MarkAround(Shape, Bounds({ToPath(Geometry.Pieces[i].Outer)}), minRadius));
+    }
+    check.Fault = cfLoosePieces;
+    return check;
+  }
+  const double half = Bridge * GeoPerUnit / 2;
+  const double arc = std::max(ChordTolerance, half / 20);
+  CL::ClipperOffset erode(2.0, arc);
+  erode.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
+  CL::PolyTree eroded;
+  erode.Execute(eroded, -half);
+  std::vector<const CL::PolyNode*> cores;
+  CollectOuters(eroded, cores);
+  if (cores.size() == 1) return check;
+  check.Fault = cfNarrowJoint;
+  if (cores.empty()) {
+    // Nothing is wider than the bridge anywhere.
+    check.Marks.push_back(MarkAround(Shape, Bounds(all), minRadius));
+    return check;
+  }
+  // Each core grown back to its full width; what is left of the pattern
+  // outside them is too narrow, and a narrow part touching two cores is a
+  // joint the saw breaks.
+  const double slack = std::max(2 * ChordTolerance, half / 10);
+  std::vector<CL::Paths> grown;
+  for (const CL::PolyNode* core : cores) grown.push_back(Offset(WithHoles(*core), half + slack, arc));
+  CL::Clipper rest;
+  rest.AddPaths(all, CL::ptSubject, true);
+  for (const CL::Paths& g : grown) rest.AddPaths(g, CL::ptClip, true);
+  CL::PolyTree thin;
+  rest.Execute(CL::ctDifference, thin, CL::pftNonZero, CL::pftNonZero);
+  std::vector<const CL::PolyNode*> parts;
+  CollectOuters(thin, parts);
+  for (const CL::PolyNode* part : parts) {
+    if (Area(*part) <= 0) continue;
+    const CL::Paths near = Offset(WithHoles(*part), 2 * slack, arc);
+    int touching = 0;
+    for (const CL::Paths& g : grown)
+      if (Overlap(near, g) && ++touching >= 2) break;
+    if (touching >= 2) check.Marks.push_back(MarkAround(Shape, Bounds({part->Contour}), minRadius));
+  }
+  if (check.Marks.empty()) {
+    // The joint could not be told apart: mark every core but the largest.
+    size_t main = 0;
+    for (size_t i = 1; i < cores.size(); ++i)
+      if (Area(*cores[i]) > Area(*cores[main])) main = i;
+    for (size_t i = 0; i < cores.size(); ++i)
+      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({cores[i]->Contour}), minRadius));
+  }
+  return check;
+}
+
+std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit) {
+  auto letters = [&] {
+    std::string list;
+    int n = 0;
+    for (const TCutMark& mark : Check.Marks) {
+      if (mark.Letter.empty() || list.find("'" + mark.Letter + "'") != std::string::npos) continue;
+      if (++n > 4) {
+        list += ", \u2026";
+        break;
+      }
+      if (!list.empty()) list += ", ";
+      list += "'" + mark.Letter + "'";
+    }
+    return list;
+  };
+  switch (Check.Fault) {
+    case cfNone:
+      return {};
+    case cfLoosePieces: {
+      char head[96];
+      std::snprintf(head, sizeof head, "The pattern falls into %d pieces", Check.Pieces);
+      const std::string where = letters();
+      return std::string(head) + (where.empty() ? "" : " (loose: " + where + ")") +
+             " \u2014 choose a pattern font";
+    }
+    case cfNarrowJoint: {
+      const std::string where = letters();
+      return "A joint narrower than " + FormatLength(Bridge, Unit) +
+             (where.empty() ? "" : " near the " + where) +
+             " \u2014 raise the size or choose another font";
+    }
+  }
+  return {};
+}
+
+}  // namespace Pattern

@@ -1,0 +1,74 @@
+// The pattern as geometry: the laid-out line's glyph outlines, flattened and
+// welded into pieces (one outer contour each, with its holes), and the check
+// that the pattern comes out of the saw as one piece.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PatternLayout.h"
+
+namespace Pattern {
+
+// Geometry is kept in micrometres: ten to the engine's hundredth of a millimetre.
+inline constexpr double GeoPerUnit = 10;
+// Curves become chords no further than this from the curve (micrometres).
+inline constexpr double ChordTolerance = 10;
+
+struct TGeoPoint {
+  int64_t X = 0, Y = 0;
+};
+using TContour = std::vector<TGeoPoint>;
+
+// One piece of the cut pattern: its outer contour and the holes in it.
+struct TPiece {
+  TContour Outer;
+  std::vector<TContour> Holes;
+};
+
+// From the line's top-left corner, y down, in micrometres.
+struct TPatternGeometry {
+  std::vector<TPiece> Pieces;  // from left to right
+  int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Pieces.empty(); }
+  double Width() const { return static_cast<double>(Right - Left); }
+  double Height() const { return static_cast<double>(Bottom - Top); }
+};
+
+// The shape's outlines at its size, welded: overlapping letters become one
+// piece, the inside of an O a hole.
+TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance = ChordTolerance);
+
+// A place the check found, from the line's top-left corner, in hundredths of
+// a millimetre, with the letter it is nearest.
+struct TCutMark {
+  double X = 0, Y = 0, Radius = 0;
+  std::string Letter;
+};
+
+enum TCutFault {
+  cfNone,         // one piece that survives the saw
+  cfLoosePieces,  // the pattern is in several pieces
+  cfNarrowJoint,  // one piece, but a joint narrower than the narrowest bridge
+};
+
+struct TCutCheck {
+  TCutFault Fault = cfNone;
+  int Pieces = 0;
+  std::vector<TCutMark> Marks;
+  bool Ok() const { return Fault == cfNone; }
+};
+
+// Bridge: the narrowest joint the saw leaves whole, in hundredths of a
+// millimetre. The pattern must be one piece, and stay one when every outline
+// moves inward by half of it.
+TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge);
+
+// What the status line says of a failed check; empty when it passed.
+std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit);
+
+// The narrowest bridge a user may set, and its default (hundredths of a millimetre).
+inline constexpr double MinBridge = 30, MaxBridge = 500, DefaultBridge = 100;
+
+}  // namespace Pattern

@@ -1,0 +1,25 @@
+// The laid-out line's outline as the pattern module's parts share it.
+#pragma once
+
+#include <QPainterPath>
+#include <QString>
+
+#include <vector>
+
+#include "PatternLayout.h"
+
+namespace Pattern {
+
+// The outline is taken once at this size and scaled: without hinting a
+// face's outlines and advances grow in proportion to the size.
+inline constexpr double RefSize = 100;
+
+struct TPatternShape::TOutline {
+  QPainterPath Path;  // at RefSize, from the line's top-left corner
+  double Advance = 0, LineHeight = 0, Ascent = 0;
+  QString Text;
+  // The caret's x before each character and after the last, at RefSize.
+  std::vector<double> CaretX;
+};
+
+}  // namespace Pattern

@@ -1,0 +1,208 @@
+// The pattern as geometry: outlines welded into pieces with their holes, at
+// the ink's size, and the cut check that finds loose letters and joints the
+// saw would break.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NameLists.h"
+#include "PatternFonts.h"
+#include "PatternGeometry.h"
+#include "PatternLayout.h"
+
+namespace {
+
+using namespace Pattern;
+
+class GeometryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}); }
+  static TPatternShape Shape(const std::string& Text, double Size,
+                             const std::string& Face = "Kerfline") {
+    TPatternSpec spec;
+    spec.Text = Text;
+    spec.Face = Face;
+    spec.Size = Size;
+    return TPatternShape(spec);
+  }
+};
+
+double ContourArea(const TContour& C) {
+  double a = 0;
+  for (size_t i = 0, j = C.size() - 1; i < C.size(); j = i++)
+    a += static_cast<double>(C[j].X) * C[i].Y - static_cast<double>(C[i].X) * C[j].Y;
+  return a / 2;
+}
+
+TEST_F(GeometryTest, EverySampledPickerNameIsOnePieceInEachFaceAtBothEndsOfTheSlider) {
+  std::vector<std::string> names = MaleNames();
+  names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
+  int checked = 0;
+  for (const std::string face : {"Kerfline", "Kerfline02", "Kerfline03"})
+    for (const double size : {50.0, 200.0})
+      for (size_t n = 0; n < names.size(); n += 10)
+        for (const std::string& text : {names[n], "." + names[n] + "/"}) {
+          const TPatternShape shape = Shape(text, size, face);
+          const TPatternGeometry g = BuildGeometry(shape);
+          ASSERT_EQ(g.Pieces.size(), 1u) << text << " in " << face << " at " << size;
+          ++checked;
+        }
+  EXPECT_EQ(checked, 3 * 2 * 120);
+}
+
+TEST_F(GeometryTest, GeometryHasTheInksSizeAndHolesWindTheOtherWay) {
+  const TPatternShape shape = Shape(".LEO/", 200);
+  const TPatternGeometry g = BuildGeometry(shape);
+  ASSERT_EQ(g.Pieces.size(), 1u);
+  // Chords never leave the curve by more than the tolerance: the bounds are
+  // the outline's to a hundredth of a millimetre.
+  EXPECT_NEAR(g.Left / GeoPerUnit, shape.Ink().Left, 1.5);
+  EXPECT_NEAR(g.Right / GeoPerUnit, shape.Ink().Right, 1.5);
+  EXPECT_NEAR(g.Top / GeoPerUnit, shape.Ink().Top, 1.5);
+  EXPECT_NEAR(g.Bottom / GeoPerUnit, shape.Ink().Bottom, 1.5);
+  const TPiece& piece = g.Pieces.front();
+  ASSERT_FALSE(piece.Holes.empty());  // the O's inside at least
+  const double outer = ContourArea(piece.Outer);
+  for (const TContour& hole : piece.Holes) {
+    EXPECT_LT(ContourArea(hole) * outer, 0) << "a hole winds as its piece does";
+    EXPECT_LT(std::abs(ContourArea(hole)), std::abs(outer));
+  }
+}
+
+TEST_F(GeometryTest, GeometryCoversWhatTheFacesOutlineFills) {
+  // Rasterise the welded pieces (even-odd) and the shape's own fill at the
+  // same scale: they differ only along the edges.
+  const TPatternShape shape = Shape(".BARTHOLOMEW/", 100, "Kerfline02");
+  const TPatternGeometry g = BuildGeometry(shape);
+  const double k = 0.1;  // pixels to a hundredth of a millimetre: a pixel is 0.1 mm
+  const QRectF ink(shape.Ink().Left, shape.Ink().Top, shape.Ink().Width(), shape.Ink().Height());
+  const QSize size(static_cast<int>(ink.width() * k) + 4, static_cast<int>(ink.height() * k) + 4);
+  QImage a(size, QImage::Format_Grayscale8), b(size, QImage::Format_Grayscale8);
+  a.fill(255);
+  b.fill(255);
+  {
+    QPainter p(&a);
+    p.translate(2, 2);
+    p.scale(k, k);
+    p.translate(-ink.left(), -ink.top());
+    shape.Paint(p, 0, 0);
+  }
+  {
+    QPainter p(&b);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(2, 2);
+    p.scale(k / GeoPerUnit, k / GeoPerUnit);
+    p.translate(-ink.left() * GeoPerUnit, -ink.top() * GeoPerUnit);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const TPiece& piece : g.Pieces)
+      for (const TContour* c : [&] {
+             std::vector<const TContour*> all{&piece.Outer};
+             for (const TContour& h : piece.Holes) all.push_back(&h);
+             return all;
+           }()) {
+        QPolygonF poly;
+        for (const TGeoPoint& q : *c) poly << QPointF(q.X, q.Y);
+        path.addPolygon(poly);
+        path.closeSubpath();
+      }
+    p.fillPath(path, Qt::black);
+  }
+  int inkPixels = 0, differ = 0;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      const int va = qGray(a.pixel(x, y)), vb = qGray(b.pixel(x, y));
+      inkPixels += va < 128;
+      differ += std::abs(va - vb) > 128;
+    }
+  ASSERT_GT(inkPixels, 50000);
+  EXPECT_LT(differ, inkPixels / 500) << "pixels on one side of 50 % and not the other";
+}
+
+TEST_F(GeometryTest, PlainFaceFallsIntoItsLettersAndTheCheckMarksTheLooseOnes) {
+  const TPatternShape shape = Shape("LEO", 100, "DejaVu Sans");
+  const TPatternGeometry g = BuildGeometry(shape);
+  ASSERT_EQ(g.Pieces.size(), 3u);
+  // Left to right, the O with its hole.
+  EXPECT_TRUE(g.Pieces[0].Holes.empty());
+  EXPECT_EQ(g.Pieces[2].Holes.size(), 1u);
+  const TCutCheck check = CheckCut(shape, g, DefaultBridge);
+  EXPECT_EQ(check.Fault, cfLoosePieces);
+  EXPECT_EQ(check.Pieces, 3);
+  ASSERT_EQ(check.Marks.size(), 2u);  // all but the largest
+  std::vector<std::string> letters;
+  for (const TCutMark& m : check.Marks) letters.push_back(m.Letter);
+  EXPECT_NE(letters[0], letters[1]);
+  for (const std::string& l : letters) EXPECT_TRUE(l == "L" || l == "E" || l == "O") << l;
+  const std::string message = CutMessage(check, DefaultBridge, luMillimetres);
+  EXPECT_NE(message.find("3 pieces"), std::string::npos) << message;
+  // An i's dot is loose too.
+  const TCutCheck dot = CheckCut(Shape("i", 100, "DejaVu Sans"),
+                                 BuildGeometry(Shape("i", 100, "DejaVu Sans")), DefaultBridge);
+  EXPECT_EQ(dot.Pieces, 2);
+  EXPECT_EQ(dot.Marks.size(), 1u);
+}
+
+TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetter) {
+  // Kerfline03's W joins its neighbours by less than a millimetre at 50 pt.
+  const TPatternShape small = Shape(".WILLIAM/", 50, "Kerfline03");
+  const TPatternGeometry g = BuildGeometry(small);
+  ASSERT_EQ(g.Pieces.size(), 1u);
+  const TCutCheck check = CheckCut(small, g, DefaultBridge);
+  ASSERT_EQ(check.Fault, cfNarrowJoint);
+  ASSERT_FALSE(check.Marks.empty());
+  for (const TCutMark& m : check.Marks) {
+    EXPECT_EQ(m.Letter, "W");
+    EXPECT_GT(m.X, small.Ink().Left);
+    EXPECT_LT(m.X, small.Ink().Left + small.Ink().Width() / 3);  // the W leads the name
+    EXPECT_GE(m.Radius, 150);
+  }
+  EXPECT_EQ(CutMessage(check, DefaultBridge, luMillimetres),
+            "A joint narrower than 1.0 mm near the 'W' \u2014 raise the size or choose another font");
+  // A narrower saw passes the same pattern; a bigger size passes this saw.
+  EXPECT_TRUE(CheckCut(small, g, 50).Ok());
+  const TPatternShape big = small.Resized(75);
+  EXPECT_TRUE(CheckCut(big, BuildGeometry(big), DefaultBridge).Ok());
+  // A bridge wider than every joint of the name marks it all over.
+  const TPatternShape other = Shape("WILLIAM", 50);
+  const TCutCheck wide = CheckCut(other, BuildGeometry(other), 300);
+  EXPECT_EQ(wide.Fault, cfNarrowJoint);
+  EXPECT_GT(wide.Marks.size(), 3u);
+  EXPECT_EQ(CutMessage(wide, 300, luInches).rfind("A joint narrower than 0.12 in near the '", 0), 0u);
+}
+
+TEST_F(GeometryTest, ShippedFacesPassTheDefaultCheckFrom75To200Points) {
+  std::vector<std::string> names = MaleNames();
+  names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
+  for (const std::string face : {"Kerfline", "Kerfline02", "Kerfline03"})
+    for (const double size : {75.0, 200.0})
+      for (size_t n = 0; n <= names.size(); n += 50) {
+        // WILLIAM: the W's joints are the narrowest of the shipped faces'.
+        const std::string name = n < names.size() ? names[n] : "WILLIAM";
+        const TPatternShape shape = Shape("." + name + "/", size, face);
+        const TCutCheck check = CheckCut(shape, BuildGeometry(shape), DefaultBridge);
+        EXPECT_TRUE(check.Ok()) << name << " in " << face << " at " << size << ": "
+                                << CutMessage(check, DefaultBridge, luMillimetres);
+      }
+}
+
+TEST_F(GeometryTest, EmptyAndSpacesHaveNoGeometryAndNothingToMark) {
+  // The pattern faces bridge a space; a plain face's space has no ink.
+  for (const auto& [text, face] : {std::pair<std::string, std::string>{"", "Kerfline"},
+                                   {"   ", "DejaVu Sans"}}) {
+    const TPatternShape shape = Shape(text, 100, face);
+    const TPatternGeometry g = BuildGeometry(shape);
+    EXPECT_TRUE(g.Empty());
+    EXPECT_TRUE(CheckCut(shape, g, DefaultBridge).Ok());
+  }
+}
+
+}  // namespace
