@@ -1,0 +1,288 @@
+#include "PatternExport.h"
+
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+
+#include "QtBridge.h"
+#include "SysBase.h"
+
+namespace Pattern {
+
+namespace {
+
+// Millimetres with three decimals, whatever the locale says of decimal points.
+void Mm(std::string& Out, double Micrometres) {
+  char buffer[32];
+  const double mm = Micrometres / 1000;
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, mm == 0 ? 0.0 : mm,
+                               std::chars_format::fixed, 3);
+  Out.append(buffer, r.ptr);
+}
+
+std::string Hex(TColor Color) {
+  const TColor rgb = ColorToRGB(Color);
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<unsigned>(rgb & 0xff),
+                static_cast<unsigned>((rgb >> 8) & 0xff), static_cast<unsigned>((rgb >> 16) & 0xff));
+  return buffer;
+}
+
+std::string XmlEscaped(const std::string& Text) {
+  std::string out;
+  for (const char c : Text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+template <typename Each>
+void ForEachContour(const TPatternGeometry& Geometry, Each&& F) {
+  for (const TPiece& piece : Geometry.Pieces) {
+    F(piece.Outer);
+    for (const TContour& hole : piece.Holes) F(hole);
+  }
+}
+
+QPainterPath PathOf(const TPatternGeometry& Geometry) {
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  ForEachContour(Geometry, [&](const TContour& C) {
+    QPolygonF poly;
+    poly.reserve(static_cast<int>(C.size()));
+    for (const TGeoPoint& q : C)
+      poly << QPointF(static_cast<double>(q.X - Geometry.Left), static_cast<double>(q.Y - Geometry.Top));
+    path.addPolygon(poly);
+    path.closeSubpath();
+  });
+  return path;
+}
+
+void Commit(QSaveFile& File, const std::string& Name) {
+  if (!File.commit())
+    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+}
+
+QSaveFile& Open(QSaveFile& File, const std::string& Name) {
+  if (!File.open(QIODevice::WriteOnly))
+    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+  return File;
+}
+
+}  // namespace
+
+bool ExportKindOf(const std::string& File, TExportKind& Kind) {
+  const QString suffix = QFileInfo(QString::fromStdString(File)).suffix().toLower();
+  if (suffix == "svg") Kind = ekSvg;
+  else if (suffix == "dxf") Kind = ekDxf;
+  else if (suffix == "pdf") Kind = ekPdf;
+  else return false;
+  return true;
+}
+
+const char* ExportExtension(TExportKind Kind) {
+  switch (Kind) {
+    case ekSvg: return "svg";
+    case ekDxf: return "dxf";
+    case ekPdf: return "pdf";
+  }
+  return "";
+}
+
+std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
+  QString name;
+  for (const QChar c : QString::fromStdString(Text)) {
+    // Wings and what a file name (or a shell) takes badly.
+    if (c == '.' || c == '/' || c == '\\' || c.isSpace() || c.category() == QChar::Other_Control ||
+        QStringLiteral(":*?\"<>|").contains(c))
+      name += name.isEmpty() || name.endsWith('_') || c == '.' || c == '/' ? QString() : QString("_");
+    else
+      name += c;
+  }
+  while (name.endsWith('_')) name.chop(1);
+  if (name.isEmpty()) name = "pattern";
+  return name.toStdString() + "." + ExportExtension(Kind);
+}
+
+std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& Options) {
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+  Mm(svg, Geometry.Width());
+  svg += "mm\" height=\"";
+  Mm(svg, Geometry.Height());
+  svg += "mm\" viewBox=\"0 0 ";
+  Mm(svg, Geometry.Width());
+  svg += ' ';
+  Mm(svg, Geometry.Height());
+  svg += "\">\n";
+  if (!Options.Title.empty()) svg += "<title>" + XmlEscaped(Options.Title) + "</title>\n";
+  const std::string colour = Hex(Options.Color);
+  for (const TPiece& piece : Geometry.Pieces) {
+    svg += Options.OutlineOnly
+               ? "<path fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.1\" fill-rule=\"evenodd\" d=\""
+               : "<path fill=\"" + colour + "\" fill-rule=\"evenodd\" d=\"";
+    auto contour = [&](const TContour& C) {
+      char command = 'M';
+      for (const TGeoPoint& q : C) {
+        svg += command;
+        Mm(svg, static_cast<double>(q.X - Geometry.Left));
+        svg += ',';
+        Mm(svg, static_cast<double>(q.Y - Geometry.Top));
+        command = 'L';
+      }
+      svg += 'Z';
+    };
+    contour(piece.Outer);
+    for (const TContour& hole : piece.Holes) contour(hole);
+    svg += "\"/>\n";
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+std::string DxfDocument(const TPatternGeometry& Geometry) {
+  // AutoCAD R12 ASCII: the plainest form every CAD and CAM program reads.
+  std::string dxf;
+  auto group = [&](int Code, const std::string& Value) {
+    dxf += std::to_string(Code);
+    dxf += '\n';
+    dxf += Value;
+    dxf += '\n';
+  };
+  auto number = [&](int Code, double Micrometres) {
+    dxf += std::to_string(Code);
+    dxf += '\n';
+    Mm(dxf, Micrometres);
+    dxf += '\n';
+  };
+  // DXF's y runs up: the pattern's bottom-left corner is the origin.
+  const auto x = [&](int64_t X) { return static_cast<double>(X - Geometry.Left); };
+  const auto y = [&](int64_t Y) { return static_cast<double>(Geometry.Bottom - Y); };
+  group(0, "SECTION");
+  group(2, "HEADER");
+  group(9, "$ACADVER");
+  group(1, "AC1009");
+  group(9, "$INSUNITS");  // millimetres
+  group(70, "4");
+  group(9, "$MEASUREMENT");  // metric
+  group(70, "1");
+  group(9, "$EXTMIN");
+  number(10, 0);
+  number(20, 0);
+  number(30, 0);
+  group(9, "$EXTMAX");
+  number(10, Geometry.Width());
+  number(20, Geometry.Height());
+  number(30, 0);
+  group(0, "ENDSEC");
+  group(0, "SECTION");
+  group(2, "TABLES");
+  group(0, "TABLE");
+  group(2, "LTYPE");
+  group(70, "1");
+  group(0, "LTYPE");
+  group(2, "CONTINUOUS");
+  group(70, "0");
+  group(3, "Solid line");
+  group(72, "65");
+  group(73, "0");
+  group(40, "0.0");
+  group(0, "ENDTAB");
+  group(0, "TABLE");
+  group(2, "LAYER");
+  group(70, "1");
+  group(0, "LAYER");
+  group(2, "PATTERN");
+  group(70, "0");
+  group(62, "7");
+  group(6, "CONTINUOUS");
+  group(0, "ENDTAB");
+  group(0, "ENDSEC");
+  group(0, "SECTION");
+  group(2, "ENTITIES");
+  ForEachContour(Geometry, [&](const TContour& C) {
+    group(0, "POLYLINE");
+    group(8, "PATTERN");
+    group(66, "1");
+    number(10, 0);
+    number(20, 0);
+    number(30, 0);
+    group(70, "1");  // closed
+    for (const TGeoPoint& q : C) {
+      group(0, "VERTEX");
+      group(8, "PATTERN");
+      number(10, x(q.X));
+      number(20, y(q.Y));
+      number(30, 0);
+    }
+    group(0, "SEQEND");
+    group(8, "PATTERN");
+  });
+  group(0, "ENDSEC");
+  group(0, "EOF");
+  return dxf;
+}
+
+void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, TExportKind Kind,
+                    const TExportOptions& Options) {
+  if (Geometry.Empty()) throw Exception("There is no pattern to export: type a name first.");
+  QSaveFile file(QString::fromStdString(File));
+  switch (Kind) {
+    case ekSvg:
+    case ekDxf: {
+      const std::string text = Kind == ekSvg ? SvgDocument(Geometry, Options) : DxfDocument(Geometry);
+      Open(file, File);
+      if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        throw Exception("Could not write " + File + ": " + file.errorString().toStdString());
+      Commit(file, File);
+      return;
+    }
+    case ekPdf: {
+      Open(file, File);
+      // Micrometres to the writer's dots; a page the pattern's size plus a margin.
+      constexpr int Dpi = 1200;
+      const double margin = PdfPageMargin * GeoPerUnit;
+      QPdfWriter pdf(&file);
+      pdf.setResolution(Dpi);
+      pdf.setTitle(QString::fromStdString(Options.Title));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      pdf.setPageSize(QPageSize(QSizeF((Geometry.Width() + 2 * margin) / 1000,
+                                       (Geometry.Height() + 2 * margin) / 1000),
+                                QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+      {
+        QPainter painter;
+        if (!painter.begin(&pdf)) throw Exception("Could not write " + File + ".");
+        const double k = Dpi / 25400.0;
+        painter.scale(k, k);
+        painter.translate(margin, margin);
+        const QColor colour = ToQColor(ColorToRGB(Options.Color));
+        const QPainterPath path = PathOf(Geometry);
+        if (Options.OutlineOnly) {
+          QPen pen(colour, 100);  // 0.1 mm
+          painter.strokePath(path, pen);
+        } else {
+          painter.setRenderHint(QPainter::Antialiasing);
+          painter.fillPath(path, colour);
+        }
+        painter.end();
+      }
+      Commit(file, File);
+      return;
+    }
+  }
+}
+
+}  // namespace Pattern
