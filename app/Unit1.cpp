@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -191,6 +192,12 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   RichEdit1->setFocus();
   PatternFontApplied();
   FPreviewPane->installEventFilter(this);  // PgUp/PgDn/Home/End and the wheel turn sheets
+  {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
+    bool ok = false;
+    const double mm = settings.value("cut/narrowestBridge").toDouble(&ok);
+    if (ok) FBridge = std::clamp(mm * 100, Pattern::MinBridge, Pattern::MaxBridge);
+  }
   SetLengthUnit(QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                       : Pattern::luInches);
 }
@@ -380,6 +387,11 @@ void TForm1::BuildMenu() {
   MainMenu1->setObjectName("MainMenu1");
   File1 = MainMenu1->addMenu("&File");
   File1->setObjectName("File1");
+  ExportPattern1 = File1->addAction("&Export Pattern\u2026");
+  ExportPattern1->setObjectName("ExportPattern1");
+  ExportPattern1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  connect(ExportPattern1, &QAction::triggered, this, Application::Guarded([this] { ExportPattern1Click(); }));
+  File1->addSeparator();
   Exit1 = File1->addAction("E&xit");
   Exit1->setObjectName("Exit1");
   Exit1->setShortcut(QKeySequence::Quit);
@@ -415,6 +427,11 @@ void TForm1::BuildMenu() {
   Inches1 = Size1->addAction("&Inches");
   Inches1->setObjectName("Inches1");
   for (QAction* item : {Millimetres1, Inches1}) item->setCheckable(true);
+  Size1->addSeparator();
+  NarrowestBridge1 = Size1->addAction("Narrowest &Bridge\u2026");
+  NarrowestBridge1->setObjectName("NarrowestBridge1");
+  connect(NarrowestBridge1, &QAction::triggered, this,
+          Application::Guarded([this] { NarrowestBridge1Click(); }));
   connect(FitToSheet1, &QAction::triggered, this, Application::Guarded([this] { FitToSheet1Click(); }));
   connect(Length1, &QAction::triggered, this, Application::Guarded([this] { Length1Click(); }));
   connect(Millimetres1, &QAction::triggered, this,
@@ -639,6 +656,11 @@ void TForm1::PrintProgressed(int Printed, int Total) {
 }
 
 void TForm1::JobReported(const TJobStatus& Status) {
+  // An export's own print run: the export says where the file went.
+  if (FQuietPdfReports > 0 && Status.Printer == TPdfPrinterDriver::PrinterName) {
+    if (Status.Final()) --FQuietPdfReports;
+    return;
+  }
   switch (Status.Outcome) {
     case joFailed:
     case joQueueGone:
@@ -738,6 +760,7 @@ void TForm1::Paginate() {
                    .arg(FPlan.Count())
                    .arg(QString::fromStdString(Pattern::FormatPoints(fit))));
   }
+  CheckPattern();
 }
 
 void TForm1::UpdateSizeInfo() {

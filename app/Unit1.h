@@ -18,8 +18,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Controls.h"
+#include "PatternExport.h"
+#include "PatternGeometry.h"
 #include "PatternLayout.h"
 #include "Printers.h"
 #include "PvPreview.h"
@@ -57,6 +60,7 @@ class TForm1 : public QMainWindow, public TObject {
   QLineEdit* Edit1;
   QMenuBar* MainMenu1;
   QMenu* File1;
+  QAction* ExportPattern1;
   QAction* Exit1;
   QMenu* Fonts1;
   QAction* Kerfline1;
@@ -69,6 +73,7 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* Length1;
   QAction* Millimetres1;
   QAction* Inches1;
+  QAction* NarrowestBridge1;
   // The pattern's real size and sheet count, beside the slider.
   QLabel* SizeInfo;
   // Under the preview pane while a pattern needs several sheets.
@@ -101,6 +106,34 @@ class TForm1 : public QMainWindow, public TObject {
   void FemaleNames1Click();
   void FitToSheet1Click();
   void Length1Click();
+  void ExportPattern1Click();
+  void NarrowestBridge1Click();
+
+  // What Export Pattern… writes. A PDF is either the sheets as printed or
+  // one page the pattern's size.
+  struct TExportChoice {
+    std::string File;
+    Pattern::TExportKind Kind = Pattern::ekSvg;
+    bool SheetsAsPrinted = true;  // PDF only
+    bool OutlineOnly = false;     // SVG and the one-page PDF
+  };
+  // Writes the current pattern as Choice says; throws Exception with the
+  // reason when it cannot, leaving any file already there as it was.
+  void ExportPattern(const TExportChoice& Choice);
+  // Export Pattern… asks through ExportPrompt (the proposed choice) when it
+  // is set, instead of the export window.
+  static inline std::function<std::optional<TExportChoice>(const TExportChoice& Proposed)> ExportPrompt;
+  static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
+      BridgePrompt;
+
+  // The narrowest joint the saw leaves whole (hundredths of a millimetre),
+  // and what the check of the current pattern found.
+  double NarrowestBridge() const { return FBridge; }
+  void SetNarrowestBridge(double Bridge);
+  const Pattern::TCutCheck& CutCheck() const { return FCut; }
+  // The check's marks on the preview's current page, in the page's
+  // hundredths of a millimetre.
+  std::vector<Pattern::TCutMark> MarksOnPage(int Page) const;
 
   // The pattern's size in points (MinSize..MaxSize); the slider and the
   // editor show it as far as their ranges go.
@@ -160,6 +193,9 @@ class TForm1 : public QMainWindow, public TObject {
   void PrintProgressed(int Printed, int Total);
   void JobReported(const TJobStatus& Status);
   void ShowPicker(QWidget* Picker);
+  void ExportSheets(const std::string& File);
+  // Checks the pattern's geometry for the saw and shows what it found.
+  void CheckPattern();
   // Checks the Fonts menu item of the editor's font and names the face that
   // stands in when the pattern font is not installed.
   void PatternFontApplied();
@@ -186,6 +222,10 @@ class TForm1 : public QMainWindow, public TObject {
   QTimer FStatusTimer;
   bool FShown = false;
   bool FAltHeld = false;
+  double FBridge = Pattern::DefaultBridge;
+  Pattern::TCutCheck FCut;
+  QPointer<QWidget> FCutMarks;
+  int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;
 };
 

@@ -1,0 +1,316 @@
+// The main window's pattern as geometry: Export Pattern…, the narrowest
+// bridge and the cut check's marks over the preview pane.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include "Application.h"
+#include "ControlPeers.h"
+#include "PvPrinter.h"
+#include "QtBridge.h"
+#include "SysBase.h"
+#include "Unit1.h"
+
+namespace {
+
+QSettings Settings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
+}
+
+// Red rings over the preview's paper where the cut check found a fault: on
+// the screen only, never on a page that prints or exports.
+class TCutMarks : public QWidget {
+ public:
+  TCutMarks(QWidget* Paper, TForm1* Form) : QWidget(Paper), FForm(Form) {
+    setObjectName("CutMarks");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(Paper->rect());
+    Paper->installEventFilter(this);
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == parent() && Event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    Application::Guarded([this] { PaintMarks(); })();
+  }
+
+ private:
+  void PaintMarks() {
+    TPvPaperImage* paper = FForm->PvPreview1->PaperImage();
+    const std::vector<Pattern::TCutMark> marks = FForm->MarksOnPage(FForm->PvPreview1->CurrentPage());
+    if (!paper || marks.empty()) return;
+    const TRect r = paper->PaperRect();
+    const Pattern::TSheetFrame& frame = FForm->SheetPlan().Frame;
+    const double kx = static_cast<double>(r.Right - r.Left) / frame.PageWidth;
+    const double ky = static_cast<double>(r.Bottom - r.Top) / frame.PageHeight;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    p.setPen(QPen(QColor(220, 0, 0), 2));
+    p.setBrush(QColor(255, 0, 0, 40));
+    for (const Pattern::TCutMark& m : marks) {
+      const QPointF c(r.Left + m.X * kx, r.Top + m.Y * ky);
+      const double radius = std::max(6.0, m.Radius * kx);
+      p.drawEllipse(c, radius, radius);
+    }
+  }
+  TForm1* FForm;
+};
+
+// The export window: the kind of file, the outline option and where it goes.
+class TExportDialog : public QDialog {
+ public:
+  TExportDialog(QWidget* Parent, const TForm1::TExportChoice& Proposed) : QDialog(Parent) {
+    setObjectName("ExportDialog");
+    setWindowTitle("Export Pattern");
+    Kind = new QComboBox(this);
+    Kind->setObjectName("ExportKind");
+    Kind->addItem("SVG drawing (outline as paths)");
+    Kind->addItem("DXF drawing (closed polylines, mm)");
+    Kind->addItem("PDF, the sheets as printed");
+    Kind->addItem("PDF, one page the pattern's size");
+    Outline = new QCheckBox("&Outline only (a 0.1 mm line, no fill)", this);
+    Outline->setObjectName("ExportOutline");
+    File = new QLineEdit(QString::fromStdString(Proposed.File), this);
+    File->setObjectName("ExportFile");
+    File->setMinimumWidth(360);
+    auto* browse = new QPushButton("&Browse\u2026", this);
+    auto* where = new QHBoxLayout;
+    where->addWidget(File, 1);
+    where->addWidget(browse);
+    auto* form = new QFormLayout;
+    form->addRow("&Type:", Kind);
+    form->addRow("", Outline);
+    form->addRow("&File:", where);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText("&Export");
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    column->addWidget(buttons);
+    Kind->setCurrentIndex(IndexOf(Proposed));
+    Outline->setChecked(Proposed.OutlineOnly);
+    KindChanged();
+    connect(Kind, &QComboBox::currentIndexChanged, this, Application::Guarded([this] { KindChanged(); }));
+    connect(browse, &QPushButton::clicked, this, Application::Guarded([this] { Browse(); }));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+
+  TForm1::TExportChoice Choice() const {
+    TForm1::TExportChoice c;
+    c.File = File->text().trimmed().toStdString();
+    const int i = Kind->currentIndex();
+    c.Kind = i == 0 ? Pattern::ekSvg : i == 1 ? Pattern::ekDxf : Pattern::ekPdf;
+    c.SheetsAsPrinted = i == 2;
+    c.OutlineOnly = Outline->isEnabled() && Outline->isChecked();
+    return c;
+  }
+
+ private:
+  static int IndexOf(const TForm1::TExportChoice& C) {
+    if (C.Kind == Pattern::ekSvg) return 0;
+    if (C.Kind == Pattern::ekDxf) return 1;
+    return C.SheetsAsPrinted ? 2 : 3;
+  }
+  void KindChanged() {
+    const TForm1::TExportChoice c = Choice();
+    Outline->setEnabled(c.Kind == Pattern::ekSvg || (c.Kind == Pattern::ekPdf && !c.SheetsAsPrinted));
+    // The file's extension follows the kind.
+    QFileInfo info(File->text());
+    const QString ext = Pattern::ExportExtension(c.Kind);
+    if (!File->text().isEmpty() && info.suffix().toLower() != ext)
+      File->setText(QDir(info.path()).filePath(info.completeBaseName() + "." + ext));
+  }
+  void Browse() {
+    const QString ext = Pattern::ExportExtension(Choice().Kind);
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, "Export Pattern", File->text(), QString("%1 files (*.%2)").arg(ext.toUpper(), ext));
+    if (!chosen.isEmpty()) File->setText(chosen);
+  }
+  QComboBox* Kind;
+  QCheckBox* Outline;
+  QLineEdit* File;
+};
+
+}  // namespace
+
+void TForm1::ExportPattern1Click() {
+  if (FPrintRunning) return;
+  if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty()) {
+    ShowStatus("Type a name first.");
+    return;
+  }
+  QSettings settings = Settings();
+  QString folder = settings.value("export/folder").toString();
+  if (folder.isEmpty() || !QDir(folder).exists())
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  TExportChoice proposed;
+  const QString kind = settings.value("export/kind", "svg").toString();
+  proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;
+  proposed.SheetsAsPrinted = kind != "pdf-page";
+  proposed.OutlineOnly = settings.value("export/outline", false).toBool();
+  proposed.File = QDir(folder)
+                      .filePath(QString::fromStdString(
+                          Pattern::DefaultExportName(FShape.Spec().Text, proposed.Kind)))
+                      .toStdString();
+  std::optional<TExportChoice> choice;
+  if (ExportPrompt) {
+    choice = ExportPrompt(proposed);
+  } else {
+    TExportDialog dialog(this, proposed);
+    if (dialog.exec() == QDialog::Accepted) choice = dialog.Choice();
+  }
+  if (!choice || choice->File.empty()) return;
+  ExportPattern(*choice);
+  settings.setValue("export/folder", QFileInfo(QString::fromStdString(choice->File)).absolutePath());
+  settings.setValue("export/kind", choice->Kind == Pattern::ekSvg   ? "svg"
+                                   : choice->Kind == Pattern::ekDxf ? "dxf"
+                                   : choice->SheetsAsPrinted        ? "pdf-sheets"
+                                                                    : "pdf-page");
+  settings.setValue("export/outline", choice->OutlineOnly);
+  ShowStatus(QString("Exported %1.").arg(QString::fromStdString(choice->File)));
+}
+
+void TForm1::ExportPattern(const TExportChoice& Choice) {
+  if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty())
+    throw Exception("There is no pattern to export: type a name first.");
+  if (Choice.Kind == Pattern::ekPdf && Choice.SheetsAsPrinted) {
+    ExportSheets(Choice.File);
+    return;
+  }
+  Pattern::TExportOptions options;
+  options.OutlineOnly = Choice.OutlineOnly;
+  options.Color = FShape.Spec().Color;
+  options.Title = FShape.Spec().Text;
+  Pattern::ExportGeometry(Pattern::BuildGeometry(FShape), Choice.File, Choice.Kind, options);
+}
+
+void TForm1::ExportSheets(const std::string& File) {
+  if (FPrintRunning || Printer()->Printing()) throw Exception("Printing in progress");
+  TPrinter* printer = Printer();
+  const std::vector<std::string> names = printer->Printers();
+  int pdfIndex = -1;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == TPdfPrinterDriver::PrinterName) pdfIndex = static_cast<int>(i);
+  if (pdfIndex < 0) throw Exception("The PDF printer is not installed.");
+  // The print run writes beside the file and the result replaces it only
+  // when complete.
+  const QFileInfo target(QString::fromStdString(File));
+  QTemporaryFile part(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+  if (!part.open()) throw Exception("Could not write " + File + ": " + part.errorString().toStdString());
+  part.close();
+  const int previous = printer->PrinterIndex();
+  TPvPrinter* pv = PvPreview1->PvPrinter();
+  const bool dialog = pv->ShowPrintDialog();
+  printer->SetPrinterIndex(pdfIndex);
+  auto* pdf = dynamic_cast<TPdfPrinterDriver*>(printer->Driver());
+  if (pdf) pdf->OutputFile = FromQString(part.fileName());
+  pv->SetShowPrintDialog(false);
+  FPrintRunning = true;
+  ++FQuietPdfReports;
+  auto restore = [&] {
+    FPrintRunning = false;
+    if (pdf) pdf->OutputFile.clear();
+    pv->SetShowPrintDialog(dialog);
+    if (previous >= 0 && previous < static_cast<int>(printer->Printers().size()))
+      printer->SetPrinterIndex(previous);
+    if (FPaginationPending) {
+      FPaginationPending = false;
+      Paginate();
+    }
+  };
+  try {
+    PvPreview1->Print();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  if (!pdf || QFileInfo(part.fileName()).size() == 0)
+    throw Exception("Could not write " + File + ": the sheets were not printed.");
+  if (std::rename(part.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0)
+    throw Exception("Could not write " + File + ".");
+  part.setAutoRemove(false);  // it is the file now
+}
+
+void TForm1::NarrowestBridge1Click() {
+  const double per = Pattern::UnitLength(FUnit);
+  std::optional<double> wanted;
+  if (BridgePrompt) {
+    wanted = BridgePrompt(FBridge / per, FUnit);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle("Narrowest Bridge");
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setLabelText(FUnit == Pattern::luInches
+                            ? "The narrowest joint your saw leaves whole, in inches:"
+                            : "The narrowest joint your saw leaves whole, in millimetres:");
+    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 3 : 1);
+    dialog.setDoubleRange(Pattern::MinBridge / per, Pattern::MaxBridge / per);
+    dialog.setDoubleValue(FBridge / per);
+    if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
+  }
+  if (wanted) SetNarrowestBridge(*wanted * per);
+}
+
+void TForm1::SetNarrowestBridge(double Bridge) {
+  FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
+  Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  CheckPattern();
+}
+
+void TForm1::CheckPattern() {
+  const bool hadFault = !FCut.Ok();
+  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape), FBridge);
+  if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
+    if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
+  }
+  if (FCutMarks) FCutMarks->update();
+  if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
+}
+
+std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) const {
+  std::vector<Pattern::TCutMark> marks;
+  if (FCut.Marks.empty() || Page < 1) return marks;
+  const Pattern::TSheetFrame& f = FPlan.Frame;
+  double x0 = 0, y0 = 0;
+  if (FOnSheets) {
+    if (Page > FPlan.Count()) return marks;
+    x0 = f.TextLeft + FPlan.LineX - FPlan.WindowX(Page - 1);
+    y0 = f.TextTop + FPlan.LineY - FPlan.WindowY(Page - 1);
+  } else {
+    if (Page != 1) return marks;
+    // The one-line path centres the line at the text rectangle's top.
+    x0 = f.TextLeft + (f.TextWidth() - FShape.Advance()) / 2;
+    y0 = f.TextTop;
+  }
+  for (Pattern::TCutMark m : FCut.Marks) {
+    m.X += x0;
+    m.Y += y0;
+    if (m.X + m.Radius < f.TextLeft || m.X - m.Radius > f.TextRight || m.Y + m.Radius < f.TextTop ||
+        m.Y - m.Radius > f.TextBottom)
+      continue;
+    marks.push_back(m);
+  }
+  return marks;
+}
