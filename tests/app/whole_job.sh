@@ -3,8 +3,9 @@
 # CUPS queue of its own: type a name, move the size slider to 200, pick a
 # name with wings from Male Names, press Print Pattern and accept the print
 # dialog. The PDF the queue writes must hold one landscape Letter page with
-# exactly the picked name, at 200 pt, where the preview pane shows it.
-#   whole_job.sh KERFLINE_BINARY SHEET_CHECK FONT_FILE [SCREENSHOT_DIR]
+# exactly the picked name, at 200 pt, where the preview pane shows it, and
+# the same pattern exported as SVG must have the printed ink's outline.
+#   whole_job.sh KERFLINE_BINARY SHEET_CHECK FONT_FILE INK_COMPARE [SCREENSHOT_DIR]
 # Needs the test CUPS server (KERFLINE_CUPS_DIR, CUPS_SERVER: scripts/test.sh
 # starts it); exits 77 (skipped) without it or without Xvfb, xdotool, xclip.
 set -euo pipefail
@@ -12,7 +13,8 @@ set -euo pipefail
 bin=$1
 check=$2
 font=$3
-shots=${4:-}
+compare=$4
+shots=${5:-}
 source "$(dirname "$0")/print-session.sh" KerflineWholeJob
 
 "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
@@ -95,6 +97,16 @@ else
   fail "the printed pattern does not match the font or the preview"
 fi
 [ -n "$shots" ] && cp "$work/sheet.png" "$shots/05-printed-sheet.png" 2>/dev/null || true
+
+# The exported outline is what printed: rendered at the same resolution,
+# aligned by the ink's corner, within 0.1 mm everywhere.
+if "$bin" --export "$work/leo.svg" --size 200 .LEO/ >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &&
+  rsvg-convert -d 600 -p 600 -b white -o "$work/leo-svg.png" "$work/leo.svg" &&
+  "$compare" "$work/sheet.png" "$work/leo-svg.png" 600 0.1; then
+  pass "the exported SVG has the printed pattern's outline"
+else
+  fail "the exported SVG differs from the printed pattern"
+fi
 
 xdotool windowfocus --sync "$main" key ctrl+q
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
