@@ -188,6 +188,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
             FStatus.clear();
             LayOutStatusStrip();
           }));
+  FCheckTimer.setSingleShot(true);
+  FCheckTimer.setInterval(40);
+  connect(&FCheckTimer, &QTimer::timeout, this, Application::Guarded([this] { CheckPattern(); }));
   FocusRing = new TFocusRing(this);
   RichEdit1->setFocus();
   PatternFontApplied();
@@ -760,7 +763,10 @@ void TForm1::Paginate() {
                    .arg(FPlan.Count())
                    .arg(QString::fromStdString(Pattern::FormatPoints(fit))));
   }
-  CheckPattern();
+  // The cut check follows once the pane shows the change, and only after
+  // the last of a burst of keys.
+  FCutStale = true;
+  FCheckTimer.start();
 }
 
 void TForm1::UpdateSizeInfo() {

@@ -130,10 +130,13 @@ class TForm1 : public QMainWindow, public TObject {
   // and what the check of the current pattern found.
   double NarrowestBridge() const { return FBridge; }
   void SetNarrowestBridge(double Bridge);
-  const Pattern::TCutCheck& CutCheck() const { return FCut; }
+  // The check runs a moment after the last change, once the pane shows it;
+  // asking for it brings it up to date at once.
+  const Pattern::TCutCheck& CutCheck();
+  bool CutCheckPending() const { return FCutStale; }
   // The check's marks on the preview's current page, in the page's
   // hundredths of a millimetre.
-  std::vector<Pattern::TCutMark> MarksOnPage(int Page) const;
+  std::vector<Pattern::TCutMark> MarksOnPage(int Page);
 
   // The pattern's size in points (MinSize..MaxSize); the slider and the
   // editor show it as far as their ranges go.
@@ -224,6 +227,8 @@ class TForm1 : public QMainWindow, public TObject {
   bool FAltHeld = false;
   double FBridge = Pattern::DefaultBridge;
   Pattern::TCutCheck FCut;
+  bool FCutStale = false;
+  QTimer FCheckTimer;
   QPointer<QWidget> FCutMarks;
   int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;

@@ -56,6 +56,8 @@ class TCutMarks : public QWidget {
 
  private:
   void PaintMarks() {
+    // Marks of the text before the last change would stand in the wrong place.
+    if (FForm->CutCheckPending()) return;
     TPvPaperImage* paper = FForm->PvPreview1->PaperImage();
     const std::vector<Pattern::TCutMark> marks = FForm->MarksOnPage(FForm->PvPreview1->CurrentPage());
     if (!paper || marks.empty()) return;
@@ -279,9 +281,19 @@ void TForm1::SetNarrowestBridge(double Bridge) {
   CheckPattern();
 }
 
+const Pattern::TCutCheck& TForm1::CutCheck() {
+  if (FCutStale) CheckPattern();
+  return FCut;
+}
+
 void TForm1::CheckPattern() {
+  FCheckTimer.stop();
+  FCutStale = false;
   const bool hadFault = !FCut.Ok();
-  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape), FBridge);
+  // Chords within a twentieth of the bridge are exact enough to find a
+  // joint narrower than it, and far fewer than the export's.
+  const double tolerance = std::max(Pattern::ChordTolerance, FBridge * Pattern::GeoPerUnit / 20);
+  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape, tolerance), FBridge);
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }
@@ -289,9 +301,9 @@ void TForm1::CheckPattern() {
   if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
 }
 
-std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) const {
+std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
   std::vector<Pattern::TCutMark> marks;
-  if (FCut.Marks.empty() || Page < 1) return marks;
+  if (CutCheck().Marks.empty() || Page < 1) return marks;
   const Pattern::TSheetFrame& f = FPlan.Frame;
   double x0 = 0, y0 = 0;
   if (FOnSheets) {

@@ -46,6 +46,7 @@
 
 #include "BenchSupport.h"
 #include "ControlPeers.h"
+#include "PatternGeometry.h"
 #include "PatternSheets.h"
 #include "Printers.h"
 #include "PvPreview.h"
@@ -142,13 +143,15 @@ class TQtPane : public QWidget {
 
 struct TKeystrokeResult {
   double Ours = 0, Qt = 0, PairRatio = 0;
+  // With the cut check after each keystroke (shape, geometry, union, check).
+  double Checked = 0, CheckedRatio = 0, CheckOnly = 0, CheckedToPane = 0;
   double OursPaginate = 0, OursRepaint = 0;
   double OursMin = 0, QtMin = 0;
   int Keys = 0, Pages = 0;
   bool Done = false;
 };
 
-TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
+TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   TApp app;
   InstallPdfPrinter("/dev/null");
   TKeystrokeResult r;
@@ -189,6 +192,23 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
                          Pattern::PlanSheets(shape, Pattern::FrameOf(preview, rtf)));
   };
 
+  // What the main window does after laying the pattern out: the pattern's
+  // outline welded and checked for the saw.
+  int marks = 0;
+  auto check = [&] {
+    Pattern::TPatternSpec spec;
+    spec.Text = editor.Text();
+    spec.Face = editor.Font()->Name();
+    spec.Size = editor.Font()->Size();
+    spec.Color = editor.Font()->Color();
+    const Pattern::TPatternShape shape(spec);
+    // As the main window checks: chords within a twentieth of the bridge.
+    const double tolerance = Pattern::DefaultBridge * Pattern::GeoPerUnit / 20;
+    marks += static_cast<int>(
+        Pattern::CheckCut(shape, Pattern::BuildGeometry(shape, tolerance), Pattern::DefaultBridge)
+            .Marks.size());
+  };
+
   QWidget window;
   window.resize(PaneW * 2 + 10, PaneH);
   QWidget* pane = EmbedControl(&preview, &window);
@@ -212,13 +232,16 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
       Cursor.removeSelectedText();
     }
   };
-  std::vector<double> ours, qt, ratios, paginate, repaint;
-  const int warm = 6;
+  std::vector<double> ours, qt, ratios, paginate, repaint, checked, checkOnly, toPane;
+  const int warm = 8;
   for (int k = 0; k < Keys + warm; ++k) {
     const bool insert = k % 2 == 0;
-    double o = 0, q = 0;
+    // With the check, every other pair of keystrokes (one typed, one taken
+    // away), so with and without interleave on the same texts.
+    const bool checkNow = Check && k % 4 >= 2;
+    double o = 0, q = 0, only = 0;
     for (int side = 0; side < 2; ++side) {
-      const bool oursNow = (side == 0) == (k % 4 < 2);  // alternate who goes first
+      const bool oursNow = (side == 0) == (k % 8 < 4);  // alternate who goes first
       auto t = Clock::now();
       if (oursNow) {
         QTextCursor c = editor.textCursor();
@@ -229,9 +252,15 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
         const auto between = Clock::now();
         pane->repaint();
         o = Seconds(t);
-        if (k >= warm) {
+        // The main window checks once the pane shows the change.
+        if (checkNow) {
+          const auto painted = Clock::now();
+          check();
+          only = Seconds(painted);
+        }
+        if (k >= warm && !checkNow) {
           paginate.push_back(std::chrono::duration<double>(between - before).count());
-          repaint.push_back(Seconds(between));
+          repaint.push_back(o - std::chrono::duration<double>(between - t).count());
         }
       } else {
         QTextCursor c(&qtPane.Doc);
@@ -242,10 +271,23 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets) {
       QCoreApplication::processEvents();
     }
     if (k < warm) continue;
-    ours.push_back(o);
+    if (checkNow) {
+      checked.push_back(o + only);
+      checkOnly.push_back(only);
+      toPane.push_back(o);
+    } else {
+      ours.push_back(o);
+      ratios.push_back(o / q);
+    }
     qt.push_back(q);
-    ratios.push_back(o / q);
   }
+  if (Check) {
+    r.Checked = Median(checked);
+    r.CheckedRatio = r.Checked / Median(ours);
+    r.CheckOnly = Median(checkOnly);
+    r.CheckedToPane = Median(toPane) / Median(ours);
+  }
+  (void)marks;
   r.Ours = Median(ours);
   r.Qt = Median(qt);
   r.OursMin = *std::min_element(ours.begin(), ours.end());
@@ -452,7 +494,7 @@ int main(int argc, char** argv) {
   for (const bool sheets : {false, true}) {
     if (!keystroke) break;
     PatternText = sheets ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
-    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets); });
+    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets, !sheets); });
     std::printf("keystroke \"%s\" at 200 pt, pane %dx%d, %d keys (%d %s):\n", PatternText, PaneW,
                 PaneH, r.Keys, r.Pages, sheets ? "sheets" : "pages");
     if (!r.Done) {
@@ -462,8 +504,15 @@ int main(int argc, char** argv) {
           "  ours  median %7.3f ms  (best %6.3f; of which RichEditToPreview %.3f, repaint %.3f)\n",
           r.Ours * 1e3, r.OursMin * 1e3, r.OursPaginate * 1e3, r.OursRepaint * 1e3);
       std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
-      std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= 2.5)\n\n",
+      std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= 2.5)\n",
                   r.Ours / r.Qt, r.PairRatio);
+      if (r.Checked > 0)
+        std::printf(
+            "  with the cut check after the repaint: keystroke to pane %.2f x the keystroke\n"
+            "  without it; the check (shape, geometry, union, check) %.3f ms, so keystroke to\n"
+            "  check done %7.3f ms, %.2f x the keystroke without it   (goal <= 1.5)\n",
+            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio);
+      std::printf("\n");
     }
     std::fflush(stdout);
   }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -151,6 +152,10 @@ TEST_F(Export, FailuresAreShownAndAnEmptyPatternIsNotExported) {
 TEST_F(Export, CutCheckMarksLooseLettersOnThePaneOnlyAndClearsWhenMended) {
   editor->Font()->SetName("DejaVu Sans");  // the stand-in face: no joins at all
   editor->SetText("LEO");
+  // The check follows the change a moment later, by itself.
+  EXPECT_TRUE(form1->CutCheckPending());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form1->CutCheckPending(); }, 2000));
+  EXPECT_TRUE(form1->StatusText().startsWith("The pattern falls into 3 pieces"));
   const Pattern::TCutCheck& cut = form1->CutCheck();
   EXPECT_EQ(cut.Fault, Pattern::cfLoosePieces);
   EXPECT_EQ(cut.Pieces, 3);
