@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -103,7 +104,9 @@ class TExportDialog : public QDialog {
     auto* form = new QFormLayout;
     form->addRow("&Type:", Kind);
     form->addRow("", Outline);
-    form->addRow("&File:", where);
+    auto* fileLabel = new QLabel("&File:", this);
+    fileLabel->setBuddy(File);
+    form->addRow(fileLabel, where);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText("&Export");
     auto* column = new QVBoxLayout(this);
@@ -166,6 +169,7 @@ void TForm1::ExportPattern1Click() {
   QString folder = settings.value("export/folder").toString();
   if (folder.isEmpty() || !QDir(folder).exists())
     folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!QDir(folder).exists()) folder = QDir::homePath();
   TExportChoice proposed;
   const QString kind = settings.value("export/kind", "svg").toString();
   proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;
