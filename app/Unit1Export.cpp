@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "Application.h"
@@ -254,6 +256,10 @@ void TForm1::ExportSheets(const std::string& File) {
   restore();
   if (!pdf || QFileInfo(part.fileName()).size() == 0)
     throw Exception("Could not write " + File + ": the sheets were not printed.");
+  // A temporary file is private to its owner; the export is an ordinary file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(part.fileName().toLocal8Bit().constData(), 0666 & ~mask);
   if (std::rename(part.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0)
     throw Exception("Could not write " + File + ".");
   part.setAutoRemove(false);  // it is the file now

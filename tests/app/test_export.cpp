@@ -133,6 +133,8 @@ TEST_F(Export, SheetsPdfIsThePrintRunAndLeavesTheChosenPrinterAlone) {
   EXPECT_FALSE(form1->PrintRunning());
   EXPECT_TRUE(preview->PvPrinter()->ShowPrintDialog());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bart.pdf"});
+  // An ordinary file, readable by others as any the user makes, not a private temporary one.
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(pdf.File)).permissions() & QFileDevice::ReadOther);
 }
 
 TEST_F(Export, FailuresAreShownAndAnEmptyPatternIsNotExported) {
