@@ -168,7 +168,8 @@ TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
   if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
   const auto names = Printer()->Printers();
   ASSERT_NE(std::find(names.begin(), names.end(), "KerflineTestPDF"), names.end());
-  EXPECT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");  // the server's default
+  // The server's default; any other would not write the file read below.
+  ASSERT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");
   TDevMode* mode = Printer()->LockDevMode();
   EXPECT_TRUE(mode->dmFields & DM_ORIENTATION);
   Printer()->UnlockDevMode();
