@@ -208,6 +208,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   Printer()->OnJobStatus = nullptr;
+  Printer()->OnPrintersChanged = nullptr;
   // The engine's controls go before the widgets that show them.
   FRtfPreview.reset();
   FPreview.reset();
@@ -265,6 +266,12 @@ void TForm1::BuildPreview(QWidget* Parent) {
   p.OnPrintProgress = [this](TObject*, int Printed, int Total) { PrintProgressed(Printed, Total); };
   p.OnAbortPrint = [this](TObject*) { FPrintAborted = true; };
   Printer()->OnJobStatus = [this](const TJobStatus& Status) { JobReported(Status); };
+  // The queues come from the print server after the window is up: the page
+  // is laid out again for the printer that became current.
+  Printer()->OnPrintersChanged = [this] {
+    if (!FPrintRunning) PvPreview1->PvPrinter()->RefreshPrinter();
+    Paginate();
+  };
 
   FPreviewPane = EmbedControl(PvPreview1, Parent);
   FPreviewPane->setObjectName("PvPreview1");
@@ -617,6 +624,12 @@ void TForm1::SpeedButton1Click() {
   FPrintRunning = true;
   FPrintAborted = false;
   SpeedButton1->setEnabled(false);
+  // A file is named after the pattern, its wings left out.
+  TPdfPrinterDriver::DocumentName = QString::fromStdString(FShape.Spec().Text)
+                                        .remove('.')
+                                        .remove('/')
+                                        .trimmed()
+                                        .toStdString();
   auto finished = [this] {
     if (FProgress) FProgress->deleteLater();
     FProgress = nullptr;
@@ -664,18 +677,22 @@ void TForm1::JobReported(const TJobStatus& Status) {
     if (Status.Final()) --FQuietPdfReports;
     return;
   }
+  ShowStatus(ToQString(Status.Message));
   switch (Status.Outcome) {
     case joFailed:
     case joQueueGone:
     case joNoServer:
     case joWaiting:
-      // Never a quiet success: the user must know the pattern did not print.
-      ShowStatus(ToQString(Status.Message));
-      Application::ShowErrorBox(Application::Title(), Status.Message);
       break;
     default:
-      ShowStatus(ToQString(Status.Message));
+      return;
   }
+  // Never a quiet failure: a box, queued through the error boundary, once
+  // for each outcome of a job (a waiting job saying more says it in the
+  // status line). While a print run is open the status line carries it.
+  if (Status.Job != 0 && !FJobBoxes.insert({Status.Job, Status.Outcome}).second) return;
+  if (FPrintRunning) return;
+  Application::QueueErrorBox(Status.Message);
 }
 
 void TForm1::SpeedButton2Click() {

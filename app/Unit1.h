@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,8 @@ class TForm1 : public QMainWindow, public TObject {
   bool FPaginationPending = false;
   bool FPrintAborted = false;
   QPointer<QProgressDialog> FProgress;
+  // The print system's job numbers and outcomes a box has told of.
+  std::set<std::pair<int, int>> FJobBoxes;
   QString FStatus;
   QTimer FStatusTimer;
   bool FShown = false;

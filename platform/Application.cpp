@@ -106,7 +106,11 @@ void FlushErrors() {
 }  // namespace
 
 void QueueException(const std::exception& E) {
-  const std::string message = E.what();
+  QueueErrorBox(E.what());
+}
+
+void QueueErrorBox(const std::string& Text) {
+  const std::string& message = Text;
   if (BoxShown && message == ShownMessage) return;
   if (std::find(PendingMessages.begin(), PendingMessages.end(), message) != PendingMessages.end())
     return;

@@ -27,6 +27,8 @@ void ShowErrorBox(const std::string& Title, const std::string& Text);
 // The box opens later from the event loop, never inside a paint or inside
 // ProcessMessages; a message already waiting or on screen is not queued again.
 void QueueException(const std::exception& E);
+// An error box with Text, queued the same way (e.g. what became of a print job).
+void QueueErrorBox(const std::string& Text);
 template <typename F>
 bool Guard(F&& Handler) noexcept {
   try {

@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,11 +11,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
+#include "Application.h"
 #include "QtBridge.h"
 
 namespace {
@@ -32,6 +37,98 @@ const char* PwgMedia(int16_t Paper) {
       return "na_letter_8.5x11in";
   }
 }
+
+// ---- The print server's thread ---------------------------------------------------
+
+// What a request made on the print server's thread takes along from the main
+// thread: the server libcups names there (CUPS_SERVER may change while the
+// program runs) and the time limits in force.
+struct TCupsContext {
+  std::string Server;
+  int RequestMs = CupsRequestMilliseconds;
+  int PollMs = CupsJobPollMilliseconds;
+  int UnknownAfterMs = CupsJobUnknownAfterMilliseconds;
+  static TCupsContext Now() {
+    TCupsContext c;
+    c.Server = cupsServer();
+    return c;
+  }
+  // Makes this thread's libcups (its own settings, per thread) talk to that server.
+  void Apply() const {
+    if (Server != cupsServer()) cupsSetServer(Server.c_str());
+  }
+};
+
+// The main thread's view of the server: what its last request met.
+std::atomic<bool> ServerHeard{false};
+// Jobs followed on the print server's thread.
+std::atomic<int> JobsFollowed{0};
+
+void Heard(bool Answered) {
+  ServerHeard = Answered;
+}
+
+// Runs F on the main thread later, inside the error boundary.
+void OnMainThread(std::function<void()> F) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app, [F = std::move(F)] { Application::Guard(F); }, Qt::QueuedConnection);
+}
+
+class TCupsJobWatch;
+
+// One thread for all talk with the print server, and the jobs it follows.
+// Started on first use; ended with the application, after the request under
+// way (each is bounded in time).
+class TCupsThread {
+ public:
+  static TCupsThread* Get() {
+    if (!Instance && QCoreApplication::instance()) {
+      Instance = new TCupsThread;
+      qAddPostRoutine([] {
+        TCupsThread* t = Instance;
+        Instance = nullptr;
+        t->FThread.quit();
+        // A request under way gives up within its time limit.
+        if (t->FThread.wait(QDeadlineTimer(4 * std::max(CupsRequestMilliseconds, 1000))))
+          delete t;
+        // else left to the process's end: a running thread must not be destroyed.
+      });
+    }
+    return Instance;
+  }
+  // Runs Task on the print server's thread with the main thread's server.
+  void Post(std::function<void()> Task) {
+    QMetaObject::invokeMethod(
+        FContext,
+        [Task = std::move(Task), c = TCupsContext::Now()] {
+          c.Apply();
+          Task();
+        },
+        Qt::QueuedConnection);
+  }
+  // On the print server's thread: follows a job until its outcome is known.
+  void Follow(std::unique_ptr<TCupsJobWatch> Watch, int PollMs);
+
+ private:
+  TCupsThread() {
+    FThread.setObjectName("kerfline-cups");
+    FContext = new QObject;
+    FContext->moveToThread(&FThread);
+    QObject::connect(&FThread, &QThread::finished, FContext, &QObject::deleteLater);
+    FThread.start();
+  }
+  ~TCupsThread() = default;
+  void Poll();
+
+  static inline TCupsThread* Instance = nullptr;
+  QThread FThread;
+  QObject* FContext = nullptr;
+  // Used on the print server's thread only.
+  std::vector<std::unique_ptr<TCupsJobWatch>> FWatches;
+  QTimer* FTimer = nullptr;
+};
 
 // ---- Talking to the server --------------------------------------------------------
 
@@ -99,7 +196,7 @@ void Ask(TAttributes& Into, http_t* Http, ipp_t* Request, const std::vector<cons
   Into.Unreachable = !Into.Response && ServerUnreachable();
 }
 
-void AskPrinter(TAttributes& Into, const std::string& Queue, http_t* Http = CUPS_HTTP_DEFAULT) {
+void AskPrinter(TAttributes& Into, const std::string& Queue, http_t* Http) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                QueueUri(Queue).c_str());
@@ -112,13 +209,13 @@ void AskJob(TAttributes& Into, int Job, http_t* Http) {
   Ask(Into, Http, request, {"job-state", "job-state-reasons", "job-printer-state-message"});
 }
 
-// A connection of its own for following a job, whose requests give up after
-// CupsRequestMilliseconds: a stalled server then fails a request instead of
-// holding it forever. Dropped after a failure, so a late answer to a request
-// given up cannot be read as the answer to the next one.
+// A connection of its own whose requests give up after RequestMs: a stalled
+// server then fails a request instead of holding it forever. Dropped after a
+// failure, so a late answer to a request given up cannot be read as the
+// answer to the next one.
 class TConnection {
  public:
-  TConnection() = default;
+  explicit TConnection(int RequestMs) : FRequestMs(std::max(RequestMs, 100)) {}
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
   ~TConnection() { Drop(); }
@@ -126,10 +223,10 @@ class TConnection {
   http_t* Get() {
     if (!FHttp) {
       FHttp = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           CupsRequestMilliseconds, nullptr);
+                           FRequestMs, nullptr);
       if (FHttp)
         httpSetTimeout(
-            FHttp, CupsRequestMilliseconds / 1000.0,
+            FHttp, FRequestMs / 1000.0,
             [](http_t*, void*) { return 0; },  // give up, do not wait again
             nullptr);
     }
@@ -141,47 +238,56 @@ class TConnection {
   }
 
  private:
+  int FRequestMs;
   http_t* FHttp = nullptr;
 };
 
-// Follows one submitted job on the main thread's timer until its outcome is
-// known, reporting each change. Only an answer of the server changes what is
-// said: a request that failed means "not known yet", and only when no answer
-// has come for CupsJobUnknownAfterMilliseconds is the outcome said unknown.
+// Follows one submitted job, on the print server's thread, until its outcome
+// is known, reporting each change on the main thread. Only an answer of the
+// server changes what is said: a request that failed means "not known yet",
+// and only when no answer has come for UnknownAfterMs is the outcome said
+// unknown.
 class TCupsJobWatch {
  public:
-  TCupsJobWatch(std::string Queue, int Job, TJobReporter Report)
-      : FQueue(std::move(Queue)), FJob(Job), FReport(std::move(Report)) {
-    FLast = {joSent, FQueue, "Sent to " + FQueue + "."};
-    if (FReport) FReport(FLast);
-    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
-    FTimer.start(CupsJobPollMilliseconds);
+  TCupsJobWatch(std::string Queue, int Job, TJobReporter Report, const TCupsContext& Context)
+      : FQueue(std::move(Queue)),
+        FJob(Job),
+        FReport(std::move(Report)),
+        FContext(Context),
+        FHttp(Context.RequestMs) {
+    FLast = Say(joSent, "Sent to " + FQueue + ".");
+    Tell(FLast);
   }
   bool Done() const { return FLast.Final(); }
 
- private:
   void Poll() {
+    if (Done()) return;
+    FContext.Apply();
     const TJobStatus now = Look();
     if (now.Outcome == FLast.Outcome && now.Message == FLast.Message) return;
     FLast = now;
-    if (FLast.Final()) {
-      FTimer.stop();
-      FHttp.Drop();
-    }
-    if (FReport) FReport(FLast);
+    if (FLast.Final()) FHttp.Drop();
+    Tell(FLast);
+  }
+
+ private:
+  void Tell(const TJobStatus& Status) const {
+    if (FReport) OnMainThread([Report = FReport, Status] { Report(Status); });
   }
 
   TJobStatus Say(TJobOutcome Outcome, const std::string& Message) const {
-    return {Outcome, FQueue, Message};
+    TJobStatus s{Outcome, FQueue, Message};
+    s.Job = FJob;
+    return s;
   }
 
   // What was said last stands until the server answers again, within bounds.
   TJobStatus NotKnownYet() {
     FHttp.Drop();
+    Heard(false);
     if (!FSilent.isValid()) FSilent.start();
-    if (FSilent.elapsed() >= CupsJobUnknownAfterMilliseconds)
-      return Say(joNoServer, "The print server stopped answering; whether the job on " + FQueue +
-                                 " printed is not known.");
+    if (FSilent.elapsed() >= FContext.UnknownAfterMs)
+      return Say(joNoServer, "The print server stopped answering; the job may still print.");
     return FLast;
   }
 
@@ -197,12 +303,14 @@ class TCupsJobWatch {
     AskPrinter(printer, FQueue, http);
     if (!printer.Answered()) return NotKnownYet();
     FSilent.invalidate();
+    Heard(true);
     if (printer.NotFound())
       return Say(joQueueGone, "The printer " + FQueue + " was removed; the job was not printed.");
+    // The job was taken, and the server keeps no record of it: one that
+    // keeps no job history forgets a job once it has finished.
+    if (job.NotFound()) return Say(joPrinted, "Printed on " + FQueue + ".");
     std::string why = job.Text("job-printer-state-message");
     if (why.empty()) why = printer.Text("printer-state-message");
-    if (job.NotFound())
-      return Say(joFailed, "The job on " + FQueue + " was removed before it printed.");
     if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_STOPPED)
       return Say(joFailed, "Printing on " + FQueue + " failed: " +
                                (why.empty() ? std::string("the printer gave up") : why) + ".");
@@ -220,26 +328,48 @@ class TCupsJobWatch {
     if (printer.Enum("printer-state") == IPP_PSTATE_STOPPED)
       return Say(joWaiting, "Waiting: the printer " + FQueue + " is paused" +
                                 (why.empty() ? std::string() : " (" + why + ")") + ".");
+    // Pending or printing again after a pause: sent, as at first.
+    if (FLast.Outcome == joWaiting || FLast.Outcome == joNoServer)
+      return Say(joSent, "Sent to " + FQueue + ".");
     return FLast;
   }
 
   std::string FQueue;
   int FJob;
   TJobReporter FReport;
+  TCupsContext FContext;
   TJobStatus FLast;
   TConnection FHttp;
   QElapsedTimer FSilent;  // since the first request that got no answer
-  QTimer FTimer;
 };
 
-// The user's words for a submission that failed. libcups reports a missing
-// queue or server as a system error ("No such file or directory"): the
-// server is asked what became of the queue.
-std::string SubmitFailure(const std::string& Queue) {
+void TCupsThread::Follow(std::unique_ptr<TCupsJobWatch> Watch, int PollMs) {
+  FWatches.push_back(std::move(Watch));
+  JobsFollowed = static_cast<int>(FWatches.size());
+  if (!FTimer) {
+    FTimer = new QTimer(FContext);
+    QObject::connect(FTimer, &QTimer::timeout, FContext, [this] { Poll(); });
+  }
+  FTimer->setInterval(std::max(PollMs, 10));
+  if (!FTimer->isActive()) FTimer->start();
+}
+
+void TCupsThread::Poll() {
+  // A watch's look may take up to its time limit; the others wait their turn.
+  for (auto& w : FWatches) w->Poll();
+  std::erase_if(FWatches, [](const auto& W) { return W->Done(); });  // finished: dropped
+  JobsFollowed = static_cast<int>(FWatches.size());
+  if (FWatches.empty()) FTimer->stop();
+}
+
+// The user's words for a job the server did not take. libcups reports a
+// missing queue or server as a system error ("No such file or directory"):
+// the server is asked what became of the queue.
+std::string SubmitFailure(const std::string& Queue, http_t* Http) {
   const ipp_status_t status = cupsLastError();
   const std::string said = cupsLastErrorString();
   TAttributes printer;
-  AskPrinter(printer, Queue);
+  AskPrinter(printer, Queue, Http);
   if (printer.Unreachable)
     return "The print server is not running; nothing was sent to " + Queue + ".";
   if (printer.Status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_FOUND)
@@ -249,13 +379,196 @@ std::string SubmitFailure(const std::string& Queue) {
   return FormatMessage(PlatformMessages::PrintingFailed, Queue, said);
 }
 
+// A finished PDF on its way to a queue.
+struct TSubmission {
+  std::string Queue, Title, Pdf;
+  TJobOptions Options;
+  TJobReporter Report;
+};
+
+// On the print server's thread: sends the PDF to the queue (the file goes
+// afterwards, however that ends), then follows the job. A request that gets
+// no answer ends the attempt with words for it, never a wait without end.
+void Submit(const TSubmission& S, const TCupsContext& Context) {
+  // Gone before anything is said of the job.
+  auto remove = [&S] { QFile::remove(ToQString(S.Pdf)); };
+  struct TRemove {
+    std::function<void()> Remove;
+    ~TRemove() { Remove(); }
+  } removeAnyway{remove};
+  auto fail = [&S, &remove](TJobOutcome Outcome, const std::string& Message) {
+    remove();
+    TJobStatus status{Outcome, S.Queue, Message};
+    if (S.Report) OnMainThread([Report = S.Report, status] { Report(status); });
+  };
+  TConnection connection(Context.RequestMs);
+  http_t* http = connection.Get();
+  if (!http) {
+    Heard(false);
+    return fail(joNoServer, "The print server is not running; nothing was sent to " + S.Queue + ".");
+  }
+  // The requests are made here rather than through libcups's job calls,
+  // which look the queue up again over a connection without a time limit.
+  const std::string uri = QueueUri(S.Queue);
+  char scheme[32], user[256], host[256], resource[1024];
+  int port = 0;
+  httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host,
+                  sizeof host, &port, resource, sizeof resource);
+  const char* title = S.Title.empty() ? "Kerfline pattern" : S.Title.c_str();
+  auto request = [&](ipp_op_t Operation) {
+    ipp_t* r = ippNewRequest(Operation);
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return r;
+  };
+  ipp_t* create = request(IPP_OP_CREATE_JOB);
+  ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+  cups_option_t* options = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : S.Options)
+    count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+  cupsEncodeOptions2(create, count, options, IPP_TAG_OPERATION);
+  cupsEncodeOptions2(create, count, options, IPP_TAG_JOB);
+  cupsFreeOptions(count, options);
+  int job = 0;
+  {
+    TAttributes created;
+    created.Response = cupsDoRequest(http, create, resource);
+    created.Status = cupsLastError();
+    if (ipp_attribute_t* id = created.Response ? ippFindAttribute(created.Response, "job-id",
+                                                                  IPP_TAG_INTEGER)
+                                               : nullptr)
+      job = ippGetInteger(id, 0);
+    if (!created.Response) {  // no answer: the connection broke or the time ran out
+      Heard(false);
+      return fail(joNoServer,
+                  "The print server did not answer; nothing was sent to " + S.Queue + ".");
+    }
+    Heard(true);
+    if (job == 0 || created.Status >= IPP_STATUS_ERROR_BAD_REQUEST)
+      return fail(joFailed, SubmitFailure(S.Queue, http));
+  }
+  ipp_t* send = request(IPP_OP_SEND_DOCUMENT);
+  ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+  ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title);
+  ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               "application/pdf");
+  ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
+  TAttributes sent;
+  sent.Response = cupsDoFileRequest(http, send, resource, S.Pdf.c_str());
+  sent.Status = cupsLastError();
+  if (!sent.Response) {
+    Heard(false);
+    return fail(joNoServer, "The print server stopped answering; the job may still print.");
+  }
+  if (sent.Status >= IPP_STATUS_ERROR_BAD_REQUEST) {
+    const std::string said = cupsLastErrorString();
+    cupsCancelJob2(http, S.Queue.c_str(), job, 0);
+    return fail(joFailed, FormatMessage(PlatformMessages::PrintingFailed, S.Queue, said));
+  }
+  connection.Drop();
+  remove();
+  TCupsThread::Get()->Follow(std::make_unique<TCupsJobWatch>(S.Queue, job, S.Report, Context),
+                             Context.PollMs);
+}
+
+// ---- Queues --------------------------------------------------------------------------
+
+// A queue as the server describes it: everything the driver needs, read on
+// the print server's thread so that the window's thread never asks.
+struct TQueueInfo {
+  std::string Name, Uri;
+  bool IsDefault = false;
+  TDevMode Defaults;
+  struct TSheet {
+    int Dpi = 600;
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;  // inches, portrait
+  };
+  std::map<int16_t, TSheet> Sheets;  // by paper code
+  TLandscapeTurn Turn = ltPlus90;
+};
+
+// The queue's printable area and resolution for each paper the program
+// knows, from its driver (through Qt's CUPS support, asking on this thread).
+void ReadSheets(TQueueInfo& Q) {
+  QPrinter qp(QPrinter::HighResolution);
+  qp.setPrinterName(ToQString(Q.Name));
+  int dpi = qp.resolution();
+  if (dpi < 72 || dpi > 2400) dpi = 600;
+  for (int16_t paper : {DMPAPER_LETTER, DMPAPER_LEGAL, DMPAPER_A4, DMPAPER_A3, DMPAPER_A5}) {
+    double w, h;
+    PaperInches(paper, w, h);
+    qp.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
+    qp.setPageOrientation(QPageLayout::Portrait);
+    // In points, as the PPD gives them (inches would come rounded to 0.01).
+    const QMarginsF m = qp.pageLayout().margins(QPageLayout::Point) / 72;
+    Q.Sheets[paper] = {dpi, m.left(), m.top(), m.right(), m.bottom()};
+  }
+}
+
+std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
+  std::vector<TQueueInfo> queues;
+  TConnection connection(RequestMs);
+  http_t* http = connection.Get();
+  if (!http) {
+    State = csNone;
+    return queues;
+  }
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(http, &dests);
+  const ipp_status_t status = cupsLastError();
+  if (count > 0 || status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND)
+    State = csAnswered;
+  else
+    State = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone
+                                                                                   : csSilent;
+  for (int i = 0; i < count; ++i) {
+    cups_dest_t* d = &dests[i];
+    if (d->instance) continue;
+    TQueueInfo q;
+    q.Name = d->name;
+    const char* uri = cupsGetOption("device-uri", d->num_options, d->options);
+    q.Uri = uri ? uri : "cups";
+    q.IsDefault = d->is_default != 0;
+    bool quality = false;
+    if (cups_dinfo_t* info = cupsCopyDestInfo(http, d)) {
+      quality = cupsCheckDestSupported(http, d, info, CUPS_PRINT_QUALITY, nullptr);
+      cupsFreeDestInfo(info);
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(q.Name));
+    TDevMode& m = q.Defaults;
+    m.dmDeviceName = q.Name;
+    m.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    m.dmPaperSize = PaperCodeOf(info.defaultPageSize());
+    if (info.supportedColorModes().contains(QPrinter::Color)) {
+      m.dmFields |= DM_COLOR;
+      m.dmColor =
+          info.defaultColorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+    } else {
+      m.dmColor = DMCOLOR_MONOCHROME;
+    }
+    const auto duplex = info.supportedDuplexModes();
+    if (duplex.contains(QPrinter::DuplexLongSide) || duplex.contains(QPrinter::DuplexShortSide))
+      m.dmFields |= DM_DUPLEX;
+    if (quality) m.dmFields |= DM_PRINTQUALITY;
+    ReadSheets(q);
+    q.Turn = CupsLandscapeTurn(q.Name);
+    queues.push_back(std::move(q));
+  }
+  cupsFreeDests(count, dests);
+  return queues;
+}
+
 // A job drawn into a temporary PDF that is sent to the queue when it ends.
-// The file goes however the job ends: sent, refused, failed or dropped.
+// The file goes however the job ends: refused, failed or dropped here, or
+// by the print server's thread once it has sent it.
 class TCupsJob : public TPrintJob {
  public:
-  TCupsJob(std::unique_ptr<TPrintJob> Pdf, std::string File)
-      : FPdf(std::move(Pdf)), FFile(std::move(File)) {}
-  ~TCupsJob() override { QFile::remove(ToQString(FFile)); }
+  TCupsJob(std::unique_ptr<TPrintJob> Pdf, std::string File, std::shared_ptr<bool> HandedOver)
+      : FPdf(std::move(Pdf)), FFile(std::move(File)), FHandedOver(std::move(HandedOver)) {}
+  ~TCupsJob() override {
+    if (!*FHandedOver) QFile::remove(ToQString(FFile));
+  }
   TDevice* Device() override { return FPdf->Device(); }
   void EndDoc() override {
     FPdf->Report = Report;
@@ -266,56 +579,24 @@ class TCupsJob : public TPrintJob {
  private:
   std::unique_ptr<TPrintJob> FPdf;
   std::string FFile;
+  std::shared_ptr<bool> FHandedOver;
 };
 
 class TCupsPrinterDriver : public TPrinterDriver {
  public:
-  TCupsPrinterDriver(std::string AName, std::string AUri, bool SupportsQuality)
-      : FName(std::move(AName)), FUri(std::move(AUri)) {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(FName));
-    FDefaults.dmDeviceName = FName;
-    FDefaults.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    FDefaults.dmPaperSize = PaperCodeOf(info.defaultPageSize());
-    if (info.supportedColorModes().contains(QPrinter::Color)) {
-      FDefaults.dmFields |= DM_COLOR;
-      FDefaults.dmColor =
-          info.defaultColorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
-    } else {
-      FDefaults.dmColor = DMCOLOR_MONOCHROME;
-    }
-    const auto duplex = info.supportedDuplexModes();
-    if (duplex.contains(QPrinter::DuplexLongSide) || duplex.contains(QPrinter::DuplexShortSide))
-      FDefaults.dmFields |= DM_DUPLEX;
-    if (SupportsQuality) FDefaults.dmFields |= DM_PRINTQUALITY;
-  }
+  explicit TCupsPrinterDriver(TQueueInfo Info) : FInfo(std::move(Info)) {}
 
-  std::string Name() const override { return FName; }
+  std::string Name() const override { return FInfo.Name; }
   std::string DriverName() const override { return "cups"; }
-  std::string Port() const override { return FUri; }
-  TDevMode DefaultDevMode() const override { return FDefaults; }
+  std::string Port() const override { return FInfo.Uri; }
+  TDevMode DefaultDevMode() const override { return FInfo.Defaults; }
 
   TDeviceCaps Caps(const TDevMode& Mode) const override {
-    const auto key = std::make_pair(Mode.dmPaperSize, Mode.dmOrientation);
-    auto it = FCaps.find(key);
-    if (it != FCaps.end()) return it->second;
-    // The queue's printable area for that paper, from its driver.
-    QPrinter qp(QPrinter::HighResolution);
-    qp.setPrinterName(ToQString(FName));
-    double w, h;
-    PaperInches(Mode.dmPaperSize, w, h);
-    qp.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-    qp.setPageOrientation(QPageLayout::Portrait);
-    // In points, as the PPD gives them (inches would come rounded to 0.01).
-    const QMarginsF m = qp.pageLayout().margins(QPageLayout::Point) / 72;
-    int dpi = qp.resolution();
-    if (dpi < 72 || dpi > 2400) dpi = 600;
-    if (!FTurnRead) {
-      FTurn = CupsLandscapeTurn(FName);
-      FTurnRead = true;
-    }
-    TDeviceCaps caps = SheetCaps(Mode, dpi, m.left(), m.top(), m.right(), m.bottom(), FTurn);
-    FCaps.emplace(key, caps);
-    return caps;
+    auto it = FInfo.Sheets.find(Mode.dmPaperSize);
+    if (it == FInfo.Sheets.end()) it = FInfo.Sheets.find(DMPAPER_LETTER);
+    const TQueueInfo::TSheet sheet = it != FInfo.Sheets.end() ? it->second : TQueueInfo::TSheet{};
+    return SheetCaps(Mode, sheet.Dpi, sheet.Left, sheet.Top, sheet.Right, sheet.Bottom,
+                     FInfo.Turn);
   }
 
   std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override {
@@ -324,15 +605,20 @@ class TCupsPrinterDriver : public TPrinterDriver {
     if (!tmp.open()) throw EPrinter(PlatformMessages::CannotCreateJobFile);
     const std::string file = FromQString(tmp.fileName());
     tmp.close();
+    auto handedOver = std::make_shared<bool>(false);
     try {
-      auto pdf = StartPdfJob(file, Title, Mode, *this,
-                             [this, Title, Mode, Chosen = DialogOptions](
-                                 const std::string& Pdf, const TJobReporter& Report) {
-                               const int job =
-                                   Submit(FName, Title, Mode, FDefaults.dmFields, Chosen, Pdf);
-                               Follow(job, Report);
-                             });
-      return std::make_unique<TCupsJob>(std::move(pdf), file);
+      auto pdf = StartPdfJob(
+          file, Title, Mode, *this,
+          [Queue = FInfo.Name, Title, Options = CupsJobOptions(Mode, FInfo.Defaults.dmFields,
+                                                               DialogOptions),
+           handedOver](const std::string& Pdf, const TJobReporter& Report) {
+            TSubmission s{Queue, Title, Pdf, Options, Report};
+            TCupsThread* thread = TCupsThread::Get();
+            if (!thread) throw EPrinter("Printing needs the program's event loop");
+            *handedOver = true;
+            thread->Post([s] { Submit(s, TCupsContext::Now()); });
+          });
+      return std::make_unique<TCupsJob>(std::move(pdf), file, handedOver);
     } catch (...) {
       QFile::remove(ToQString(file));
       throw;
@@ -340,32 +626,17 @@ class TCupsPrinterDriver : public TPrinterDriver {
   }
 
  private:
-  void Follow(int Job, const TJobReporter& Report) {
-    std::erase_if(FWatches, [](const auto& W) { return W->Done(); });
-    FWatches.push_back(std::make_unique<TCupsJobWatch>(FName, Job, Report));
-  }
-
-  static int Submit(const std::string& Queue, const std::string& Title, const TDevMode& Mode,
-                    uint32_t Fields, const TJobOptions& Chosen, const std::string& Pdf) {
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (const auto& [name, value] : CupsJobOptions(Mode, Fields, Chosen))
-      count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    const int job =
-        cupsPrintFile2(CUPS_HTTP_DEFAULT, Queue.c_str(), Pdf.c_str(),
-                       Title.empty() ? "Kerfline pattern" : Title.c_str(), count, options);
-    cupsFreeOptions(count, options);
-    if (job == 0) throw EPrinter(SubmitFailure(Queue));
-    return job;
-  }
-
-  std::string FName, FUri;
-  TDevMode FDefaults;
-  mutable std::map<std::pair<int16_t, int16_t>, TDeviceCaps> FCaps;
-  mutable TLandscapeTurn FTurn = ltPlus90;
-  mutable bool FTurnRead = false;
-  std::vector<std::unique_ptr<TCupsJobWatch>> FWatches;
+  TQueueInfo FInfo;
 };
+
+std::vector<TCupsQueue> Drivers(std::vector<TQueueInfo> Infos) {
+  std::vector<TCupsQueue> queues;
+  for (auto& info : Infos) {
+    const bool isDefault = info.IsDefault;
+    queues.push_back({std::make_unique<TCupsPrinterDriver>(std::move(info)), isDefault});
+  }
+  return queues;
+}
 
 }  // namespace
 
@@ -403,8 +674,8 @@ TJobOptions CupsJobOptions(const TDevMode& Mode, uint32_t Fields, const TJobOpti
 
 TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
   TLandscapeTurn turn = ltPlus90;
-  http_t* http =
-      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  TConnection connection(CupsRequestMilliseconds);
+  http_t* http = connection.Get();
   if (!http) return turn;
   QTemporaryFile ppd(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
   if (ppd.open()) {
@@ -426,27 +697,48 @@ TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
       }
     }
   }
-  httpClose(http);
   return turn;
 }
 
 std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
-  std::vector<TCupsQueue> queues;
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  if (ServerAnswered) *ServerAnswered = count > 0 || !ServerUnreachable();
-  for (int i = 0; i < count; ++i) {
-    cups_dest_t* d = &dests[i];
-    if (d->instance) continue;
-    const char* uri = cupsGetOption("device-uri", d->num_options, d->options);
-    bool quality = false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
-      quality = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, d, info, CUPS_PRINT_QUALITY, nullptr);
-      cupsFreeDestInfo(info);
-    }
-    queues.push_back({std::make_unique<TCupsPrinterDriver>(d->name, uri ? uri : "cups", quality),
-                      d->is_default != 0});
+  TCupsServerState state = csNone;
+  std::vector<TQueueInfo> infos = ReadQueues(CupsRequestMilliseconds, state);
+  Heard(state == csAnswered);
+  if (ServerAnswered) *ServerAnswered = state == csAnswered;
+  return Drivers(std::move(infos));
+}
+
+void CupsQueuesLater(TCupsQueuesDone Done) {
+  TCupsThread* thread = TCupsThread::Get();
+  if (!thread) {  // no event loop to come back to: asked here
+    bool answered = false;
+    auto queues = CupsQueues(&answered);
+    Done(std::move(queues), answered ? csAnswered : csNone);
+    return;
   }
-  cupsFreeDests(count, dests);
-  return queues;
+  thread->Post([Done = std::move(Done), ms = CupsRequestMilliseconds] {
+    TCupsServerState state = csNone;
+    auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
+    Heard(state == csAnswered);
+    OnMainThread([Done, infos, state] { Done(Drivers(std::move(*infos)), state); });
+  });
+}
+
+bool CupsServerAnswered() {
+  return ServerHeard;
+}
+
+int CupsJobsFollowed() {
+  return JobsFollowed;
+}
+
+TCupsServerHidden::TCupsServerHidden(bool Hide) : FHidden(Hide) {
+  if (!FHidden) return;
+  FServer = cupsServer();
+  // A socket that cannot exist: every request fails at once.
+  cupsSetServer("/nonexistent/kerfline-no-print-server");
+}
+
+TCupsServerHidden::~TCupsServerHidden() {
+  if (FHidden) cupsSetServer(FServer.c_str());
 }

@@ -1,6 +1,7 @@
 #include "Printers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,12 +12,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "Application.h"
 #include "CupsPrinters.h"
 #include "MeasuringDevice.h"
 #include "PainterDevice.h"
@@ -296,6 +300,18 @@ std::unique_ptr<TPrintJob> StartPdfJob(const std::string& File, const std::strin
   return std::make_unique<TPdfJob>(File, Title, Mode, Driver, std::move(OnDone));
 }
 
+std::string TPdfPrinterDriver::DefaultFile() {
+  const QString given = qEnvironmentVariable("KERFLINE_PDF_FILE");
+  if (!given.isEmpty()) return FromQString(given);
+  QString name = ToQString(DocumentName).trimmed();
+  name.replace('/', '_');
+  if (name.isEmpty()) name = "pattern";
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  // The documents folder is made when it is missing, as on a new account.
+  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+  return FromQString(QDir(folder).filePath(name + ".pdf"));
+}
+
 TDevMode TPdfPrinterDriver::DefaultDevMode() const {
   TDevMode m;
   m.dmDeviceName = PrinterName;
@@ -313,7 +329,8 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
   if (file.empty()) file = FromQString(qEnvironmentVariable("KERFLINE_PDF_FILE"));
   if (file.empty() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
     file = FromQString(QFileDialog::getSaveFileName(QApplication::activeWindow(), "Print to File",
-                                                    "pattern.pdf", "PDF files (*.pdf)"));
+                                                    ToQString(DefaultFile()),
+                                                    "PDF files (*.pdf)"));
     if (file.empty()) return nullptr;  // the user chose not to print
   }
   if (file.empty()) throw EPrinter(PlatformMessages::NoPrintFile);
@@ -332,7 +349,7 @@ TPrinter::~TPrinter() {
 }
 
 void TPrinter::EnsureLoaded() {
-  if (!FLoaded) LoadSystemPrinters();
+  if (!FLoaded) RequestSystemPrinters();
 }
 
 void TPrinter::LoadSystemPrinters() {
@@ -341,7 +358,10 @@ void TPrinter::LoadSystemPrinters() {
   int defaultIndex = 0;
   bool server = true;
   std::vector<TCupsQueue> queues = CupsQueues(&server);
-  if (!server && !FNoServerSaid) FNoServerNotice = true;
+  if (!server && !FNoServerSaid) {
+    FNoServerNotice = true;
+    FNoServerMessage = "No print server is running: printing goes to a PDF file.";
+  }
   for (auto& queue : queues) {
     if (queue.IsDefault) defaultIndex = static_cast<int>(drivers.size());
     drivers.push_back(std::move(queue.Driver));
@@ -352,16 +372,52 @@ void TPrinter::LoadSystemPrinters() {
   SayNoServer();
 }
 
+void TPrinter::RequestSystemPrinters() {
+  if (!FSystem) {
+    std::vector<std::unique_ptr<TPrinterDriver>> drivers;
+    drivers.push_back(std::make_unique<TPdfPrinterDriver>());
+    SetDrivers(std::move(drivers));
+    FSystem = true;
+    FFollowDefault = true;
+  }
+  if (FRequests > 0) return;  // the answer under way will do
+  ++FRequests;
+  const int generation = FGeneration;
+  CupsQueuesLater([this, generation](std::vector<TCupsQueue> Queues, TCupsServerState State) {
+    if (generation != FGeneration) return;  // the printers were replaced since
+    FRequests = 0;
+    if (FPrinting) {
+      // Not in the middle of a job: asked again once it has had time to end.
+      QTimer::singleShot(1000, QCoreApplication::instance(), [this] {
+        Application::Guard([this] {
+          if (FSystem) RequestSystemPrinters();
+        });
+      });
+      return;
+    }
+    MergeSystemPrinters(std::move(Queues), State == csAnswered, State == csSilent);
+    if (OnPrintersChanged) OnPrintersChanged();
+  });
+}
+
 void TPrinter::RefreshSystemPrinters() {
   if (!FSystem || FPrinting) return;
-  const std::string current = FIndex >= 0 ? FDrivers[static_cast<size_t>(FIndex)]->Name() : "";
   bool server = true;
   std::vector<TCupsQueue> queues = CupsQueues(&server);
-  if (!server && !FNoServerSaid) FNoServerNotice = true;
+  MergeSystemPrinters(std::move(queues), server);
+}
+
+void TPrinter::MergeSystemPrinters(std::vector<TCupsQueue> Queues, bool Answered, bool Silent) {
+  const std::string current = FIndex >= 0 ? FDrivers[static_cast<size_t>(FIndex)]->Name() : "";
+  if (!Answered && !FNoServerSaid) {
+    FNoServerNotice = true;
+    FNoServerMessage = Silent ? "The print server does not answer: printing goes to a PDF file."
+                              : "No print server is running: printing goes to a PDF file.";
+  }
   std::vector<std::unique_ptr<TPrinterDriver>> drivers;
   std::vector<std::unique_ptr<TDevMode>> modes;
-  // The one that is still installed keeps its driver (and the jobs it
-  // follows) and its device mode, at the same address.
+  // The one that is still installed keeps its driver and its device mode,
+  // at the same address.
   auto take = [&](std::unique_ptr<TPrinterDriver> Fresh) {
     const std::string name = Fresh->Name();
     for (size_t i = 0; i < FDrivers.size(); ++i)
@@ -375,7 +431,7 @@ void TPrinter::RefreshSystemPrinters() {
   };
   take(std::make_unique<TPdfPrinterDriver>());
   int defaultIndex = 0;
-  for (auto& queue : queues) {
+  for (auto& queue : Queues) {
     if (queue.IsDefault) defaultIndex = static_cast<int>(drivers.size());
     take(std::move(queue.Driver));
   }
@@ -388,8 +444,10 @@ void TPrinter::RefreshSystemPrinters() {
   FModes = std::move(modes);
   FInfo.reset();
   FIndex = defaultIndex;
-  for (size_t i = 0; i < FDrivers.size(); ++i)
-    if (FDrivers[i]->Name() == current) FIndex = static_cast<int>(i);
+  if (!FFollowDefault || !Answered)
+    for (size_t i = 0; i < FDrivers.size(); ++i)
+      if (FDrivers[i]->Name() == current) FIndex = static_cast<int>(i);
+  if (Answered) FFollowDefault = false;
   SayNoServer();
 }
 
@@ -397,8 +455,7 @@ void TPrinter::SayNoServer() {
   if (!FNoServerNotice || !OnJobStatus) return;  // kept until someone listens
   FNoServerNotice = false;
   FNoServerSaid = true;
-  OnJobStatus({joToFile, TPdfPrinterDriver::PrinterName,
-               "No print server is running: printing goes to a PDF file."});
+  OnJobStatus({joToFile, TPdfPrinterDriver::PrinterName, FNoServerMessage});
 }
 
 void TPrinter::ReportJobStatus(const TJobStatus& Status) {
@@ -410,6 +467,9 @@ void TPrinter::SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers) 
   CheckNotPrinting();
   FLoaded = true;
   FSystem = false;
+  FFollowDefault = false;
+  FRequests = 0;
+  ++FGeneration;
   FInfo.reset();
   FDrivers = std::move(Drivers);
   FModes.clear();
@@ -438,6 +498,7 @@ void TPrinter::SetPrinterIndex(int Index) {
   CheckNotPrinting();
   if (Index < -1 || Index >= static_cast<int>(FDrivers.size()))
     throw EPrinter(PlatformMessages::PrinterNotValid);
+  FFollowDefault = false;
   FIndex = Index;
   if (Index >= 0) {
     TPrinterDriver& d = *FDrivers[static_cast<size_t>(Index)];
@@ -474,6 +535,9 @@ void TPrinter::SetPrinter(const std::string& Device, const TDevMode* DevMode) {
   for (size_t i = 0; i < FDrivers.size(); ++i)
     if (FDrivers[i]->Name() == Device) found = static_cast<int>(i);
   if (found < 0) throw EPrinter(PlatformMessages::PrinterNotValid);
+  // Another printer, or settings for one, chosen: that choice stands when
+  // the server's default arrives.
+  if (found != FIndex || DevMode) FFollowDefault = false;
   FIndex = found;
   FInfo.reset();
   TDevMode& mode = *FModes[static_cast<size_t>(found)];
@@ -651,10 +715,14 @@ bool Installed(TPrinter& Printer, const std::string& Name) {
 
 bool TPrintDialog::Execute() {
   TPrinter& printer = *Printer();
-  // The dialog lists the queues as they are now: one added since the
-  // program started can be chosen and printed to.
-  printer.RefreshSystemPrinters();
+  // Queues added since the program started are asked for; the dialog itself
+  // lists them as they are now, and one chosen there is read below.
+  if (printer.SystemPrinters()) printer.RequestSystemPrinters();
   if (Runner) return Runner(printer);
+  // The toolkit's dialog asks the print server on this thread and waits
+  // for its answers without a limit: a server not known to answer is kept
+  // from it, and the dialog offers the PDF printer.
+  const TCupsServerHidden hidden(!CupsServerAnswered());
 
   std::string device, driver, port;
   TDevMode* mode = nullptr;
@@ -663,7 +731,7 @@ bool TPrintDialog::Execute() {
   const bool toFile = device == TPdfPrinterDriver::PrinterName;
   if (toFile) {
     qp.setOutputFormat(QPrinter::PdfFormat);
-    qp.setOutputFileName("pattern.pdf");
+    qp.setOutputFileName(ToQString(TPdfPrinterDriver::DefaultFile()));
   } else {
     qp.setPrinterName(ToQString(device));
   }
@@ -674,6 +742,18 @@ bool TPrintDialog::Execute() {
   qp.setColorMode(mode->dmColor == DMCOLOR_COLOR ? QPrinter::Color : QPrinter::GrayScale);
   QPrintDialog dialog(&qp, QApplication::activeWindow());
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  if (toFile) {
+    // The dialog picks the system's default even for a PDF printer: the
+    // file printer chosen last time is offered again, once the dialog has
+    // filled its list (the file printer is its last entry).
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      auto* list = dialog.findChild<QComboBox*>("printers");
+      if (!list || list->count() == 0) return;
+      int file = list->findText(TPdfPrinterDriver::PrinterName);
+      if (file < 0) file = list->count() - 1;
+      list->setCurrentIndex(file);
+    });
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
 
   // The printer and settings chosen become current.

@@ -30,6 +30,8 @@ struct TJobStatus {
   std::string Printer;
   // One sentence for the user, e.g. for a status line.
   std::string Message;
+  // The print system's number of the job, once it has one (else 0).
+  int Job = 0;
   // No later report follows for this job.
   bool Final() const { return Outcome != joSent && Outcome != joWaiting; }
 };
@@ -128,6 +130,11 @@ class TPdfPrinterDriver : public TPrinterDriver {
   // The file the next job writes; when empty, the KERFLINE_PDF_FILE setting,
   // or else the user is asked.
   std::string OutputFile;
+  // What the file is named after (the program sets the pattern's name).
+  static inline std::string DocumentName;
+  // The file offered: the KERFLINE_PDF_FILE setting, or DocumentName.pdf
+  // in the user's documents folder.
+  static std::string DefaultFile();
 };
 
 enum TPrinterOrientation { poPortrait, poLandscape };
@@ -174,8 +181,21 @@ class TPrinter : public TObject {
 
   // Replaces the installed printers; the first becomes current.
   void SetDrivers(std::vector<std::unique_ptr<TPrinterDriver>> Drivers);
-  // The PDF printer and the CUPS queues (the CUPS default, if any, current).
+  // The PDF printer and the CUPS queues (the CUPS default, if any, current),
+  // asked of the print server now, on this thread.
   void LoadSystemPrinters();
+  // The system's printers without waiting for the print server: the PDF
+  // printer at once (in place of printers that are not the system's), the
+  // queues when the server's answer arrives (OnPrintersChanged then). This
+  // is how the printers are first loaded when they are asked for.
+  void RequestSystemPrinters();
+  // True when the installed printers are the system's.
+  bool SystemPrinters() const { return FSystem; }
+  // True while the print server's answer is awaited.
+  bool SystemPrintersPending() const { return FRequests > 0; }
+  // Called on the main thread when the queues arrived and the installed
+  // printers (or the current one) may have changed.
+  std::function<void()> OnPrintersChanged;
   // Reads the CUPS queues again when the installed printers are the
   // system's: queues added since are there, removed ones gone. Printers
   // still installed keep their driver and device mode, and the current one
@@ -190,6 +210,9 @@ class TPrinter : public TObject {
 
  private:
   void EnsureLoaded();
+  // Takes the queues the print server listed in place of the ones installed.
+  void MergeSystemPrinters(std::vector<struct TCupsQueue> Queues, bool Answered,
+                           bool Silent = false);
   // Says once, when a handler listens, that there is no print server.
   void SayNoServer();
   void CheckNotPrinting() const;
@@ -218,6 +241,14 @@ class TPrinter : public TObject {
   int FPageNumber = 0;
   bool FNoServerNotice = false;  // to be said at the next chance
   bool FNoServerSaid = false;
+  std::string FNoServerMessage;
+  // Requests for the queues under way; answers to an older generation (the
+  // printers were replaced since) are dropped.
+  int FRequests = 0;
+  int FGeneration = 0;
+  // The current printer is the one standing in until the server names its
+  // default: it follows that default when it arrives.
+  bool FFollowDefault = false;
 };
 
 TPrinter* Printer();

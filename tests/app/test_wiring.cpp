@@ -157,11 +157,55 @@ TEST_F(Wiring, WhereTheJobWentIsSaidAndFailuresAreNeverQuiet) {
     const std::string text = "Report " + std::to_string(c.Outcome) + ".";
     Printer()->ReportJobStatus({c.Outcome, "Queue", text});
     EXPECT_EQ(form1->StatusText().toStdString(), text);
+    EXPECT_TRUE(boxes.empty()) << text << ": a box opened inside the report";
+    QTest::qWait(20);  // the box opens from the event loop
     EXPECT_EQ(boxes.size(), c.Box ? 1u : 0u) << text;
   }
   EXPECT_EQ(editor->Text(), "ADAM");  // nothing typed is lost
 
+  // One box for each outcome of a job: a waiting job that says more, or
+  // says the same again, says it in the status line only.
+  struct {
+    int Job;
+    TJobOutcome Outcome;
+    const char* Text;
+    bool Box;
+  } reports[] = {{7, joWaiting, "Waiting: paused.", true},
+                 {7, joWaiting, "Waiting: paused (Out of paper).", false},
+                 {7, joSent, "Sent to Queue.", false},
+                 {7, joWaiting, "Waiting: paused.", false},
+                 {7, joFailed, "Printing on Queue failed.", true},
+                 {8, joWaiting, "Waiting: paused.", true},
+                 {8, joNoServer, "The print server stopped answering.", true}};
+  for (const auto& r : reports) {
+    boxes.clear();
+    TJobStatus status{r.Outcome, "Queue", r.Text};
+    status.Job = r.Job;
+    Printer()->ReportJobStatus(status);
+    QTest::qWait(20);
+    EXPECT_EQ(form1->StatusText().toStdString(), r.Text);
+    EXPECT_EQ(boxes.size(), r.Box ? 1u : 0u) << "job " << r.Job << ": " << r.Text;
+  }
+
+  // While a print run is open the status line carries a report: no box
+  // over the run.
+  boxes.clear();
+  std::string carried;
+  TScopedValue<std::function<bool(TPrinter&)>> during{
+      TPrintDialog::Runner, [&carried](TPrinter&) {
+        TJobStatus s{joFailed, "Queue", "An earlier job failed."};
+        s.Job = 9;
+        Printer()->ReportJobStatus(s);
+        carried = Form1->StatusText().toStdString();
+        return true;
+      }};
+  form1->SpeedButton1->click();
+  QTest::qWait(20);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(carried, "An earlier job failed.");
+
   // A job the print system refuses is an error box, not a success.
+  TPrintDialog::Runner = [](TPrinter&) { return true; };
   printers.Driver()->FailEnd = true;
   boxes.clear();
   form1->SpeedButton1->click();

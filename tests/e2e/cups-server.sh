@@ -7,7 +7,8 @@
 #   KerflineFailing   a backend that always fails with a message (jobs abort)
 #   cups-server.sh start DIR   starts it; prints the server's socket path
 #   cups-server.sh stop DIR
-# Tests reach it through CUPS_SERVER=DIR/cups.sock.
+# Tests reach it through CUPS_SERVER=DIR/cups.sock. With
+# KERFLINE_CUPS_HISTORY=No the server keeps no record of finished jobs.
 set -euo pipefail
 cmd="${1:?start or stop}"
 dir="${2:?state directory}"
@@ -81,6 +82,7 @@ Listen $sock
 LogLevel warn
 WebInterface No
 Browsing No
+PreserveJobHistory ${KERFLINE_CUPS_HISTORY:-Yes}
 DefaultAuthType None
 <Location />
   Order allow,deny

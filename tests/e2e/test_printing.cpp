@@ -20,6 +20,7 @@
 #include "PvRtfFuncs.h"
 #include "PvTypes.h"
 #include "RichText.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 namespace {
@@ -29,6 +30,11 @@ QString RunTool(const QString& Program, const QStringList& Args) {
   p.start(Program, Args);
   p.waitForFinished(120000);
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool Saw(const std::vector<TJobStatus>& Seen, TJobOutcome Outcome) {
+  return std::any_of(Seen.begin(), Seen.end(),
+                     [Outcome](const TJobStatus& S) { return S.Outcome == Outcome; });
 }
 
 // Size in points of each page, and the text, as poppler reads them.
@@ -168,7 +174,8 @@ TEST(CupsPrinter, TwoPageJobThroughTheQueue) {
   if (out.isEmpty()) GTEST_SKIP() << "no test CUPS server (scripts/test.sh starts one)";
   const auto names = Printer()->Printers();
   ASSERT_NE(std::find(names.begin(), names.end(), "KerflineTestPDF"), names.end());
-  EXPECT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");  // the server's default
+  // The server's default; any other would not write the file read below.
+  ASSERT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");
   TDevMode* mode = Printer()->LockDevMode();
   EXPECT_TRUE(mode->dmFields & DM_ORIENTATION);
   Printer()->UnlockDevMode();
@@ -613,36 +620,35 @@ TEST_F(JobReports, AFailingBackendGivesThePrintersMessage) {
   EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
 }
 
-TEST_F(JobReports, ARejectingQueueRefusesTheJobAndLeavesNoFile) {
-  TTestQueue queue("KerflineRejecting");
-  RunTool("cupsreject", {"KerflineRejecting"});
-  try {
+TEST_F(JobReports, ARejectingOrDeletedQueueIsSaidInWordsAndLeavesNoFile) {
+  // The job is sent on the print server's thread: what it met comes back
+  // as the job's outcome.
+  {
+    TTestQueue queue("KerflineRejecting");
+    RunTool("cupsreject", {"KerflineRejecting"});
     PrintTo("KerflineRejecting");
-    ADD_FAILURE() << "the job was taken";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message(),
+    EXPECT_FALSE(Printer()->Printing());
+    ASSERT_TRUE(WaitFor(joFailed));
+    EXPECT_EQ(Said(joFailed),
               "The printer KerflineRejecting is not accepting jobs; nothing was printed.");
+    EXPECT_FALSE(Saw(Seen, joSent));
+    EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
   }
-  EXPECT_FALSE(Printer()->Printing());
-  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
-}
-
-TEST_F(JobReports, ADeletedQueueIsSaidInWords) {
+  Seen.clear();
   {
     // Removed before the job is sent.
     TTestQueue queue("KerflineGone");
     Printer()->LoadSystemPrinters();
   }
-  try {
-    Printer()->SetPrinter("KerflineGone", nullptr);
+  Printer()->SetPrinter("KerflineGone", nullptr);
+  {
     TPvPrinter printer;
     printer.BeginDoc();
     printer.Canvas()->Rectangle(1, 1, 2, 2);
     printer.EndDoc();
-    ADD_FAILURE() << "the job was taken";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message(), "The printer KerflineGone is no longer available; nothing was printed.");
   }
+  ASSERT_TRUE(WaitFor(joFailed));
+  EXPECT_EQ(Said(joFailed), "The printer KerflineGone is no longer available; nothing was printed.");
   // Removed while the job waits in it.
   {
     TTestQueue queue("KerflineGoing");
@@ -686,9 +692,7 @@ TEST_F(JobReports, AStoppedServerAndNoServerAreSaidInWords) {
     ASSERT_TRUE(WaitFor(joWaiting));
     RunTool("bash", {script, "stop", dir.path()});
     ASSERT_TRUE(WaitFor(joNoServer));
-    EXPECT_EQ(Said(joNoServer),
-              "The print server stopped answering; whether the job on KerflineTestPDF printed "
-              "is not known.");
+    EXPECT_EQ(Said(joNoServer), "The print server stopped answering; the job may still print.");
     // No server at all: said once, and printing goes to the PDF printer.
     Seen.clear();
     Printer()->LoadSystemPrinters();
@@ -854,6 +858,8 @@ TEST(ObjectsOnPaper, ThroughTheCupsQueue) {
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QPrintDialog>
 #include <QSaveFile>
 #include <QTimer>
@@ -901,11 +907,6 @@ void ExpectRulerOneToOne(const QString& File, const std::string& Where) {
   ASSERT_FALSE(r.Horizontal.empty()) << Where;
   // Square caps add the pen's width (one point) to the line's length.
   EXPECT_NEAR(r.Horizontal[0].Length, 5 + 1.0 / 72, Within) << Where;
-}
-
-bool Saw(const std::vector<TJobStatus>& Seen, TJobOutcome Outcome) {
-  return std::any_of(Seen.begin(), Seen.end(),
-                     [Outcome](const TJobStatus& S) { return S.Outcome == Outcome; });
 }
 
 TEST_F(JobReports, QueuesNamedWithPercentAndAccentPrintAndAreReportedPrinted) {
@@ -1023,6 +1024,78 @@ TEST_F(JobReports, AQueueAddedAfterStartIsChosenInTheDialogAndPrints) {
   EXPECT_NEAR(longest, (5 + 1.0 / 72) * 5.5 / 8.5, 0.02) << "two a sheet";
 }
 
+// Answers the next print dialog with Act (which accepts or rejects it).
+class TDialogAnswer {
+ public:
+  explicit TDialogAnswer(std::function<void(QPrintDialog&)> Act) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this, Act] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      FTimer.stop();
+      Answered = true;
+      Act(*dialog);
+    });
+    FTimer.start(50);
+  }
+  bool Answered = false;
+
+ private:
+  QTimer FTimer;
+};
+
+TEST_F(JobReports, TheFilePrinterChosenInTheDialogIsOfferedAgainUnderThePatternsName) {
+  QTemporaryDir home;
+  TScopedEnvironment homeDir{"HOME", home.path().toUtf8()};
+  TScopedEnvironment config{"XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8()};
+  TScopedValue<std::string> name{TPdfPrinterDriver::DocumentName, "BARTHOLOMEW"};
+  Printer()->LoadSystemPrinters();
+  ASSERT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");
+  TPrintDialog dialog;
+  const QString first = home.path() + "/first.pdf";
+  {
+    // The user picks the file printer and names a file.
+    TDialogAnswer answer([&first](QPrintDialog& D) {
+      auto* printers = D.findChild<QComboBox*>("printers");
+      auto* file = D.findChild<QLineEdit*>("filename");
+      if (!printers || !file) return D.reject();
+      printers->setCurrentIndex(printers->findText(TPdfPrinterDriver::PrinterName));
+      file->setText(first);
+      D.accept();
+    });
+    TPvPrinter printer;
+    printer.SetPrintDialog(&dialog);
+    PrintRuler(printer);
+    ASSERT_TRUE(answer.Answered);
+  }
+  ASSERT_TRUE(WaitFor(joPrinted));
+  ExpectRulerOneToOne(first, "the first file");
+  // The next print offers the same printer, the file named after the pattern.
+  Seen.clear();
+  QString offered, offeredFile;
+  {
+    TDialogAnswer answer([&](QPrintDialog& D) {
+      auto* printers = D.findChild<QComboBox*>("printers");
+      auto* file = D.findChild<QLineEdit*>("filename");
+      if (!printers || !file) return D.reject();
+      offered = printers->currentText();
+      offeredFile = file->text();
+      D.accept();
+    });
+    TPvPrinter printer;
+    printer.SetPrintDialog(&dialog);
+    PrintRuler(printer);
+    ASSERT_TRUE(answer.Answered);
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+  const QString second = documents + "/BARTHOLOMEW.pdf";
+  EXPECT_EQ(offered.toStdString(), TPdfPrinterDriver::PrinterName);
+  EXPECT_EQ(offeredFile.toStdString(), second.toStdString());
+  ASSERT_TRUE(WaitFor(joPrinted));
+  EXPECT_EQ(Said(joPrinted), "Saved as " + second.toStdString() + ".");
+  ExpectRulerOneToOne(second, "the file named after the pattern");
+}
+
 // Points libcups at a second private server, started for the scope.
 class TSecondServer {
  public:
@@ -1091,14 +1164,71 @@ TEST_F(JobReports, AStalledServerIsNotKnownYetThenUnknownNeverARemovedJob) {
       ExpectRulerOneToOne(server.Output(), where);
     } else {
       ASSERT_TRUE(WaitFor(joNoServer)) << where;
-      EXPECT_EQ(Said(joNoServer),
-                "The print server stopped answering; whether the job on KerflineTestPDF printed "
-                "is not known.");
+      EXPECT_EQ(Said(joNoServer), "The print server stopped answering; the job may still print.");
       EXPECT_EQ(Seen.back().Outcome, joNoServer) << where << ": said last";
     }
     EXPECT_FALSE(Saw(Seen, joFailed) || Saw(Seen, joQueueGone))
         << where << ": " << Said(joFailed) << Said(joQueueGone);
   }
+}
+
+TEST_F(JobReports, AJobTheServerForgetsOnceFinishedEndsAsPrintedAndIsDropped) {
+  // A server that keeps no job history, looked at only after it has
+  // printed the job and forgotten it.
+  TScopedEnvironment noHistory{"KERFLINE_CUPS_HISTORY", "No"};
+  TScopedValue<int> slow{CupsJobPollMilliseconds, 4000};
+  TScopedValue<int> bound{CupsJobUnknownAfterMilliseconds, 20000};
+  TSecondServer server;
+  ASSERT_TRUE(server.Running());
+  PrintTo("KerflineTestPDF");
+  WaitForQueue(server.Output());
+  ASSERT_TRUE(WaitFor(joPrinted)) << (Seen.empty() ? "" : Seen.back().Message);
+  EXPECT_EQ(Said(joPrinted), "Printed on KerflineTestPDF.");
+  EXPECT_FALSE(Saw(Seen, joFailed)) << Said(joFailed);
+  for (int i = 0; i < 100 && CupsJobsFollowed() > 0; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+  }
+  EXPECT_EQ(CupsJobsFollowed(), 0) << "a finished job is still followed";
+}
+
+TEST_F(JobReports, AServerThatStopsAnsweringEndsTheJobWithAMessageAndHoldsNothingUp) {
+  TSecondServer server;
+  ASSERT_TRUE(server.Running());
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  server.Signal(SIGSTOP);  // it takes connections and answers none
+  {
+    TPvPrinter printer;
+    PrintRuler(printer);
+  }
+  // The job went to the print server's own thread; this one ran on, and
+  // what became of the job comes later.
+  EXPECT_TRUE(Seen.empty()) << Seen.front().Message;
+  EXPECT_FALSE(Printer()->Printing());
+  ASSERT_TRUE(WaitFor(joNoServer));
+  EXPECT_EQ(Said(joNoServer),
+            "The print server did not answer; nothing was sent to KerflineTestPDF.");
+  EXPECT_TRUE(LeftInTemp().isEmpty()) << LeftInTemp().join(" ").toStdString();
+}
+
+TEST_F(JobReports, ASilentServerIsAskedForItsQueuesWithoutWaitingAndSaidSo) {
+  TSilentServer silent;
+  ASSERT_TRUE(silent.Listening());
+  Printer()->SetDrivers({});
+  Printer()->RequestSystemPrinters();
+  // The PDF printer stands in while the answer is awaited.
+  EXPECT_TRUE(Printer()->SystemPrintersPending());
+  EXPECT_EQ(Printer()->Printers(), std::vector<std::string>{TPdfPrinterDriver::PrinterName});
+  EXPECT_EQ(Printer()->Driver()->Name(), TPdfPrinterDriver::PrinterName);
+  // Each request gives up after its time limit (0.5 s here).
+  for (int i = 0; i < 600 && Printer()->SystemPrintersPending(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(50);
+  }
+  EXPECT_FALSE(Printer()->SystemPrintersPending());
+  EXPECT_EQ(Printer()->Printers(), std::vector<std::string>{TPdfPrinterDriver::PrinterName});
+  EXPECT_FALSE(CupsServerAnswered());
 }
 
 // A folder whose disk is full: a small tmpfs filled to its last byte where
