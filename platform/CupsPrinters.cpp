@@ -106,6 +106,8 @@ class TCupsThread {
         },
         Qt::QueuedConnection);
   }
+  // The thread while it runs (never started from here), for its own tasks.
+  static TCupsThread* Running() { return Instance; }
   // On the print server's thread: follows a job until its outcome is known.
   void Follow(std::unique_ptr<TCupsJobWatch> Watch, int PollMs);
 
@@ -466,8 +468,9 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
   }
   connection.Drop();
   remove();
-  TCupsThread::Get()->Follow(std::make_unique<TCupsJobWatch>(S.Queue, job, S.Report, Context),
-                             Context.PollMs);
+  if (TCupsThread* thread = TCupsThread::Running())
+    thread->Follow(std::make_unique<TCupsJobWatch>(S.Queue, job, S.Report, Context),
+                   Context.PollMs);
 }
 
 // ---- Queues --------------------------------------------------------------------------
