@@ -89,8 +89,7 @@ class TCupsThread {
         Instance = nullptr;
         t->FThread.quit();
         // A request under way gives up within its time limit.
-        if (t->FThread.wait(QDeadlineTimer(4 * std::max(CupsRequestMilliseconds, 1000))))
-          delete t;
+        if (t->FThread.wait(QDeadlineTimer(4 * std::max(CupsRequestMilliseconds, 1000)))) delete t;
         // else left to the process's end: a running thread must not be destroyed.
       });
     }
@@ -405,7 +404,8 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
   http_t* http = connection.Get();
   if (!http) {
     Heard(false);
-    return fail(joNoServer, "The print server is not running; nothing was sent to " + S.Queue + ".");
+    return fail(joNoServer,
+                "The print server is not running; nothing was sent to " + S.Queue + ".");
   }
   // The requests are made here rather than through libcups's job calls,
   // which look the queue up again over a connection without a time limit.
@@ -435,9 +435,9 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
     TAttributes created;
     created.Response = cupsDoRequest(http, create, resource);
     created.Status = cupsLastError();
-    if (ipp_attribute_t* id = created.Response ? ippFindAttribute(created.Response, "job-id",
-                                                                  IPP_TAG_INTEGER)
-                                               : nullptr)
+    if (ipp_attribute_t* id = created.Response
+                                  ? ippFindAttribute(created.Response, "job-id", IPP_TAG_INTEGER)
+                                  : nullptr)
       job = ippGetInteger(id, 0);
     if (!created.Response) {  // no answer: the connection broke or the time ran out
       Heard(false);
@@ -520,8 +520,8 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
                                                            {DMPAPER_A5, "A5"}};
   for (const auto& [code, name] : papers) Q.Sheets[code] = {Dpi, 0, 0, 0, 0};
   QTemporaryFile file(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
-  ppd_file_t* ppd = FetchPpd(Http, Q.Name, file) ? ppdOpenFile(FromQString(file.fileName()).c_str())
-                                                 : nullptr;
+  ppd_file_t* ppd =
+      FetchPpd(Http, Q.Name, file) ? ppdOpenFile(FromQString(file.fileName()).c_str()) : nullptr;
   if (!ppd) return;
   if (ppd_option_t* size = ppdFindOption(ppd, "PageSize"))
     for (const auto& [code, name] : papers)
@@ -530,7 +530,8 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
     m.dmFields |= DM_COLOR;
     ppd_option_t* model = ppdFindOption(ppd, "DefaultColorModel");
     if (!model) model = ppdFindOption(ppd, "ColorModel");
-    m.dmColor = model && std::string(model->defchoice) == "Gray" ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+    m.dmColor =
+        model && std::string(model->defchoice) == "Gray" ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
   }
   if (ppd_option_t* duplex = ppdFindOption(ppd, "Duplex"))
     if (ppdFindChoice(duplex, "DuplexNoTumble") || ppdFindChoice(duplex, "DuplexTumble"))
@@ -569,8 +570,8 @@ std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
   if (count > 0 || status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND)
     State = csAnswered;
   else
-    State = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone
-                                                                                   : csSilent;
+    State =
+        status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone : csSilent;
   for (int i = 0; i < count; ++i) {
     cups_dest_t* d = &dests[i];
     if (d->instance) continue;
@@ -628,8 +629,7 @@ class TCupsPrinterDriver : public TPrinterDriver {
     auto it = FInfo.Sheets.find(Mode.dmPaperSize);
     if (it == FInfo.Sheets.end()) it = FInfo.Sheets.find(DMPAPER_LETTER);
     const TQueueInfo::TSheet sheet = it != FInfo.Sheets.end() ? it->second : TQueueInfo::TSheet{};
-    return SheetCaps(Mode, sheet.Dpi, sheet.Left, sheet.Top, sheet.Right, sheet.Bottom,
-                     FInfo.Turn);
+    return SheetCaps(Mode, sheet.Dpi, sheet.Left, sheet.Top, sheet.Right, sheet.Bottom, FInfo.Turn);
   }
 
   std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override {
@@ -640,17 +640,17 @@ class TCupsPrinterDriver : public TPrinterDriver {
     tmp.close();
     auto handedOver = std::make_shared<bool>(false);
     try {
-      auto pdf = StartPdfJob(
-          file, Title, Mode, *this,
-          [Queue = FInfo.Name, Title, Options = CupsJobOptions(Mode, FInfo.Defaults.dmFields,
-                                                               DialogOptions),
-           handedOver](const std::string& Pdf, const TJobReporter& Report) {
-            TSubmission s{Queue, Title, Pdf, Options, Report};
-            TCupsThread* thread = TCupsThread::Get();
-            if (!thread) throw EPrinter("Printing needs the program's event loop");
-            *handedOver = true;
-            thread->Post([s] { Submit(s, TCupsContext::Now()); });
-          });
+      auto pdf =
+          StartPdfJob(file, Title, Mode, *this,
+                      [Queue = FInfo.Name, Title,
+                       Options = CupsJobOptions(Mode, FInfo.Defaults.dmFields, DialogOptions),
+                       handedOver](const std::string& Pdf, const TJobReporter& Report) {
+                        TSubmission s{Queue, Title, Pdf, Options, Report};
+                        TCupsThread* thread = TCupsThread::Get();
+                        if (!thread) throw EPrinter("Printing needs the program's event loop");
+                        *handedOver = true;
+                        thread->Post([s] { Submit(s, TCupsContext::Now()); });
+                      });
       return std::make_unique<TCupsJob>(std::move(pdf), file, handedOver);
     } catch (...) {
       QFile::remove(ToQString(file));
