@@ -86,10 +86,12 @@ class TCupsThread {
       Instance = new TCupsThread;
       qAddPostRoutine([] {
         TCupsThread* t = Instance;
-        Instance = nullptr;
         t->FThread.quit();
         // A request under way gives up within its time limit.
-        if (t->FThread.wait(QDeadlineTimer(4 * std::max(CupsRequestMilliseconds, 1000)))) delete t;
+        if (t->FThread.wait(QDeadlineTimer(2 * std::max(CupsRequestMilliseconds, 1000)))) {
+          Instance = nullptr;
+          delete t;
+        }
         // else left to the process's end: a running thread must not be destroyed.
       });
     }
