@@ -330,8 +330,7 @@ class TCupsJobWatch {
       return Say(joWaiting, "Waiting: the printer " + FQueue + " is paused" +
                                 (why.empty() ? std::string() : " (" + why + ")") + ".");
     // Pending or printing again after a pause: sent, as at first.
-    if (FLast.Outcome == joWaiting || FLast.Outcome == joNoServer)
-      return Say(joSent, "Sent to " + FQueue + ".");
+    if (FLast.Outcome == joWaiting) return Say(joSent, "Sent to " + FQueue + ".");
     return FLast;
   }
 
