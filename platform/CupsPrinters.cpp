@@ -57,7 +57,8 @@ struct TCupsContext {
   }
 };
 
-// The main thread's view of the server: what its last request met.
+// Whether the last request to the print server got an answer; read on the
+// window's thread.
 std::atomic<bool> ServerHeard{false};
 // Jobs followed on the print server's thread.
 std::atomic<int> JobsFollowed{0};
