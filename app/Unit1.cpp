@@ -625,11 +625,8 @@ void TForm1::SpeedButton1Click() {
   FPrintAborted = false;
   SpeedButton1->setEnabled(false);
   // A file is named after the pattern, its wings left out.
-  TPdfPrinterDriver::DocumentName = QString::fromStdString(FShape.Spec().Text)
-                                        .remove('.')
-                                        .remove('/')
-                                        .trimmed()
-                                        .toStdString();
+  QString name = QString::fromStdString(FShape.Spec().Text);
+  TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
   auto finished = [this] {
     if (FProgress) FProgress->deleteLater();
     FProgress = nullptr;

@@ -1,15 +1,13 @@
 #include "CupsPrinters.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -59,7 +57,8 @@ struct TCupsContext {
   }
 };
 
-// The main thread's view of the server: what its last request met.
+// Whether the last request to the print server got an answer; read on the
+// window's thread.
 std::atomic<bool> ServerHeard{false};
 // Jobs followed on the print server's thread.
 std::atomic<int> JobsFollowed{0};
@@ -88,11 +87,12 @@ class TCupsThread {
       Instance = new TCupsThread;
       qAddPostRoutine([] {
         TCupsThread* t = Instance;
-        Instance = nullptr;
         t->FThread.quit();
         // A request under way gives up within its time limit.
-        if (t->FThread.wait(QDeadlineTimer(4 * std::max(CupsRequestMilliseconds, 1000))))
+        if (t->FThread.wait(QDeadlineTimer(2 * std::max(CupsRequestMilliseconds, 1000)))) {
+          Instance = nullptr;
           delete t;
+        }
         // else left to the process's end: a running thread must not be destroyed.
       });
     }
@@ -108,6 +108,8 @@ class TCupsThread {
         },
         Qt::QueuedConnection);
   }
+  // The thread while it runs (never started from here), for its own tasks.
+  static TCupsThread* Running() { return Instance; }
   // On the print server's thread: follows a job until its outcome is known.
   void Follow(std::unique_ptr<TCupsJobWatch> Watch, int PollMs);
 
@@ -329,8 +331,7 @@ class TCupsJobWatch {
       return Say(joWaiting, "Waiting: the printer " + FQueue + " is paused" +
                                 (why.empty() ? std::string() : " (" + why + ")") + ".");
     // Pending or printing again after a pause: sent, as at first.
-    if (FLast.Outcome == joWaiting || FLast.Outcome == joNoServer)
-      return Say(joSent, "Sent to " + FQueue + ".");
+    if (FLast.Outcome == joWaiting) return Say(joSent, "Sent to " + FQueue + ".");
     return FLast;
   }
 
@@ -405,7 +406,8 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
   http_t* http = connection.Get();
   if (!http) {
     Heard(false);
-    return fail(joNoServer, "The print server is not running; nothing was sent to " + S.Queue + ".");
+    return fail(joNoServer,
+                "The print server is not running; nothing was sent to " + S.Queue + ".");
   }
   // The requests are made here rather than through libcups's job calls,
   // which look the queue up again over a connection without a time limit.
@@ -435,9 +437,9 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
     TAttributes created;
     created.Response = cupsDoRequest(http, create, resource);
     created.Status = cupsLastError();
-    if (ipp_attribute_t* id = created.Response ? ippFindAttribute(created.Response, "job-id",
-                                                                  IPP_TAG_INTEGER)
-                                               : nullptr)
+    if (ipp_attribute_t* id = created.Response
+                                  ? ippFindAttribute(created.Response, "job-id", IPP_TAG_INTEGER)
+                                  : nullptr)
       job = ippGetInteger(id, 0);
     if (!created.Response) {  // no answer: the connection broke or the time ran out
       Heard(false);
@@ -468,8 +470,9 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
   }
   connection.Drop();
   remove();
-  TCupsThread::Get()->Follow(std::make_unique<TCupsJobWatch>(S.Queue, job, S.Report, Context),
-                             Context.PollMs);
+  if (TCupsThread* thread = TCupsThread::Running())
+    thread->Follow(std::make_unique<TCupsJobWatch>(S.Queue, job, S.Report, Context),
+                   Context.PollMs);
 }
 
 // ---- Queues --------------------------------------------------------------------------
@@ -488,23 +491,72 @@ struct TQueueInfo {
   TLandscapeTurn Turn = ltPlus90;
 };
 
-// The queue's printable area and resolution for each paper the program
-// knows, from its driver (through Qt's CUPS support, asking on this thread).
-void ReadSheets(TQueueInfo& Q) {
-  QPrinter qp(QPrinter::HighResolution);
-  qp.setPrinterName(ToQString(Q.Name));
-  int dpi = qp.resolution();
-  if (dpi < 72 || dpi > 2400) dpi = 600;
-  for (int16_t paper : {DMPAPER_LETTER, DMPAPER_LEGAL, DMPAPER_A4, DMPAPER_A3, DMPAPER_A5}) {
-    double w, h;
-    PaperInches(paper, w, h);
-    qp.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
-    qp.setPageOrientation(QPageLayout::Portrait);
-    // In points, as the PPD gives them (inches would come rounded to 0.01).
-    const QMarginsF m = qp.pageLayout().margins(QPageLayout::Point) / 72;
-    Q.Sheets[paper] = {dpi, m.left(), m.top(), m.right(), m.bottom()};
-  }
+// The queue's PPD, fetched over Http into File. The server reads a PPD's
+// path as it stands, name unescaped, as libcups itself asks for it.
+bool FetchPpd(http_t* Http, const std::string& Queue, QTemporaryFile& File) {
+  if (!File.open()) return false;
+  File.close();
+  const std::string resource = "/printers/" + Queue + ".ppd";
+  return cupsGetFile(Http, resource.c_str(), FromQString(File.fileName()).c_str()) ==
+         HTTP_STATUS_OK;
 }
+
+// What the queue's driver says of its defaults, its printable area on each
+// paper the program knows, and its landscape turn, read from its PPD here
+// (Qt's printer classes would ask the server again, on a connection without
+// a time limit, and belong to the window's thread).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+void ReadDriver(TQueueInfo& Q, http_t* Http) {
+  TDevMode& m = Q.Defaults;
+  m.dmDeviceName = Q.Name;
+  m.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  m.dmPaperSize = DMPAPER_LETTER;
+  m.dmColor = DMCOLOR_MONOCHROME;
+  // Pages are drawn at the resolution Qt's printer takes in high resolution.
+  constexpr int Dpi = 1200;
+  static const std::pair<int16_t, const char*> papers[] = {{DMPAPER_LETTER, "Letter"},
+                                                           {DMPAPER_LEGAL, "Legal"},
+                                                           {DMPAPER_A4, "A4"},
+                                                           {DMPAPER_A3, "A3"},
+                                                           {DMPAPER_A5, "A5"}};
+  for (const auto& [code, name] : papers) Q.Sheets[code] = {Dpi, 0, 0, 0, 0};
+  QTemporaryFile file(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
+  ppd_file_t* ppd =
+      FetchPpd(Http, Q.Name, file) ? ppdOpenFile(FromQString(file.fileName()).c_str()) : nullptr;
+  if (!ppd) return;
+  if (ppd_option_t* size = ppdFindOption(ppd, "PageSize"))
+    for (const auto& [code, name] : papers)
+      if (std::string(size->defchoice) == name) m.dmPaperSize = code;
+  if (ppd->color_device) {
+    m.dmFields |= DM_COLOR;
+    ppd_option_t* model = ppdFindOption(ppd, "DefaultColorModel");
+    if (!model) model = ppdFindOption(ppd, "ColorModel");
+    m.dmColor =
+        model && std::string(model->defchoice) == "Gray" ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+  }
+  if (ppd_option_t* duplex = ppdFindOption(ppd, "Duplex"))
+    if (ppdFindChoice(duplex, "DuplexNoTumble") || ppdFindChoice(duplex, "DuplexTumble"))
+      m.dmFields |= DM_DUPLEX;
+  for (const auto& [code, name] : papers) {
+    TQueueInfo::TSheet& sheet = Q.Sheets[code];
+    if (ppd_size_t* size = ppdPageSize(ppd, name)) {
+      // Points, as the PPD gives them.
+      sheet.Left = size->left / 72;
+      sheet.Top = (size->length - size->top) / 72;
+      sheet.Right = (size->width - size->right) / 72;
+      sheet.Bottom = size->bottom / 72;
+    } else if (ppd->variable_sizes) {
+      sheet.Left = ppd->custom_margins[0] / 72;
+      sheet.Bottom = ppd->custom_margins[1] / 72;
+      sheet.Right = ppd->custom_margins[2] / 72;
+      sheet.Top = ppd->custom_margins[3] / 72;
+    }
+  }
+  Q.Turn = ppd->landscape < 0 ? ltMinus90 : ltPlus90;
+  ppdClose(ppd);
+}
+#pragma GCC diagnostic pop
 
 std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
   std::vector<TQueueInfo> queues;
@@ -520,8 +572,8 @@ std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
   if (count > 0 || status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND)
     State = csAnswered;
   else
-    State = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone
-                                                                                   : csSilent;
+    State =
+        status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone : csSilent;
   for (int i = 0; i < count; ++i) {
     cups_dest_t* d = &dests[i];
     if (d->instance) continue;
@@ -535,24 +587,8 @@ std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
       quality = cupsCheckDestSupported(http, d, info, CUPS_PRINT_QUALITY, nullptr);
       cupsFreeDestInfo(info);
     }
-    const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(q.Name));
-    TDevMode& m = q.Defaults;
-    m.dmDeviceName = q.Name;
-    m.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    m.dmPaperSize = PaperCodeOf(info.defaultPageSize());
-    if (info.supportedColorModes().contains(QPrinter::Color)) {
-      m.dmFields |= DM_COLOR;
-      m.dmColor =
-          info.defaultColorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
-    } else {
-      m.dmColor = DMCOLOR_MONOCHROME;
-    }
-    const auto duplex = info.supportedDuplexModes();
-    if (duplex.contains(QPrinter::DuplexLongSide) || duplex.contains(QPrinter::DuplexShortSide))
-      m.dmFields |= DM_DUPLEX;
-    if (quality) m.dmFields |= DM_PRINTQUALITY;
-    ReadSheets(q);
-    q.Turn = CupsLandscapeTurn(q.Name);
+    ReadDriver(q, http);
+    if (quality) q.Defaults.dmFields |= DM_PRINTQUALITY;
     queues.push_back(std::move(q));
   }
   cupsFreeDests(count, dests);
@@ -595,8 +631,7 @@ class TCupsPrinterDriver : public TPrinterDriver {
     auto it = FInfo.Sheets.find(Mode.dmPaperSize);
     if (it == FInfo.Sheets.end()) it = FInfo.Sheets.find(DMPAPER_LETTER);
     const TQueueInfo::TSheet sheet = it != FInfo.Sheets.end() ? it->second : TQueueInfo::TSheet{};
-    return SheetCaps(Mode, sheet.Dpi, sheet.Left, sheet.Top, sheet.Right, sheet.Bottom,
-                     FInfo.Turn);
+    return SheetCaps(Mode, sheet.Dpi, sheet.Left, sheet.Top, sheet.Right, sheet.Bottom, FInfo.Turn);
   }
 
   std::unique_ptr<TPrintJob> StartDoc(const std::string& Title, const TDevMode& Mode) override {
@@ -607,17 +642,17 @@ class TCupsPrinterDriver : public TPrinterDriver {
     tmp.close();
     auto handedOver = std::make_shared<bool>(false);
     try {
-      auto pdf = StartPdfJob(
-          file, Title, Mode, *this,
-          [Queue = FInfo.Name, Title, Options = CupsJobOptions(Mode, FInfo.Defaults.dmFields,
-                                                               DialogOptions),
-           handedOver](const std::string& Pdf, const TJobReporter& Report) {
-            TSubmission s{Queue, Title, Pdf, Options, Report};
-            TCupsThread* thread = TCupsThread::Get();
-            if (!thread) throw EPrinter("Printing needs the program's event loop");
-            *handedOver = true;
-            thread->Post([s] { Submit(s, TCupsContext::Now()); });
-          });
+      auto pdf =
+          StartPdfJob(file, Title, Mode, *this,
+                      [Queue = FInfo.Name, Title,
+                       Options = CupsJobOptions(Mode, FInfo.Defaults.dmFields, DialogOptions),
+                       handedOver](const std::string& Pdf, const TJobReporter& Report) {
+                        TSubmission s{Queue, Title, Pdf, Options, Report};
+                        TCupsThread* thread = TCupsThread::Get();
+                        if (!thread) throw EPrinter("Printing needs the program's event loop");
+                        *handedOver = true;
+                        thread->Post([s] { Submit(s, TCupsContext::Now()); });
+                      });
       return std::make_unique<TCupsJob>(std::move(pdf), file, handedOver);
     } catch (...) {
       QFile::remove(ToQString(file));
@@ -676,24 +711,15 @@ TLandscapeTurn CupsLandscapeTurn(const std::string& Queue) {
   TLandscapeTurn turn = ltPlus90;
   TConnection connection(CupsRequestMilliseconds);
   http_t* http = connection.Get();
-  if (!http) return turn;
   QTemporaryFile ppd(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
-  if (ppd.open()) {
-    ppd.close();
-    // The server reads a PPD's path as it stands, name unescaped, as libcups
-    // itself asks for it.
-    const std::string resource = "/printers/" + Queue + ".ppd";
-    const std::string name = FromQString(ppd.fileName());
-    if (cupsGetFile(http, resource.c_str(), name.c_str()) == HTTP_STATUS_OK) {
-      QFile f(ppd.fileName());
-      if (f.open(QIODevice::ReadOnly)) {
-        while (!f.atEnd()) {
-          const QByteArray line = f.readLine().trimmed();
-          if (line.startsWith("*LandscapeOrientation:")) {
-            if (line.contains("Minus90")) turn = ltMinus90;
-            break;
-          }
-        }
+  if (!http || !FetchPpd(http, Queue, ppd)) return turn;
+  QFile f(ppd.fileName());
+  if (f.open(QIODevice::ReadOnly)) {
+    while (!f.atEnd()) {
+      const QByteArray line = f.readLine().trimmed();
+      if (line.startsWith("*LandscapeOrientation:")) {
+        if (line.contains("Minus90")) turn = ltMinus90;
+        break;
       }
     }
   }

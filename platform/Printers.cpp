@@ -329,8 +329,7 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
   if (file.empty()) file = FromQString(qEnvironmentVariable("KERFLINE_PDF_FILE"));
   if (file.empty() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
     file = FromQString(QFileDialog::getSaveFileName(QApplication::activeWindow(), "Print to File",
-                                                    ToQString(DefaultFile()),
-                                                    "PDF files (*.pdf)"));
+                                                    ToQString(DefaultFile()), "PDF files (*.pdf)"));
     if (file.empty()) return nullptr;  // the user chose not to print
   }
   if (file.empty()) throw EPrinter(PlatformMessages::NoPrintFile);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -214,6 +216,30 @@ TEST_F(Wiring, WhereTheJobWentIsSaidAndFailuresAreNeverQuiet) {
   EXPECT_NE(boxes[0].find("The simulated printer failed to end the job"), std::string::npos);
   EXPECT_TRUE(form1->SpeedButton1->isEnabled());
   EXPECT_EQ(editor->Text(), "ADAM");
+}
+
+TEST_F(Wiring, AFileIsOfferedUnderThePatternsNameInTheDocumentsFolder) {
+  TScopedValue<std::string> name{TPdfPrinterDriver::DocumentName, ""};
+  QTemporaryDir home;
+  TScopedEnvironment homeDir{"HOME", home.path().toUtf8()};
+  TScopedEnvironment config{"XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8()};
+  const std::string documents =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  ASSERT_EQ(documents.rfind(home.path().toStdString(), 0), 0u) << documents;
+  struct {
+    const char* Pattern;
+    std::string File;
+  } cases[] = {{".BARTHOLOMEW/", documents + "/BARTHOLOMEW.pdf"},
+               {"ADAM", documents + "/ADAM.pdf"},
+               {"./ANNA LENA/.", documents + "/ANNA LENA.pdf"}};
+  for (const auto& c : cases) {
+    editor->SetText(c.Pattern);
+    form1->SpeedButton1->click();
+    EXPECT_EQ(TPdfPrinterDriver::DefaultFile(), c.File) << c.Pattern;
+  }
+  // Scripts name the file themselves.
+  TScopedEnvironment given{"KERFLINE_PDF_FILE", "/somewhere/else.pdf"};
+  EXPECT_EQ(TPdfPrinterDriver::DefaultFile(), "/somewhere/else.pdf");
 }
 
 }  // namespace

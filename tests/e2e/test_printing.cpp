@@ -648,7 +648,8 @@ TEST_F(JobReports, ARejectingOrDeletedQueueIsSaidInWordsAndLeavesNoFile) {
     printer.EndDoc();
   }
   ASSERT_TRUE(WaitFor(joFailed));
-  EXPECT_EQ(Said(joFailed), "The printer KerflineGone is no longer available; nothing was printed.");
+  EXPECT_EQ(Said(joFailed),
+            "The printer KerflineGone is no longer available; nothing was printed.");
   // Removed while the job waits in it.
   {
     TTestQueue queue("KerflineGoing");
@@ -859,9 +860,9 @@ TEST(ObjectsOnPaper, ThroughTheCupsQueue) {
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QPrintDialog>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/resource.h>

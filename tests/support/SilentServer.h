@@ -23,7 +23,8 @@ class TSilentServer {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof a;
     if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&a), size) != 0 ||
-        listen(FSocket, 64) != 0 || getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        listen(FSocket, 64) != 0 ||
+        getsockname(FSocket, reinterpret_cast<sockaddr*>(&a), &size) != 0)
       return;
     FAddress = "127.0.0.1:" + QByteArray::number(ntohs(a.sin_port));
     FScope = std::make_unique<TScopedEnvironment>("CUPS_SERVER", FAddress);
