@@ -380,6 +380,11 @@ void TForm1::BuildMenu() {
   MainMenu1->setObjectName("MainMenu1");
   File1 = MainMenu1->addMenu("&File");
   File1->setObjectName("File1");
+  Print1 = File1->addAction(Icons::Print(), "&Print\u2026");
+  Print1->setObjectName("Print1");
+  Print1->setShortcut(QKeySequence::Print);
+  connect(Print1, &QAction::triggered, this, Application::Guarded([this] { SpeedButton1Click(); }));
+  File1->addSeparator();
   Exit1 = File1->addAction("E&xit");
   Exit1->setObjectName("Exit1");
   Exit1->setShortcut(QKeySequence::Quit);
@@ -563,6 +568,12 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   }
+  if (Watched == TrackBar2) {
+    if (type == QEvent::KeyPress)
+      FSliderByKey = true;
+    else if (type == QEvent::MouseButtonPress || type == QEvent::Wheel)
+      FSliderByKey = false;
+  }
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
     CheckMnemonics();
@@ -668,7 +679,9 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::TrackBar1Change() {
   SetPatternSize(TrackBar2->value());
-  RichEdit1->SetFocus();
+  // Moved by the keyboard, the slider keeps the focus so that the arrows
+  // and Page Up/Down go on moving it; after the mouse one types again.
+  if (!FSliderByKey) RichEdit1->SetFocus();
 }
 
 void TForm1::SetPatternSize(double Size) {

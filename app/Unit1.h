@@ -57,6 +57,7 @@ class TForm1 : public QMainWindow, public TObject {
   QLineEdit* Edit1;
   QMenuBar* MainMenu1;
   QMenu* File1;
+  QAction* Print1;
   QAction* Exit1;
   QMenu* Fonts1;
   QAction* Kerfline1;
@@ -187,6 +188,8 @@ class TForm1 : public QMainWindow, public TObject {
   bool FShown = false;
   bool FAltHeld = false;
   QTimer FAltPoll;
+  // The slider's last move came from the keyboard (not the mouse).
+  bool FSliderByKey = false;
 };
 
 // The main window, once created.

@@ -141,6 +141,20 @@ TEST_F(Wiring, CancelInTheProgressWindowAbortsTheJob) {
   EXPECT_FALSE(Printer()->Printing());
 }
 
+TEST_F(Wiring, CtrlPAndFilePrintPrintThePattern) {
+  form1->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+  editor->SetText("ADAM");
+  editor->SetFocus();
+  QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(printers.Driver()->Jobs.size(), 1u);
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_EQ(editor->Text(), "ADAM");  // the key typed nothing
+  form1->Print1->trigger();
+  ASSERT_EQ(printers.Driver()->Jobs.size(), 2u);
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
+}
+
 TEST_F(Wiring, WhereTheJobWentIsSaidAndFailuresAreNeverQuiet) {
   editor->SetText("ADAM");
   form1->SpeedButton1->click();
