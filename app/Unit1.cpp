@@ -586,8 +586,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   } else if (type == QEvent::Resize) {
-    if (Watched == Panel1) LayOutToolBar();
-    if (Watched == Panel2) LayOutStatusStrip();
+    if (Watched == Panel1) Application::Guard([this] { LayOutToolBar(); });
+    if (Watched == Panel2) Application::Guard([this] { LayOutStatusStrip(); });
   }
   return QMainWindow::eventFilter(Watched, Event);
 }
