@@ -65,6 +65,10 @@ std::string Resave(const std::string& Record, Extended Version) {
 // as the page picture draws it. A failure is an Exception; anything else
 // (a crash, a huge allocation) is a finding.
 void DrawOnPage(TPvBaseObject& Object) {
+  // Every face name read would be a new family for the font database to
+  // look up and keep (memory that only grows, and not the engine's to
+  // bound): the text is drawn in one face, with everything else as read.
+  Object.Font.Name = "DejaVu Sans";
   static QImage page(220, 170, QImage::Format_RGB32);
   page.fill(Qt::white);
   QPainter painter(&page);
