@@ -1340,6 +1340,33 @@ TEST_F(JobReports, TextLaidOutForLetterPrintsWholeOnLetterThroughAnA4Queue) {
   EXPECT_TRUE(missing.isEmpty()) << missing.join(" ").toStdString();
 }
 
+// Cancel taken while the progress handler runs events (as the program's
+// progress window does), on a job to the queue: the run ends as cancelled,
+// without an error, and nothing reaches the queue.
+TEST_F(JobReports, ACancelTakenInTheProgressHandlerSendsNothing) {
+  const QString out = TestQueueOutput();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  TLetterText text;
+  ASSERT_GE(text.preview.NumPages(), 3);
+  TScopedValue<std::function<bool(TPrinter&)>> accept{TPrintDialog::Runner,
+                                                      [](TPrinter&) { return true; }};
+  int progress = 0;
+  bool aborted = false;
+  text.preview.OnPrintProgress = [&](TObject*, int, int) {
+    if (++progress != 1) return;
+    QTimer::singleShot(0, [&] { text.preview.PvPrinter()->Abort(); });
+    QCoreApplication::processEvents();
+  };
+  text.preview.OnAbortPrint = [&](TObject*) { aborted = true; };
+  EXPECT_NO_THROW(text.preview.Print());
+  EXPECT_EQ(progress, 1);
+  EXPECT_TRUE(aborted);
+  EXPECT_FALSE(Printer()->Printing());
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(Saw(Seen, joSent)) << "no job went to the queue";
+  EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 TEST_F(JobReports, APaperTooSmallForThePagesIsSaidAndNothingPrints) {
   const QString out = TestQueueOutput();
   Printer()->SetPrinter("KerflineTestPDF", nullptr);
