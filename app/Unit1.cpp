@@ -641,6 +641,11 @@ void TForm1::PrintProgressed(int Printed, int Total) {
     connect(FProgress, &QProgressDialog::canceled, this, Application::Guarded([this] {
               if (PvPreview1->PvPrinter()->Printing()) PvPreview1->PvPrinter()->Abort();
             }));
+    // The window's own half-second clock starts only from a value at its
+    // minimum (a new bar holds one below it): without this it shows only
+    // when its estimate, from the pages so far, says the run is long.
+    FProgress->setRange(0, Total + 1);
+    FProgress->setValue(0);
   }
   const int pages = Total + 1;
   const int done = PvPreview1->ReversePrintOrder() ? pages - Printed + 1 : Printed;
