@@ -27,7 +27,8 @@ int TPvPreview::PageOffSheet(int FromPage, int ToPage) {
   // orientation gets it turned.
   const Extended sheetW = p->PhysicalWidth()->AsInches();
   const Extended sheetH = p->PhysicalHeight()->AsInches();
-  const TPvOrientation sheetTurn = GetPage(FromPage) ? GetPage(FromPage)->Orientation() : pvPortrait;
+  const TPvOrientation sheetTurn =
+      GetPage(FromPage) ? GetPage(FromPage)->Orientation() : pvPortrait;
   constexpr Extended slack = 0.01L;  // a hundredth of an inch: rounding, not text
   for (int j = FromPage; j <= ToPage; ++j) {
     TPvPage* page = GetPage(j);
@@ -61,8 +62,8 @@ void TPvPreview::PrintRange(int FromPage, int ToPage) {
     if (OnAbortPrint) OnAbortPrint(this);
     ShowError(this, std::string("The pages are laid out for ") + PaperName(FPaperSize) +
                         " paper, and the paper chosen for printing is too small for them: the "
-                        "text of page " + std::to_string(off) +
-                        " would be cut off. Nothing was printed; choose " +
+                        "text of page " +
+                        std::to_string(off) + " would be cut off. Nothing was printed; choose " +
                         PaperName(FPaperSize) + " paper (or a larger one) in the print dialog.");
     return;
   }

@@ -135,11 +135,11 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
 
   try {
     // Measured as the page will be drawn, on the preview and on paper.
-    const TRect textRect = RtfTextRect(
-        pageSize,
-        FloatRect(preview->Margins()->Left()->AsInches(), FTopMargin->AsInches(),
-                  preview->Margins()->Right()->AsInches(), FBottomMargin->AsInches()),
-        dpi);
+    const TRect textRect =
+        RtfTextRect(pageSize,
+                    FloatRect(preview->Margins()->Left()->AsInches(), FTopMargin->AsInches(),
+                              preview->Margins()->Right()->AsInches(), FBottomMargin->AsInches()),
+                    dpi);
 
     TFormatRange request;
     request.hdc = screenDC.get();

@@ -194,8 +194,9 @@ TEST_F(Wiring, ALongRunShowsItsProgressAndItsCancelIsHonoured) {
     auto* button = progress->findChild<QPushButton*>();
     auto* bar = progress->findChild<QProgressBar*>();
     ASSERT_TRUE(button && bar);
-    QObject::connect(bar, &QProgressBar::valueChanged, button, [button] { button->click(); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        bar, &QProgressBar::valueChanged, button, [button] { button->click(); },
+        Qt::SingleShotConnection);
   };
   form1->SpeedButton1->click();
   ASSERT_TRUE(cancelled);

@@ -1319,12 +1319,12 @@ TEST_F(JobReports, TextLaidOutForLetterPrintsWholeOnLetterThroughAnA4Queue) {
   ASSERT_GE(text.preview.NumPages(), 2);
   int16_t offered = 0;
   TScopedValue<std::function<bool(TPrinter&)>> accept{TPrintDialog::Runner, [&](TPrinter& P) {
-                                                         std::string d, r, o;
-                                                         TDevMode* m = nullptr;
-                                                         P.GetPrinter(d, r, o, m);
-                                                         offered = m->dmPaperSize;
-                                                         return true;
-                                                       }};
+                                                        std::string d, r, o;
+                                                        TDevMode* m = nullptr;
+                                                        P.GetPrinter(d, r, o, m);
+                                                        offered = m->dmPaperSize;
+                                                        return true;
+                                                      }};
   text.preview.Print();
   EXPECT_EQ(offered, DMPAPER_LETTER) << "the dialog offers the pages' paper";
   ASSERT_TRUE(WaitFor(joPrinted));
@@ -1373,14 +1373,14 @@ TEST_F(JobReports, APaperTooSmallForThePagesIsSaidAndNothingPrints) {
   TLetterText text;
   std::vector<std::string> boxes;
   TScopedValue<decltype(Application::MessageBoxHook)> hook{
-      Application::MessageBoxHook,
-      [&](const std::string&, const std::string&, const std::string& Text) { boxes.push_back(Text); }};
+      Application::MessageBoxHook, [&](const std::string&, const std::string&,
+                                       const std::string& Text) { boxes.push_back(Text); }};
   // The user picks A5 in the dialog.
   TScopedValue<std::function<bool(TPrinter&)>> smaller{TPrintDialog::Runner, [](TPrinter& P) {
-                                                          P.LockDevMode()->dmPaperSize = DMPAPER_A5;
-                                                          P.UnlockDevMode();
-                                                          return true;
-                                                        }};
+                                                         P.LockDevMode()->dmPaperSize = DMPAPER_A5;
+                                                         P.UnlockDevMode();
+                                                         return true;
+                                                       }};
   bool aborted = false;
   text.preview.OnAbortPrint = [&](TObject*) { aborted = true; };
   text.preview.Print();

@@ -142,16 +142,25 @@ TEST(PictureFiles, PicturesBeyondASaneSizeFailWhenRead) {
     std::function<std::unique_ptr<TGraphic>()> Empty;
     bool Reads;
   } cases[] = {
-      {"metafile 20000 x 5000", metafile(20000, 5000), [] { return std::make_unique<TMetafile>(); }, true},
-      {"metafile 20001 x 1", metafile(20001, 1), [] { return std::make_unique<TMetafile>(); }, false},
-      {"metafile 1 x 20001", metafile(1, 20001), [] { return std::make_unique<TMetafile>(); }, false},
-      {"metafile 10001 x 10000", metafile(10001, 10000), [] { return std::make_unique<TMetafile>(); }, false},
+      {"metafile 20000 x 5000", metafile(20000, 5000), [] { return std::make_unique<TMetafile>(); },
+       true},
+      {"metafile 20001 x 1", metafile(20001, 1), [] { return std::make_unique<TMetafile>(); },
+       false},
+      {"metafile 1 x 20001", metafile(1, 20001), [] { return std::make_unique<TMetafile>(); },
+       false},
+      {"metafile 10001 x 10000", metafile(10001, 10000),
+       [] { return std::make_unique<TMetafile>(); }, false},
       {"bitmap 20000 x 1", real(20000, 1, "BMP"), [] { return std::make_unique<TBitmap>(); }, true},
-      {"bitmap 20001 x 1", real(20001, 1, "BMP"), [] { return std::make_unique<TBitmap>(); }, false},
-      {"bitmap said 15000 x 15000", bitmap(15000, 15000), [] { return std::make_unique<TBitmap>(); }, false},
-      {"JPEG 20000 x 8", real(20000, 8, "JPEG"), [] { return std::make_unique<TJPEGImage>(); }, true},
-      {"JPEG 8 x 20001", real(8, 20001, "JPEG"), [] { return std::make_unique<TJPEGImage>(); }, false},
-      {"JPEG said 12000 x 12000", jpeg(12000, 12000), [] { return std::make_unique<TJPEGImage>(); }, false},
+      {"bitmap 20001 x 1", real(20001, 1, "BMP"), [] { return std::make_unique<TBitmap>(); },
+       false},
+      {"bitmap said 15000 x 15000", bitmap(15000, 15000),
+       [] { return std::make_unique<TBitmap>(); }, false},
+      {"JPEG 20000 x 8", real(20000, 8, "JPEG"), [] { return std::make_unique<TJPEGImage>(); },
+       true},
+      {"JPEG 8 x 20001", real(8, 20001, "JPEG"), [] { return std::make_unique<TJPEGImage>(); },
+       false},
+      {"JPEG said 12000 x 12000", jpeg(12000, 12000), [] { return std::make_unique<TJPEGImage>(); },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -166,7 +166,8 @@ TEST_F(PrintRun, AbortWhileMessagesRunFiresOnAbortPrintAndLeavesThePrinterReady)
     QCoreApplication::processEvents();
   };
   EXPECT_NO_THROW(preview.Print());
-  EXPECT_EQ(log, (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "P1/2", "Aborted"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "P1/2", "Aborted"}));
   EXPECT_TRUE(printers.Driver()->Jobs.back().Aborted);
   EXPECT_FALSE(printers.Driver()->Jobs.back().Ended);
   ExpectIdle();
