@@ -28,10 +28,17 @@ QPoint PickerPlace(const QRect& MainFrame, const QRect& Editor, QSize Picker,
   if (left + Picker.width() > Available.right() + 1) {
     left = MainFrame.left() - Picker.width() - step;
     if (left < Available.left()) {
-      // No room beside the window: over its right end, where the preview
-      // pane is, clear of the centred name as far as the width allows.
-      const int clear = Editor.center().x() + Editor.width() / 6;
-      left = std::max(MainFrame.right() + 1 - Picker.width() - step, clear);
+      // No room beside the window: off its left end as far as the screen
+      // goes, over the end of the editor, so the preview pane stays in view
+      // and the centred name too. Only where that would hide the name does
+      // it go over the right end, clear of the name as far as the width
+      // allows.
+      left = Available.left() + step;
+      const int nameLeft = Editor.center().x() - Editor.width() / 6;
+      if (left + Picker.width() > nameLeft) {
+        const int clear = Editor.center().x() + Editor.width() / 6;
+        left = std::max(MainFrame.right() + 1 - Picker.width() - step, clear);
+      }
     }
   }
   return QPoint(Inside(left, Picker.width(), Available.left(), Available.width()), top);

@@ -12,8 +12,10 @@ QRect FitCentred(QSize Wanted, QSize Minimum, const QRect& Available);
 
 // The frame position of a name picker of frame size Picker. It goes right
 // of the main window's frame MainFrame when there is room, else to its left,
-// else over the right end of the main window, away from the middle of
-// Editor where the chosen name shows. Cascade (0, 1, ...) shifts each
-// picker so that two pickers never lie exactly over each other.
+// else at the screen's left edge over the editor's left end (never over the
+// preview pane right of Editor), away from the middle of Editor where the
+// chosen name shows; only a screen too small for that puts it over the
+// window's right end. Cascade (0, 1, ...) shifts each picker so that two
+// pickers never lie exactly over each other.
 QPoint PickerPlace(const QRect& MainFrame, const QRect& Editor, QSize Picker,
                    const QRect& Available, int Cascade);

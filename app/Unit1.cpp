@@ -397,6 +397,10 @@ void TForm1::BuildMenu() {
   MainMenu1->setObjectName("MainMenu1");
   File1 = MainMenu1->addMenu("&File");
   File1->setObjectName("File1");
+  Print1 = File1->addAction(Icons::Print(), "&Print\u2026");
+  Print1->setObjectName("Print1");
+  Print1->setShortcut(QKeySequence::Print);
+  connect(Print1, &QAction::triggered, this, Application::Guarded([this] { SpeedButton1Click(); }));
   ExportPattern1 = File1->addAction("&Export Pattern\u2026");
   ExportPattern1->setObjectName("ExportPattern1");
   ExportPattern1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -590,6 +594,12 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   }
+  if (Watched == TrackBar2) {
+    if (type == QEvent::KeyPress)
+      FSliderByKey = true;
+    else if (type == QEvent::MouseButtonPress || type == QEvent::Wheel)
+      FSliderByKey = false;
+  }
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
     if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Alt) FAltHeld = type == QEvent::KeyPress;
     CheckMnemonics();
@@ -602,8 +612,8 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   } else if (type == QEvent::Resize) {
-    if (Watched == Panel1) LayOutToolBar();
-    if (Watched == Panel2) LayOutStatusStrip();
+    if (Watched == Panel1) Application::Guard([this] { LayOutToolBar(); });
+    if (Watched == Panel2) Application::Guard([this] { LayOutStatusStrip(); });
   }
   return QMainWindow::eventFilter(Watched, Event);
 }
@@ -660,6 +670,11 @@ void TForm1::PrintProgressed(int Printed, int Total) {
     connect(FProgress, &QProgressDialog::canceled, this, Application::Guarded([this] {
               if (PvPreview1->PvPrinter()->Printing()) PvPreview1->PvPrinter()->Abort();
             }));
+    // The window's own half-second clock starts only from a value at its
+    // minimum (a new bar holds one below it): without this it shows only
+    // when its estimate, from the pages so far, says the run is long.
+    FProgress->setRange(0, Total + 1);
+    FProgress->setValue(0);
   }
   const int pages = Total + 1;
   const int done = PvPreview1->ReversePrintOrder() ? pages - Printed + 1 : Printed;
@@ -707,7 +722,9 @@ void TForm1::SpeedButton3Click() {
 
 void TForm1::TrackBar1Change() {
   SetPatternSize(TrackBar2->value());
-  RichEdit1->SetFocus();
+  // Moved by the keyboard, the slider keeps the focus so that the arrows
+  // and Page Up/Down go on moving it; after the mouse one types again.
+  if (!FSliderByKey) RichEdit1->SetFocus();
 }
 
 void TForm1::SetPatternSize(double Size) {

@@ -61,6 +61,7 @@ class TForm1 : public QMainWindow, public TObject {
   QLineEdit* Edit1;
   QMenuBar* MainMenu1;
   QMenu* File1;
+  QAction* Print1;
   QAction* ExportPattern1;
   QAction* Exit1;
   QMenu* Fonts1;
@@ -235,6 +236,8 @@ class TForm1 : public QMainWindow, public TObject {
   QPointer<QWidget> FCutMarks;
   int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;
+  // The slider's last move came from the keyboard (not the mouse).
+  bool FSliderByKey = false;
 };
 
 // The main window, once created.

@@ -172,7 +172,8 @@ TFocusRing::TFocusRing(QWidget* Window) : QWidget(Window) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   hide();
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { Follow(Now); });
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* Now) { Application::Guard([&] { Follow(Now); }); });
   // A resized window moves its controls without moving them in their own
   // parents; place the ring again once the layouts have run.
   Window->installEventFilter(this);

@@ -1,6 +1,8 @@
 #include "Graphics.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -404,9 +406,17 @@ bool TJPEGImage::Empty() const {
 }
 
 void TJPEGImage::LoadFromData(const std::string& Data) {
-  QImage img;
-  if (!img.loadFromData(reinterpret_cast<const uchar*>(Data.data()), static_cast<int>(Data.size()),
-                        "JPEG"))
+  QByteArray bytes = QByteArray::fromRawData(Data.data(), static_cast<qsizetype>(Data.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "JPEG");
+  reader.setDecideFormatFromContent(false);
+  // The header's size first: a hostile one asks for gigabytes.
+  const QSize declared = reader.size();
+  if (declared.isValid() && !PictureSizeFits(declared.width(), declared.height()))
+    throw EInvalidGraphic(PlatformMessages::JpegError);
+  QImage img = reader.read();
+  if (img.isNull() || !PictureSizeFits(img.width(), img.height()))
     throw EInvalidGraphic(PlatformMessages::JpegError);
   FData->Image = img.convertToFormat(QImage::Format_RGB32);
   FSource = Data;
@@ -420,8 +430,9 @@ void TJPEGImage::DrawInto(TBitmap& Bitmap) const {
 }
 
 void TJPEGImage::Draw(TCanvas& Canvas, const TRect& R) const {
+  // A bitmap that shares the decoded pixels: drawing copies none of them.
   TBitmap bmp;
-  DrawInto(bmp);
+  TPictureAccess::Pixels(bmp) = FData->Image;
   bmp.Draw(Canvas, R);
 }
 

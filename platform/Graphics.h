@@ -141,6 +141,16 @@ class TFont : public TGraphicsObject {
 
 class TCanvas;
 
+// The largest picture taken from a file or a stream: a header declaring more
+// is damaged (or hostile), and reading it fails before anything that size
+// is made.
+inline constexpr int MaxPictureSide = 20000;
+inline constexpr int64_t MaxPicturePixels = 100'000'000;
+inline bool PictureSizeFits(int64_t Width, int64_t Height) {
+  return Width >= 0 && Height >= 0 && Width <= MaxPictureSide && Height <= MaxPictureSide &&
+         Width * Height <= MaxPicturePixels;
+}
+
 class TGraphic : public TPersistent {
  public:
   virtual int Width() const = 0;

@@ -50,13 +50,21 @@ void WriteBytes(TStream& Stream, const QByteArray& Bytes) {
   Stream.WriteBuffer(Bytes.constData(), Bytes.size());
 }
 
-QImage Decode(const std::string& Bytes, const char* Format) {
+// The picture in Bytes; a null image when it cannot be read. A picture whose
+// header declares more than a sane size fails with TooLarge before its
+// pixels are made.
+QImage Decode(const std::string& Bytes, const char* Format, const char* TooLarge) {
   QByteArray data = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, Format);
   reader.setDecideFormatFromContent(false);
-  return reader.read();
+  const QSize declared = reader.size();
+  if (declared.isValid() && !PictureSizeFits(declared.width(), declared.height()))
+    throw EInvalidGraphic(TooLarge);
+  QImage image = reader.read();
+  if (!PictureSizeFits(image.width(), image.height())) throw EInvalidGraphic(TooLarge);
+  return image;
 }
 
 // The length of the JPEG data at the start of Bytes, with its end marker;
@@ -109,6 +117,7 @@ void TMetafile::LoadFromStream(TStream& Stream) {
   const auto length = static_cast<int32_t>(Le32(head, 8));
   if (width < 0 || height < 0 || length < 0 || length > Remaining(Stream) - 12)
     throw EInvalidGraphic("Metafile is not valid");
+  if (!PictureSizeFits(width, height)) throw EInvalidGraphic("Metafile is too large");
   Stream.Seek(12, soCurrent);
   const std::string data = Take(Stream, length);
   QPicture picture;
@@ -138,7 +147,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   const uint32_t size = Le32(head, 2);
   if (size < MinSize || size > static_cast<uint64_t>(Remaining(Stream)))
     throw EInvalidGraphic("Bitmap image is not valid");
-  const QImage image = Decode(Take(Stream, size), "BMP");
+  const QImage image = Decode(Take(Stream, size), "BMP", "Bitmap image is too large");
   if (image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   FData->Pixels() = image.convertToFormat(QImage::Format_RGB32);
 }
@@ -180,7 +189,7 @@ bool TIcon::Empty() const {
 }
 
 void TIcon::LoadFromData(const std::string& Data) {
-  const QImage image = Decode(Data, "ICO");
+  const QImage image = Decode(Data, "ICO", "Icon image is too large");
   if (image.isNull()) throw EInvalidGraphic("Icon image is not valid");
   FData->Image = image.convertToFormat(QImage::Format_ARGB32);
   FData->Source = Data;

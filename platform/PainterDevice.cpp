@@ -501,7 +501,12 @@ void TPainterDevice::StretchDIBits(int DestX, int DestY, int DestW, int DestH, i
       FPainter->fillRect(dest, brushColor);
       break;
     default: {
-      QImage src = TPictureAccess::Pixels(Bitmap).copy(SrcX, SrcY, SrcW, SrcH);
+      // The whole bitmap is shared, not copied: a large picture drawn small
+      // costs no second copy of its pixels.
+      const QImage& pixels = TPictureAccess::Pixels(Bitmap);
+      QImage src = SrcX == 0 && SrcY == 0 && SrcW == pixels.width() && SrcH == pixels.height()
+                       ? pixels
+                       : pixels.copy(SrcX, SrcY, SrcW, SrcH);
       if (DestW < 0 || DestH < 0 || SrcW < 0 || SrcH < 0)
         src = src.mirrored((DestW < 0) != (SrcW < 0), (DestH < 0) != (SrcH < 0));
       if (Rop == MERGECOPY || Rop == PATPAINT) {

@@ -285,7 +285,7 @@ void TRichEdit::keyPressEvent(QKeyEvent* Event) {
     const QString admitted = Admitted(typed);
     if (admitted.size() > Room()) {
       Event->accept();
-      if (OnMaxText) OnMaxText(this);
+      if (OnMaxText) Application::Guard([this] { OnMaxText(this); });
       return;
     }
     if (admitted != typed) {
@@ -326,7 +326,7 @@ void TRichEdit::insertFromMimeData(const QMimeData* Source) {
       flat.setText(text);
       QTextEdit::insertFromMimeData(&flat);
     }
-    if (cut && OnMaxText) OnMaxText(this);
+    if (cut && OnMaxText) Application::Guard([this] { OnMaxText(this); });
     return;
   }
   QTextEdit::insertFromMimeData(Source);

@@ -1,5 +1,6 @@
 #include "PvObjects.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <typeinfo>
@@ -348,10 +349,24 @@ void TPvGraphicObject::Draw(TCanvas& Canvas, int Dpi, HRGN ClipRegion) {
   auto* metafile = dynamic_cast<const TMetafile*>(Graphic.get());
   if (MetafileAsBitmap && metafile) {
     if (box.IsEmpty() || metafile->Empty()) return;
+    // The bitmap holds only the part of the box that lies on the target: a
+    // box far larger than the page asks for no more pixels than the page has.
+    TDevice* target = Canvas.Handle();
+    const TDeviceCaps& caps = target->Caps();
+    const TPoint org = target->WindowOrg();
+    TRect shown = box;
+    if (caps.PhysicalWidth > 0 && caps.PhysicalHeight > 0)
+      shown = TRect{std::max(box.Left, org.X - caps.PhysicalOffsetX),
+                    std::max(box.Top, org.Y - caps.PhysicalOffsetY),
+                    std::min(box.Right, org.X + caps.PhysicalWidth),
+                    std::min(box.Bottom, org.Y + caps.PhysicalHeight)};
+    if (shown.IsEmpty() || !PictureSizeFits(shown.Width(), shown.Height())) return;
     TBitmap bitmap;
-    bitmap.SetSize(box.Width(), box.Height());
-    bitmap.Canvas()->StretchDraw(Rect(0, 0, box.Width(), box.Height()), metafile);
-    Canvas.StretchDraw(box, &bitmap);
+    bitmap.SetSize(shown.Width(), shown.Height());
+    bitmap.Canvas()->StretchDraw(Rect(box.Left - shown.Left, box.Top - shown.Top,
+                                      box.Right - shown.Left, box.Bottom - shown.Top),
+                                 metafile);
+    Canvas.StretchDraw(shown, &bitmap);
   } else {
     Canvas.StretchDraw(box, Graphic.get());
   }

@@ -95,6 +95,9 @@ class TPvPreview : public TPvScrollingWinControl, public TPvCaptionProvider {
   TPvPage* GetPage(int Num) const;
   TPvValue* PageWidth() const;
   TPvValue* PageHeight() const;
+  // The first page from FromPage to ToPage whose text would not lie on the
+  // printer's current sheet (0 when all do).
+  int PageOffSheet(int FromPage, int ToPage);
   TPvRtfInformation* RtfInformation() const;
   uint8_t CommonOrientation() const;
   TPvCanvas* Canvas() const { return FCanvas.get(); }

@@ -1,19 +1,72 @@
 // The print run: the preview's pages, one after another, on the printer.
 #include "Application.h"
+#include "PvErrors.h"
 #include "PvPreview.h"
 #include "PvPrinter.h"
+#include "PvRtfFuncs.h"
+
+namespace {
+
+const char* PaperName(TPvPaperSize Size) {
+  static const char* names[] = {"A3", "A4", "A5", "A6", "B5", "C5", "Legal", "Letter", "custom"};
+  return names[Size];
+}
+
+}  // namespace
 
 void TPvPreview::Print() {
   PrintRange(1, NumPages());
+}
+
+int TPvPreview::PageOffSheet(int FromPage, int ToPage) {
+  TPvPrinter* p = FPvPrinter.get();
+  if (p->PagesPerSheet() != pvOnePage) return 0;  // pages shrink into their cells
+  TPvRtfInformation* info = RtfInformation();
+  if (!info) return 0;
+  // The sheet as it lies for the first page; a page of the other
+  // orientation gets it turned.
+  const Extended sheetW = p->PhysicalWidth()->AsInches();
+  const Extended sheetH = p->PhysicalHeight()->AsInches();
+  const TPvOrientation sheetTurn =
+      GetPage(FromPage) ? GetPage(FromPage)->Orientation() : pvPortrait;
+  constexpr Extended slack = 0.01L;  // a hundredth of an inch: rounding, not text
+  for (int j = FromPage; j <= ToPage; ++j) {
+    TPvPage* page = GetPage(j);
+    TPvRtfOffset* rec = page ? info->FindPage(j) : nullptr;
+    if (!rec) continue;
+    const bool turned = page->Orientation() != sheetTurn;
+    const Extended w = turned ? sheetH : sheetW, h = turned ? sheetW : sheetH;
+    const Extended right = page->PageSize()->Width()->AsInches() -
+                           (page->Margins() ? page->Margins()->Right()->AsInches() : 0);
+    const Extended bottom = page->PageSize()->Height()->AsInches() - rec->BottomMargin;
+    if (right > w + slack || bottom > h + slack) return j;
+  }
+  return 0;
 }
 
 void TPvPreview::PrintRange(int FromPage, int ToPage) {
   TPvPrinter* p = FPvPrinter.get();
   p->SetPagesPerSheet(CommonOrientation() == 2 ? pvOnePage : FPagesPerSheet);
   p->ApplyOrientation(GetPage(1)->Orientation());
+  // The job asks for the paper the pages were laid out for.
+  p->ApplyPaperSize(FPaperSize);
   if (BeforePrint) BeforePrint(this);
   p->BeginDoc();
   if (!p->Printing()) return;  // the dialog was cancelled
+
+  // Text measured for a larger paper than the one chosen in the dialog
+  // would be cut off at the sheet's edge: nothing is printed, and the user
+  // is told so before anything goes to the printer.
+  if (const int off = PageOffSheet(FromPage, ToPage)) {
+    p->Abort();
+    if (OnAbortPrint) OnAbortPrint(this);
+    ShowError(this, std::string("The pages are laid out for ") + PaperName(FPaperSize) +
+                        " paper, and the paper chosen for printing is too small for them: the "
+                        "text of page " +
+                        std::to_string(off) + " would be cut off. Nothing was printed; choose " +
+                        PaperName(FPaperSize) + " paper (or a larger one) in the print dialog.");
+    return;
+  }
 
   // The job is closed however the run ends; a failure on the way passes on
   // after that.
@@ -48,7 +101,12 @@ void TPvPreview::PrintRange(int FromPage, int ToPage) {
         }
         Application::ProcessMessages();
         if (p->Aborted()) return false;
-        if (OnPrintProgress) OnPrintProgress(this, j, ToPage - FromPage);
+        if (OnPrintProgress) {
+          OnPrintProgress(this, j, ToPage - FromPage);
+          // The handler may run events too (a progress window does): a
+          // Cancel pressed there ends the run as cancelled.
+          if (p->Aborted()) return false;
+        }
       }
       return true;
     };

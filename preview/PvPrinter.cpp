@@ -499,6 +499,34 @@ void TPvPrinter::ApplyOrientation(TPvOrientation Value) {
   });
 }
 
+void TPvPrinter::ApplyPaperSize(TPvPaperSize Value) {
+  WriteDevMode([&](TDevMode& m) {
+    FPaperSize = Value;
+    int16_t code = 0;
+    switch (Value) {
+      case A3:
+        code = DMPAPER_A3;
+        break;
+      case A4:
+        code = DMPAPER_A4;
+        break;
+      case A5:
+        code = DMPAPER_A5;
+        break;
+      case Legal:
+        code = DMPAPER_LEGAL;
+        break;
+      case Letter:
+        code = DMPAPER_LETTER;
+        break;
+      default:
+        break;
+    }
+    if (code && (m.dmFields & DM_PAPERSIZE)) m.dmPaperSize = code;
+  });
+  ForgetGeometry();
+}
+
 void TPvPrinter::ToggleOrientation() {
   Printer()->SetOrientation(Printer()->Orientation() == poPortrait ? poLandscape : poPortrait);
 }
@@ -533,6 +561,7 @@ void TPvPrinter::BeginDoc() {
   ApplyPrintQuality(FPrintQuality);
   ApplyPrintColor(FPrintColor);
   ApplyOrientation(FOrientation);
+  ApplyPaperSize(FPaperSize);
   if (FPrintDialog && FShowPrintDialog && !FPrintDialog->Execute()) return;
   const int ph = PhysicalHeightPixels();
   const int pw = PhysicalWidthPixels();

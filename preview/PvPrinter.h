@@ -158,6 +158,11 @@ class TPvPrinter : public TPersistent {
   void ApplyPrintQuality(TPvPrintQuality Value);
   void ApplyPrintColor(TPvPrintColor Value);
   void ApplyOrientation(TPvOrientation Value);
+  // The paper the jobs ask for, kept for the next jobs (the print dialog
+  // offers it); Custom, or a size the device mode has no code for, leaves
+  // the printer's own.
+  void ApplyPaperSize(TPvPaperSize Value);
+  TPvPaperSize PaperSize() const { return FPaperSize; }
   void RefreshPrinter();
   TDevMode* LockDeviceMode();
   void UnlockDeviceMode();
@@ -207,6 +212,7 @@ class TPvPrinter : public TPersistent {
   std::string FDevice, FDriver, FPort;
   TDevMode* FDeviceMode = nullptr;
   TPvOrientation FOrientation = pvPortrait;
+  TPvPaperSize FPaperSize = Custom;
   TPvPagesPerSheet FPagesPerSheet = pvOnePage;
   bool FPrinting = false;
   int FPagesStarted = 0;

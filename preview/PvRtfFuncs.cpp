@@ -22,8 +22,8 @@ TPvRtfInformation::TPvRtfInformation() : FHiddenForm(std::make_unique<TForm>()) 
 TPvRtfInformation::~TPvRtfInformation() {
   // An owned holder goes first: it is usually a child window of the hidden
   // form, and freeing the form first would free the holder under our
-  // pointer. A linked holder is never freed here; it must not be left on
-  // the hidden form, which takes its children with it.
+  // pointer. A linked holder is never freed here, and pagination never puts
+  // it on the hidden form, which takes its children with it.
   DropRichEdit();
   FHiddenForm.reset();
   Clear();
@@ -142,19 +142,19 @@ void LoadRtfText(TCustomRichEdit* RichEdit, const std::string& RtfText) {
   LoadRtfFromStream(RichEdit, &stream);
 }
 
+TRect RtfTextRect(const TPvFloatSize& PageSize, const TPvFloatRect& Margins, int Dpi) {
+  auto dots = [Dpi](Extended Inches) { return static_cast<int32_t>(Round(Inches * Dpi)); };
+  const Extended f = static_cast<Extended>(1440) / Dpi;
+  auto twips = [f](int32_t Dots) { return static_cast<int32_t>(Round(Dots * f)); };
+  return TRect{twips(dots(Margins.Left)), twips(dots(Margins.Top)),
+               twips(dots(PageSize.Width) - dots(Margins.Right)),
+               twips(dots(PageSize.Height) - dots(Margins.Bottom))};
+}
+
 void DrawRtfRange(TCanvas* Canvas, TCustomRichEdit* RichEdit, int32_t StartPos, int32_t EndPos,
                   const TPvFloatRect& Margins, const TPvFloatSize& PageSize) {
   TDevice* printer = Printer()->Handle();
-  const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
-  const auto pageW = static_cast<int32_t>(Round(PageSize.Width * dpi));
-  const auto pageH = static_cast<int32_t>(Round(PageSize.Height * dpi));
-  const auto left = static_cast<int32_t>(Round(Margins.Left * dpi));
-  const auto top = static_cast<int32_t>(Round(Margins.Top * dpi));
-  const auto right = static_cast<int32_t>(Round(Margins.Right * dpi));
-  const auto bottom = static_cast<int32_t>(Round(Margins.Bottom * dpi));
-  const Extended f = static_cast<Extended>(1440) / dpi;
-  auto twips = [f](int32_t dots) { return static_cast<int32_t>(Round(dots * f)); };
-  const TRect text{twips(left), twips(top), twips(pageW - right), twips(pageH - bottom)};
+  const TRect text = RtfTextRect(PageSize, Margins, printer->GetDeviceCaps(LOGPIXELSX));
 
   TFormatRange request;
   request.hdc = Canvas->Handle();

@@ -79,6 +79,11 @@ void SaveRtfToStream(TCustomRichEdit* RichEdit, TStream* Stream);
 void LoadRtfFromStream(TCustomRichEdit* RichEdit, TMemoryStream* Stream);
 // The same from a string; an empty string does nothing.
 void LoadRtfText(TCustomRichEdit* RichEdit, const std::string& RtfText);
+// The text rectangle of a page in twips: the page less its margins (all in
+// inches), each edge on the nearest dot at Dpi. Measuring a page and drawing
+// it both take it from here, so they break the text in the same places and
+// the holder's kept layout serves both.
+TRect RtfTextRect(const TPvFloatSize& PageSize, const TPvFloatRect& Margins, int Dpi);
 // Draws characters StartPos..EndPos (-1: to the end) of the holder into the
 // page's text rectangle on the canvas, laid out for the current printer.
 void DrawRtfRange(TCanvas* Canvas, TCustomRichEdit* RichEdit, int32_t StartPos, int32_t EndPos,

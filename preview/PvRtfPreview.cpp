@@ -103,8 +103,8 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
 
   TDevice* printer = Printer()->Handle();
   const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
-  const auto pageW = static_cast<int32_t>(Round(preview->PageWidth()->AsInches() * dpi));
-  const auto pageH = static_cast<int32_t>(Round(preview->PageHeight()->AsInches() * dpi));
+  const TPvFloatSize pageSize =
+      FloatSize(preview->PageWidth()->AsInches(), preview->PageHeight()->AsInches());
   const int startPage = preview->CurrentPage();
   int pageNo = startPage;
   bool stalled = false;
@@ -134,23 +134,18 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
   };
 
   try {
-    const TRect margins{static_cast<int32_t>(Trunc(preview->Margins()->Left()->AsInches() * dpi)),
-                        static_cast<int32_t>(Round(FTopMargin->AsInches() * dpi)),
-                        static_cast<int32_t>(Trunc(preview->Margins()->Right()->AsInches() * dpi)),
-                        static_cast<int32_t>(Round(FBottomMargin->AsInches() * dpi))};
-    const TRect textDots{margins.Left, margins.Top, pageW - margins.Right, pageH - margins.Bottom};
-    const Extended f = static_cast<Extended>(1440) / dpi;
-    auto twips = [f](const TRect& R) {
-      auto t = [f](int32_t V) { return static_cast<int32_t>(Round(V * f)); };
-      return TRect{t(R.Left), t(R.Top), t(R.Right), t(R.Bottom)};
-    };
-    const TRect textRect = twips(textDots);
+    // Measured as the page will be drawn, on the preview and on paper.
+    const TRect textRect =
+        RtfTextRect(pageSize,
+                    FloatRect(preview->Margins()->Left()->AsInches(), FTopMargin->AsInches(),
+                              preview->Margins()->Right()->AsInches(), FBottomMargin->AsInches()),
+                    dpi);
 
     TFormatRange request;
     request.hdc = screenDC.get();
     request.hdcTarget = printer;
     request.rc = textRect;
-    request.rcPage = twips(TRect{0, 0, pageW, pageH});
+    request.rcPage = RtfTextRect(pageSize, TPvFloatRect{}, dpi);
     int32_t lastEnd = 0;
     bool first = true;
 
@@ -168,8 +163,11 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
       // A holder of the previous run goes (freed when these records own it).
       info->SetRichEdit(nullptr);
       if (preview->OnNeedRichEdit) preview->OnNeedRichEdit(preview, holder);
-      if (holder) {
-        info->SetRichEdit(holder);  // the handler's own: linked, not freed here
+      // The handler's own holder is linked: not freed here, and never put on
+      // a form of ours, whose window would take it along (two owners).
+      const bool linked = holder != nullptr;
+      if (linked) {
+        info->SetRichEdit(holder);
       } else {
         std::unique_ptr<TCustomRichEdit> made = NewRichEdit();
         holder = made.get();
@@ -177,14 +175,14 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
       }
 
       if (IsRxRichEdit(holder)) {
-        holder->SetParentForm(info->HiddenForm());
+        if (!linked) holder->SetParentForm(info->HiddenForm());
         holder->ReplaceSel(rtfText);
       } else {
         holder->SetBounds(0, 0, 0, 0);
-        holder->SetParentForm(ApplicationMainForm());
+        if (!linked) holder->SetParentForm(ApplicationMainForm());
         LoadRtfText(holder, rtfText);
         holder->SetVisible(false);
-        if (!IsRichEdit98(holder)) holder->SetParentForm(info->HiddenForm());
+        if (!linked && !IsRichEdit98(holder)) holder->SetParentForm(info->HiddenForm());
       }
 
       request.chrg.cpMin = 0;

@@ -108,8 +108,10 @@ void TPvPage::PrintTo(TPvPrinter* APrinter) {
       TPvFloatRect margins = FMargins ? FMargins->GetInches() : TPvFloatRect{};
       margins.Top = rec->TopMargin;
       margins.Bottom = rec->BottomMargin;
+      // In the rectangle the range was measured for (the page's, not the
+      // sheet's): on another paper the same lines fill it, none is lost.
       DrawRtfRange(::Printer()->Canvas(), info->RichEdit(), rec->StartPos, rec->EndPos, margins,
-                   sheet);
+                   FloatSize(FPageSize->Width()->AsInches(), FPageSize->Height()->AsInches()));
     }
   } else if (TMetafile* picture = RtfPicture()) {
     APrinter->Canvas()->StretchDraw(FloatRect(0, 0, sheet.Width, sheet.Height), picture);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "Application.h"
 #include "PainterDevice.h"
@@ -51,6 +52,23 @@ bool ButtonOf(Qt::MouseButton Button, TMouseButton& Result) {
 class TControlWidget;
 
 TObject* DragSourceOf(const QDropEvent* Event);
+
+// The control widgets whose events are running now, innermost last. A
+// control freed by its own handler must not take these widgets with it
+// while Qt is still inside their event.
+std::vector<QWidget*> Busy;
+
+struct TBusy {
+  explicit TBusy(QWidget* W) { Busy.push_back(W); }
+  ~TBusy() { Busy.pop_back(); }
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+bool InEvent(const QWidget* Outer) {
+  return std::any_of(Busy.begin(), Busy.end(),
+                     [&](const QWidget* W) { return W == Outer || Outer->isAncestorOf(W); });
+}
 
 // The widget of a control: paints it, and hands mouse, drag and posted
 // messages to it. A windowed control's border lies inside the widget; its
@@ -91,6 +109,7 @@ class TControlWidget : public QWidget {
       edge(0, QColor(0x80, 0x80, 0x80), Qt::white);
       edge(1, QColor(0x40, 0x40, 0x40), QColor(0xE3, 0xE3, 0xE3));
     }
+    if (!Control) return;  // its control is gone; the widget goes soon
     const QRect client = rect().adjusted(Border, Border, -Border, -Border);
     if (Opaque) painter.fillRect(client, ToQColor(ColorToRGB(Control->Color())));
     if (PaintFailed) return;
@@ -104,12 +123,13 @@ class TControlWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* Event) override { Press(Event, ssDouble); }
   void mouseReleaseEvent(QMouseEvent* Event) override {
     TMouseButton button;
-    if (!ButtonOf(Event->button(), button)) return;
+    if (!Control || !ButtonOf(Event->button(), button)) return;
     const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     Application::Guard([&] { Control->MouseUp(button, shift, p.x(), p.y()); });
   }
   void mouseMoveEvent(QMouseEvent* Event) override {
+    if (!Control) return;
     const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
     Application::Guard([&] { Control->MouseMove(shift, p.x(), p.y()); });
@@ -118,10 +138,12 @@ class TControlWidget : public QWidget {
   void dragEnterEvent(QDragEnterEvent* Event) override { Drag(Event, dsDragEnter); }
   void dragMoveEvent(QDragMoveEvent* Event) override { Drag(Event, dsDragMove); }
   void dragLeaveEvent(QDragLeaveEvent*) override {
+    if (!Control) return;
     bool accept = false;
     Application::Guard([&] { Control->DragOver(nullptr, -1, -1, dsDragLeave, accept); });
   }
   void dropEvent(QDropEvent* Event) override {
+    if (!Control) return;
     const QPoint p = ClientPoint(Event->position());
     TObject* source = DragSourceOf(Event);
     if (Application::Guard([&] { Control->DragDrop(source, p.x(), p.y()); }))
@@ -132,15 +154,16 @@ class TControlWidget : public QWidget {
   void resizeEvent(QResizeEvent*) override { Report(); }
 
   void Report() {
-    if (!ReportsBounds) return;
+    if (!ReportsBounds || !Control) return;
     const int b = Control->Parent() ? Control->Parent()->BorderWidth() : 0;
     const QRect g = geometry().translated(-b, -b);
     Application::Guard([&] { Control->BoundsFromPeer(g.x(), g.y(), g.width(), g.height()); });
   }
 
   bool event(QEvent* Event) override {
+    const TBusy busy(this);
     if (auto* m = dynamic_cast<TMessageEvent*>(Event)) {
-      Application::Guard([&] { Control->WndProc(m->Message()); });
+      if (Control) Application::Guard([&] { Control->WndProc(m->Message()); });
       return true;
     }
     return QWidget::event(Event);
@@ -151,13 +174,14 @@ class TControlWidget : public QWidget {
 
   void Press(QMouseEvent* Event, TShiftState Extra) {
     TMouseButton button;
-    if (!ButtonOf(Event->button(), button)) return;
+    if (!Control || !ButtonOf(Event->button(), button)) return;
     const QPoint p = ClientPoint(Event->position());
     const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons()) | Extra;
     Application::Guard([&] { Control->MouseDown(button, shift, p.x(), p.y()); });
   }
 
   void Drag(QDropEvent* Event, TDragState State) {
+    if (!Control) return Event->ignore();
     const QPoint p = ClientPoint(Event->position());
     TObject* source = DragSourceOf(Event);
     bool accept = false;
@@ -185,6 +209,8 @@ class TScrollingFrame : public TControlWidget {
     Vert = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {Horz, Vert}) {
       connect(bar, &QScrollBar::valueChanged, this, [this, bar](int Value) {
+        if (!Scrolling) return;
+        const TBusy busy(bar);
         TControlScrollBar* b =
             bar == Horz ? Scrolling->HorzScrollBar() : Scrolling->VertScrollBar();
         Application::Guard([&] { b->SetPosition(Value); });
@@ -193,12 +219,14 @@ class TScrollingFrame : public TControlWidget {
   }
 
   void UpdateLook() {
+    if (!Scrolling) return;
     Border = Scrolling->BorderWidth();
     LayoutParts();
     update();
   }
 
   void LayoutParts() {
+    if (!Scrolling) return;
     const int b = Scrolling->BorderWidth();
     const int w = Scrolling->ClientWidth(), h = Scrolling->ClientHeight();
     TControlScrollBar* hs = Scrolling->HorzScrollBar();
@@ -256,7 +284,21 @@ class TQtPeer : public TControlPeer {
     if (parent && Control->Visible()) Outer->show();
   }
 
-  ~TQtPeer() override { delete Outer.data(); }
+  ~TQtPeer() override {
+    if (!Outer) return;
+    if (!InEvent(Outer)) {
+      delete Outer.data();
+      return;
+    }
+    // Freed from inside an event of its own widget (or of one within it):
+    // the widget forgets the control, hides, and goes once Qt has left it.
+    for (QWidget* w : Outer->findChildren<QWidget*>())
+      if (auto* cw = dynamic_cast<TControlWidget*>(w)) cw->Control = nullptr;
+    Client->Control = nullptr;
+    if (Frame) Frame->Scrolling = nullptr;
+    Outer->hide();
+    Outer->deleteLater();
+  }
 
   void Changed(TPeerChange What) override {
     if (!Outer) return;  // the widget went with a window of the application

@@ -108,11 +108,51 @@ male=$(wait_window "^Male Names$") && pass "Alt+M shows Male Names" || fail "Alt
 if [ -n "${male:-}" ]; then
   [ "$(xdotool getwindowname "$male")" = "Male Names" ] && pass "picker caption" ||
     fail "picker caption is '$(xdotool getwindowname "$male")'"
+  # No room beside the window on this screen: the picker keeps off the
+  # preview pane (the window's right 256 pixels).
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/')"
+  eval "$(xdotool getwindowgeometry --shell "$male" | sed 's/^/PICK_/')"
+  if [ $((PICK_X + PICK_WIDTH)) -le $((MAIN_X + MAIN_WIDTH - 256)) ]; then
+    pass "the picker leaves the preview pane in view"
+  else
+    fail "the picker at ${PICK_X},${PICK_Y} (${PICK_WIDTH} wide) covers the preview pane"
+  fi
   settle
   shot 06-male-names
   xdotool windowfocus --sync "$male" key Escape
   eventually picker_gone "Male Names" && pass "Escape closes the picker" ||
     fail "Escape left the picker open"
+fi
+
+# Moved by the keyboard, the slider keeps the focus: Page Up twice from it,
+# then a letter that must not reach the pattern.
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 100 200 click 1
+settle
+xdotool key Tab Tab Tab Tab Tab Prior Prior
+xdotool type Z
+settle
+shot 07-slider-keys
+xdotool mousemove --window "$main" 100 200 click 1
+xdotool key ctrl+a ctrl+c
+if eventually clipboard_is ADAM; then
+  pass "the slider keeps the focus after Page Up"
+else
+  fail "after Page Up on the slider the pattern is '$(xclip -o -selection clipboard 2>/dev/null)'"
+fi
+xdotool key End
+
+# Ctrl+P prints: the print dialog opens, and Escape leaves it.
+xdotool key ctrl+p
+if dialog=$(wait_window "^Print$"); then
+  pass "Ctrl+P opens the print dialog"
+  settle
+  shot 08-ctrl-p
+  xdotool windowfocus --sync "$dialog" key Escape
+  print_gone() { ! xdotool search --onlyvisible --name "^Print$" >/dev/null 2>&1; }
+  eventually print_gone || fail "the print dialog did not close on Escape"
+else
+  fail "Ctrl+P opened no print dialog"
 fi
 stop
 
@@ -126,12 +166,12 @@ if [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + H
 else
   fail "at scale 2 the main window is at ${X},${Y} size ${WIDTH}x${HEIGHT}"
 fi
-shot 07-scale2
+shot 09-scale2
 before=$(visible_count)
 xdotool key alt+f
 eventually more_windows && pass "Alt+F opens File at scale 2" || fail "Alt+F opened nothing"
 settle
-shot 08-scale2-file-menu
+shot 10-scale2-file-menu
 xdotool key Escape Escape
 eventually same_windows || fail "File menu still open after Escape"
 xdotool key alt+e
@@ -144,7 +184,7 @@ if [ -n "$female" ]; then
     fail "at scale 2 the picker is at ${X},${Y} size ${WIDTH}x${HEIGHT}"
   fi
   settle
-  shot 09-scale2-female-names
+  shot 11-scale2-female-names
 else
   fail "Alt+E showed no picker at scale 2"
 fi

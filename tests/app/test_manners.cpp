@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +88,50 @@ TEST_F(Manners, TabMovesAlongTheTabOrderAndNoTabEntersThePattern) {
   editor->selectAll();
   editor->PasteFromClipboard();
   EXPECT_EQ(editor->Text(), "A B C ");
+}
+
+TEST_F(Manners, TheSliderKeepsTheFocusForTheKeyboardAndGivesItBackAfterTheMouse) {
+  form1->TrackBar2->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), form1->TrackBar2);
+  const struct {
+    Qt::Key Key;
+    int Value;
+  } keys[] = {{Qt::Key_PageUp, 85}, {Qt::Key_Right, 86}, {Qt::Key_PageDown, 76},
+              {Qt::Key_Left, 75},   {Qt::Key_End, 200},  {Qt::Key_Home, 50}};
+  for (const auto& k : keys) {
+    QTest::keyClick(QApplication::focusWidget(), k.Key);
+    EXPECT_EQ(form1->TrackBar2->value(), k.Value) << k.Key;
+    EXPECT_EQ(form1->PatternSize(), k.Value) << k.Key;
+    EXPECT_EQ(Name(QApplication::focusWidget()), "TrackBar2") << k.Key;
+  }
+  // A click on the groove moves it by the mouse: typing goes on in the editor.
+  QSlider* slider = form1->TrackBar2;
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = slider->orientation();
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = opt.sliderValue = slider->value();
+  opt.tickPosition = slider->tickPosition();
+  opt.tickInterval = slider->tickInterval();
+  opt.pageStep = slider->pageStep();
+  opt.singleStep = slider->singleStep();
+  opt.subControls = QStyle::SC_All;
+  const QRect groove =
+      slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider);
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(groove.right() - 4, groove.center().y()));
+  EXPECT_GT(form1->TrackBar2->value(), 50);
+  EXPECT_EQ(Name(QApplication::focusWidget()), "RichEdit1");
+  QTest::keyClicks(QApplication::focusWidget(), "EVE");
+  EXPECT_EQ(editor->Text(), "EVE");
+}
+
+TEST_F(Manners, FileMenuHoldsPrintAndExit) {
+  std::vector<std::string> items;
+  for (QAction* a : form1->File1->actions())
+    items.push_back(a->isSeparator() ? "-" : QString(a->text()).remove('&').toStdString());
+  EXPECT_EQ(items, (std::vector<std::string>{"Print\u2026", "-", "Exit"}));
+  EXPECT_EQ(form1->Print1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
 TEST_F(Manners, PickerTabOrderIsOkWingsThenTheList) {
@@ -198,9 +245,13 @@ TEST(Placement, PickersOpenBesideTheEditorAndNotOverEachOther) {
       // Room on the left only.
       {QRect(0, 0, 1500, 900), QRect(480, 232, 1000, 435), QRect(480, 295, 744, 315),
        QPoint(169, 295), QPoint(137, 327)},
-      // No room beside it: over the preview pane.
+      // No room beside it: off its left end as far as the screen goes, over
+      // the editor's end and clear of the name, never over the preview pane.
       {QRect(0, 0, 1280, 900), QRect(140, 232, 1000, 435), QRect(140, 295, 744, 315),
-       QPoint(829, 295), QPoint(797, 327)},
+       QPoint(0, 295), QPoint(32, 327)},
+      {QRect(0, 0, 1366, 768), QRect(183, 166, 1000, 435), QRect(183, 229, 744, 315),
+       QPoint(0, 229), QPoint(32, 261)},
+      // A screen too small for that: the right end, clear of the name.
       {QRect(0, 0, 640, 450), QRect(0, 7, 640, 435), QRect(0, 70, 384, 315), QPoint(329, 70),
        QPoint(297, 102)},
   };
@@ -209,10 +260,17 @@ TEST(Placement, PickersOpenBesideTheEditorAndNotOverEachOther) {
     const QPoint female = PickerPlace(c.Main, c.Editor, picker, c.Available, 1);
     EXPECT_EQ(male, c.Male);
     EXPECT_EQ(female, c.Female);
+    // The preview pane: right of the editor, to the window's right edge.
+    const QRect pane(QPoint(c.Editor.right() + 1, c.Editor.top()),
+                     QPoint(c.Main.right(), c.Editor.bottom()));
+    const bool roomLeftOfName = c.Editor.center().x() - c.Available.left() >= picker.width() + 32;
     for (const QPoint& at : {male, female}) {
       const QRect r(at, picker);
       EXPECT_TRUE(c.Available.contains(r));
       EXPECT_FALSE(r.contains(c.Editor.center()));
+      if (roomLeftOfName) {
+        EXPECT_FALSE(r.intersects(pane));
+      }
     }
   }
 }

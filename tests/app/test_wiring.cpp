@@ -2,10 +2,13 @@
 // what the preview shows and what prints.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -140,6 +143,70 @@ TEST_F(Wiring, CancelInTheProgressWindowAbortsTheJob) {
   EXPECT_FALSE(printers.Driver()->Jobs.back().Ended);
   EXPECT_EQ(form1->StatusText().toStdString(), "Printing was cancelled; nothing was printed.");
   EXPECT_TRUE(form1->SpeedButton1->isEnabled());
+  EXPECT_FALSE(Printer()->Printing());
+}
+
+TEST_F(Wiring, CtrlPAndFilePrintPrintThePattern) {
+  form1->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+  editor->SetText("ADAM");
+  editor->SetFocus();
+  QTest::keyClick(editor, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(printers.Driver()->Jobs.size(), 1u);
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_EQ(editor->Text(), "ADAM");  // the key typed nothing
+  form1->Print1->trigger();
+  ASSERT_EQ(printers.Driver()->Jobs.size(), 2u);
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Ended);
+}
+
+// A run that lasts longer than half a second shows its progress window, and
+// Cancel pressed there, while the window runs events, ends the run as
+// cancelled: no error, nothing printed.
+TEST_F(Wiring, ALongRunShowsItsProgressAndItsCancelIsHonoured) {
+  TScopedValue<std::function<bool(const QString&)>> many(TForm1::ConfirmHook,
+                                                         [](const QString&) { return true; });
+  form1->TrackBar2->setValue(200);
+  editor->SetText("CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER CHRISTOPHER");
+  const int pages = preview->NumPages();
+  ASSERT_GE(pages, 8);
+  // Each page takes a while, as on a slow printer: the run lasts well over
+  // half a second.
+  const int pageMs = 1500 / pages + 1;
+  int shownAt = 0;
+  preview->AfterPrintPage = [&](TObject*, TPvPage* Page, TDevice*) {
+    QThread::msleep(static_cast<unsigned long>(pageMs));
+    if (!shownAt && form1->PrintProgress() && form1->PrintProgress()->isVisible())
+      shownAt = Page->PageNum();
+  };
+  form1->SpeedButton1->click();
+  EXPECT_GT(shownAt, 0) << "no progress window in " << pages * pageMs << " ms";
+  EXPECT_LT(shownAt, pages);
+  ASSERT_TRUE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_TRUE(boxes.empty());
+
+  // Cancel taken while the window itself runs events, as it moves on.
+  boxes.clear();
+  bool cancelled = false;
+  preview->AfterPrintPage = [&](TObject*, TPvPage*, TDevice*) {
+    QThread::msleep(static_cast<unsigned long>(pageMs));
+    QProgressDialog* progress = form1->PrintProgress();
+    if (cancelled || !progress || !progress->isVisible()) return;
+    cancelled = true;
+    auto* button = progress->findChild<QPushButton*>();
+    auto* bar = progress->findChild<QProgressBar*>();
+    ASSERT_TRUE(button && bar);
+    QObject::connect(
+        bar, &QProgressBar::valueChanged, button, [button] { button->click(); },
+        Qt::SingleShotConnection);
+  };
+  form1->SpeedButton1->click();
+  ASSERT_TRUE(cancelled);
+  QTest::qWait(50);  // a queued error box would open now
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Aborted);
+  EXPECT_FALSE(printers.Driver()->Jobs.back().Ended);
+  EXPECT_EQ(form1->StatusText().toStdString(), "Printing was cancelled; nothing was printed.");
   EXPECT_FALSE(Printer()->Printing());
 }
 

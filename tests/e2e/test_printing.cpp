@@ -1404,4 +1404,127 @@ TEST(PastedPattern, OneLineInTheEditorIsOneLineOnPaper) {
   EXPECT_NEAR(ab.height() * 96 / 72, m.height(), 2) << "the font's size, 1:1";
 }
 
+// ---- Rich text laid out for one paper, printed through a queue of another ----------------
+
+}  // namespace
+
+#include "Application.h"
+#include "PvErrors.h"
+#include "PvPreview.h"
+#include "PvRtfPreview.h"
+
+namespace {
+
+// A preview holding numbered words (W1 W2 ...) at 20 points over several
+// landscape Letter pages, as the rich-text component lays them out.
+class TLetterText {
+ public:
+  static constexpr int Words = 900;
+  TLetterText() {
+    preview.SetPaperSize(Letter);
+    preview.SetOrientation(pvLandscape);
+    preview.PvPrinter()->SetPrintDialog(&dialog);
+    rtf.SetPreview(&preview);
+    std::string text = "{\\rtf1{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs40 ";
+    for (int i = 1; i <= Words; ++i) text += "W" + std::to_string(i) + " ";
+    text += "\\par}";
+    LoadRtfText(editor.get(), text);
+    rtf.RichEditToPreview(editor.get());
+  }
+  TPvPreview preview{nullptr};
+  TPvRtfPreview rtf{nullptr};
+  TPrintDialog dialog;
+  std::unique_ptr<TCustomRichEdit> editor = NewRichEdit();
+};
+
+TEST_F(JobReports, TextLaidOutForLetterPrintsWholeOnLetterThroughAnA4Queue) {
+  TTestQueue queue("KerflineA4", {"-o", "PageSize=A4"});
+  const QString out = TTestQueue::Output("KerflineA4");
+  Printer()->LoadSystemPrinters();
+  Printer()->SetPrinter("KerflineA4", nullptr);
+  TDevMode* mode = nullptr;
+  std::string device, driver, port;
+  Printer()->GetPrinter(device, driver, port, mode);
+  ASSERT_EQ(mode->dmPaperSize, DMPAPER_A4) << "the queue's own paper";
+  TLetterText text;
+  ASSERT_GE(text.preview.NumPages(), 2);
+  int16_t offered = 0;
+  TScopedValue<std::function<bool(TPrinter&)>> accept{TPrintDialog::Runner, [&](TPrinter& P) {
+                                                        std::string d, r, o;
+                                                        TDevMode* m = nullptr;
+                                                        P.GetPrinter(d, r, o, m);
+                                                        offered = m->dmPaperSize;
+                                                        return true;
+                                                      }};
+  text.preview.Print();
+  EXPECT_EQ(offered, DMPAPER_LETTER) << "the dialog offers the pages' paper";
+  ASSERT_TRUE(WaitFor(joPrinted));
+  WaitForQueue(out, "KerflineA4");
+  const TPdf pdf(out);
+  ASSERT_EQ(static_cast<int>(pdf.Pages.size()), text.preview.NumPages());
+  for (const QSizeF& page : pdf.Pages) EXPECT_EQ(page, QSizeF(612, 792));  // Letter, turned
+  // Every word is on paper, each once: none fell between two pages.
+  QStringList missing;
+  const QStringList words = pdf.Text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  for (int i = 1; i <= TLetterText::Words; ++i)
+    if (words.count("W" + QString::number(i)) != 1) missing << "W" + QString::number(i);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(" ").toStdString();
+}
+
+// Cancel taken while the progress handler runs events (as the program's
+// progress window does), on a job to the queue: the run ends as cancelled,
+// without an error, and nothing reaches the queue.
+TEST_F(JobReports, ACancelTakenInTheProgressHandlerSendsNothing) {
+  const QString out = TestQueueOutput();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  TLetterText text;
+  ASSERT_GE(text.preview.NumPages(), 3);
+  TScopedValue<std::function<bool(TPrinter&)>> accept{TPrintDialog::Runner,
+                                                      [](TPrinter&) { return true; }};
+  int progress = 0;
+  bool aborted = false;
+  text.preview.OnPrintProgress = [&](TObject*, int, int) {
+    if (++progress != 1) return;
+    QTimer::singleShot(0, [&] { text.preview.PvPrinter()->Abort(); });
+    QCoreApplication::processEvents();
+  };
+  text.preview.OnAbortPrint = [&](TObject*) { aborted = true; };
+  EXPECT_NO_THROW(text.preview.Print());
+  EXPECT_EQ(progress, 1);
+  EXPECT_TRUE(aborted);
+  EXPECT_FALSE(Printer()->Printing());
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(Saw(Seen, joSent)) << "no job went to the queue";
+  EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST_F(JobReports, APaperTooSmallForThePagesIsSaidAndNothingPrints) {
+  const QString out = TestQueueOutput();
+  Printer()->SetPrinter("KerflineTestPDF", nullptr);
+  TLetterText text;
+  std::vector<std::string> boxes;
+  TScopedValue<decltype(Application::MessageBoxHook)> hook{
+      Application::MessageBoxHook, [&](const std::string&, const std::string&,
+                                       const std::string& Text) { boxes.push_back(Text); }};
+  // The user picks A5 in the dialog.
+  TScopedValue<std::function<bool(TPrinter&)>> smaller{TPrintDialog::Runner, [](TPrinter& P) {
+                                                         P.LockDevMode()->dmPaperSize = DMPAPER_A5;
+                                                         P.UnlockDevMode();
+                                                         return true;
+                                                       }};
+  bool aborted = false;
+  text.preview.OnAbortPrint = [&](TObject*) { aborted = true; };
+  text.preview.Print();
+  EXPECT_TRUE(aborted);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            ErrorText(&text.preview,
+                      "The pages are laid out for Letter paper, and the paper chosen for printing "
+                      "is too small for them: the text of page 1 would be cut off. Nothing was "
+                      "printed; choose Letter paper (or a larger one) in the print dialog."));
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_FALSE(Saw(Seen, joSent)) << "no job went to the queue";
+  EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 // libFuzzer target: a drawing-object record of any kind, read at the current
 // and at older format versions, must either fail with an Exception or give
 // an object whose record writes and reads back to the same bytes; copying
-// and moving it must not fail.
+// and moving it must not fail; and drawing it on a page, as the page picture
+// does, must end without asking for more memory than the page needs.
+#include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "PainterDevice.h"
 #include "PvObjects.h"
 
 namespace {
@@ -56,9 +61,35 @@ std::string Resave(const std::string& Record, Extended Version) {
   return out.DataString();
 }
 
+// The object drawn on a small page (landscape Letter at 20 pixels an inch),
+// as the page picture draws it. A failure is an Exception; anything else
+// (a crash, a huge allocation) is a finding.
+void DrawOnPage(TPvBaseObject& Object) {
+  // Every face name read would be a new family for the font database to
+  // look up and keep (memory that only grows, and not the engine's to
+  // bound): the text is drawn in one face, with everything else as read.
+  Object.Font.Name = "DejaVu Sans";
+  static QImage page(220, 170, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  TPainterDevice device(&painter, TDeviceCaps::ForSurface(220, 170, 20));
+  TCanvas canvas(&device);
+  try {
+    Object.Draw(canvas, 20, 0);
+  } catch (const Exception&) {
+  }
+  device.Finish();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Drawing text needs fonts, and fonts a GUI application (no display).
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "objects_fuzz";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
   // A few bytes of picture header may claim a large image; keep each run
   // small and quick (megabytes).
   QImageReader::setAllocationLimit(4);
@@ -90,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Resave(first, PvStreamVersion) != first) std::abort();
     std::unique_ptr<TPvCustomBaseObject> copy = CloneObject(o.get());
     static_cast<TPvBaseObject*>(copy.get())->Offset(1.5L, -2.25L);
+    DrawOnPage(*o);
   }
   return 0;
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include "Application.h"
 #include "ControlPeers.h"
+#include "RichEdit.h"
 #include "WinControls.h"
 
 namespace {
@@ -292,6 +296,98 @@ TEST(ErrorBoundary, PostedMessageFailuresWaitUntilProcessMessagesReturns) {
   EXPECT_TRUE(boxes.Shown.empty());
   boxes.Settle();
   EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"error: message failed"}));
+}
+
+// A control freed by its own mouse or posted-message handler: its widget
+// lives until Qt has left the event (the sanitizers see a use after free
+// otherwise), hidden and deaf; freed outside its events, it goes at once.
+class TSelfFreeing : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  const std::function<void()>* Free = nullptr;  // frees this control
+  void MouseDown(TMouseButton, TShiftState, int, int) override { (*Free)(); }
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_USER + 9) return (*Free)();
+    TWinControl::WndProc(M);
+  }
+};
+
+TEST(QtPeers, AControlFreedInItsOwnEventLeavesItsWidgetUntilTheEventEnds) {
+  enum TWay { byMouse, byMessage, byParent, outside };
+  for (TWay way : {byMouse, byMessage, byParent, outside}) {
+    SCOPED_TRACE(way);
+    auto host = std::make_unique<TWinControl>(nullptr);
+    host->SetBounds(0, 0, 100, 80);
+    auto box = std::make_unique<TSelfFreeing>(nullptr);
+    box->SetBounds(10, 10, 50, 40);
+    box->SetParent(host.get());
+    QWidget window;
+    EmbedControl(host.get(), &window);
+    window.show();
+    QPointer<QWidget> boxWidget = PeerWidget(box.get());
+    QPointer<QWidget> hostWidget = PeerWidget(host.get());
+    ASSERT_FALSE(boxWidget.isNull());
+    const std::function<void()> freeing = [&] {
+      box.reset();
+      if (way == byParent) host.reset();
+    };
+    box->Free = &freeing;
+    if (way == outside) {
+      freeing();
+      EXPECT_TRUE(boxWidget.isNull());
+      continue;
+    }
+    if (way == byMessage) {
+      box->PostMessage(WM_USER + 9, 0, 0);
+      QCoreApplication::sendPostedEvents(boxWidget.data(), WM_USER + 9);
+    } else {
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 6),
+                        boxWidget->mapToGlobal(QPointF(4, 6)), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(boxWidget.data(), &press);
+    }
+    ASSERT_EQ(box, nullptr);
+    ASSERT_FALSE(boxWidget.isNull());
+    EXPECT_FALSE(boxWidget->isVisible());
+    // Events that reach it now find no control.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), boxWidget->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(boxWidget.data(), &move);
+    boxWidget->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxWidget.isNull());
+    EXPECT_EQ(hostWidget.isNull(), way == byParent);
+  }
+}
+
+// The editor's "too long" event comes from its key and paste handlers, inside
+// Qt's event delivery: a failing handler is shown afterwards, never thrown
+// through Qt.
+TEST(ErrorBoundary, AThrowingMaxTextHandlerFromTypingOrPastingIsShownLater) {
+  TBoxes boxes;
+  TRichEdit editor;
+  editor.SetPlainText(true);
+  editor.SetWantReturns(false);
+  editor.SetMaxLength(4);
+  editor.SetText("ADAM");
+  int fired = 0;
+  editor.OnMaxText = [&](TObject*) {
+    ++fired;
+    throw Exception("too long");
+  };
+  bool delivering = false;
+  boxes.OnShow = [&] { EXPECT_FALSE(delivering); };
+  delivering = true;
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "X");
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(&editor, &key));
+  editor.moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText("EVE");
+  EXPECT_NO_THROW(editor.PasteFromClipboard());
+  delivering = false;
+  EXPECT_EQ(fired, 2);
+  EXPECT_EQ(editor.toPlainText(), "ADAM");
+  boxes.Settle();
+  EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"error: too long"}));
 }
 
 }  // namespace

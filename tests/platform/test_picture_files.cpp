@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
 #include <functional>
 
 #include "../TestPictures.h"
@@ -95,6 +96,83 @@ TEST(PictureFiles, LengthsInHeadersAreChecked) {
   TStringStream s3(mf);
   TMetafile m;
   EXPECT_THROW(m.LoadFromStream(s3), EInvalidGraphic);
+}
+
+// Headers that declare a picture beyond 20,000 pixels a side or 100
+// megapixels fail when read, before anything that size is made; up to the
+// bounds they read.
+TEST(PictureFiles, PicturesBeyondASaneSizeFailWhenRead) {
+  auto put32 = [](std::string& B, size_t At, uint32_t V) { std::memcpy(B.data() + At, &V, 4); };
+  auto put16be = [](std::string& B, size_t At, uint16_t V) {
+    B[At] = static_cast<char>(V >> 8);
+    B[At + 1] = static_cast<char>(V & 0xff);
+  };
+  // The metafile's width and height are its first two values.
+  auto metafile = [&](uint32_t W, uint32_t H) {
+    std::string b = Saved(*TestMetafile());
+    put32(b, 0, W);
+    put32(b, 4, H);
+    return b;
+  };
+  // A BMP's info header holds its width and height at 18 and 22.
+  auto bitmap = [&](uint32_t W, uint32_t H) {
+    std::string b = Saved(*TestBitmap());
+    put32(b, 18, W);
+    put32(b, 22, H);
+    return b;
+  };
+  // A JPEG's frame header: FF C0, length, precision, then height and width.
+  auto jpeg = [&](uint16_t W, uint16_t H) {
+    std::string b = Saved(*TestJpeg());
+    const size_t sof = b.find("\xFF\xC0");
+    EXPECT_NE(sof, std::string::npos);
+    put16be(b, sof + 5, H);
+    put16be(b, sof + 7, W);
+    return b;
+  };
+  // Real pictures of a given size in each format.
+  auto real = [](int W, int H, const char* Format) {
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    return Encode(img, Format);
+  };
+  const struct {
+    const char* Name;
+    std::string Data;
+    std::function<std::unique_ptr<TGraphic>()> Empty;
+    bool Reads;
+  } cases[] = {
+      {"metafile 20000 x 5000", metafile(20000, 5000), [] { return std::make_unique<TMetafile>(); },
+       true},
+      {"metafile 20001 x 1", metafile(20001, 1), [] { return std::make_unique<TMetafile>(); },
+       false},
+      {"metafile 1 x 20001", metafile(1, 20001), [] { return std::make_unique<TMetafile>(); },
+       false},
+      {"metafile 10001 x 10000", metafile(10001, 10000),
+       [] { return std::make_unique<TMetafile>(); }, false},
+      {"bitmap 20000 x 1", real(20000, 1, "BMP"), [] { return std::make_unique<TBitmap>(); }, true},
+      {"bitmap 20001 x 1", real(20001, 1, "BMP"), [] { return std::make_unique<TBitmap>(); },
+       false},
+      {"bitmap said 15000 x 15000", bitmap(15000, 15000),
+       [] { return std::make_unique<TBitmap>(); }, false},
+      {"JPEG 20000 x 8", real(20000, 8, "JPEG"), [] { return std::make_unique<TJPEGImage>(); },
+       true},
+      {"JPEG 8 x 20001", real(8, 20001, "JPEG"), [] { return std::make_unique<TJPEGImage>(); },
+       false},
+      {"JPEG said 12000 x 12000", jpeg(12000, 12000), [] { return std::make_unique<TJPEGImage>(); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto target = c.Empty();
+    TStringStream s(c.Data);
+    if (c.Reads) {
+      EXPECT_NO_THROW(target->LoadFromStream(s));
+    } else {
+      EXPECT_THROW(target->LoadFromStream(s), EInvalidGraphic);
+      EXPECT_TRUE(target->Empty());
+    }
+  }
 }
 
 TEST(PictureFiles, AnIconShowsWhatIsBehindItsClearPart) {

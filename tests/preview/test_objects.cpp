@@ -768,6 +768,36 @@ TEST_F(ObjectDrawing, OwnClipIsIntersectedWithThePageRegion) {
   DeleteObject(page);
 }
 
+// A picture drawn through a bitmap over a box far larger than the page (a
+// damaged or hostile record): the bitmap is only as large as the part of the
+// page it covers, and that part shows the picture.
+TEST(PictureObjects, ABoxLargerThanThePageMakesABitmapNoLargerThanThePage) {
+  TRecordingDevice dev(TDeviceCaps::ForSurface(660, 510, 60));
+  TCanvas canvas(&dev);
+  TPvGraphicObject g;
+  g.Graphic = TestMetafile();
+  g.MetafileAsBitmap = true;
+  const struct {
+    int32_t X, Y, X2, Y2;
+    std::string Expected;
+  } cases[] = {
+      // Far beyond every edge: the whole page, and no more.
+      {-2000000000, -2000000000, 2000000000, 2000000000,
+       "StretchDIBits(0,0,660,510,0,0,660,510,13369376)"},
+      // From the middle of the page to far beyond its right and bottom.
+      {2540, 1270, 2000000000, 2000000000, "StretchDIBits(60,30,600,480,0,0,600,480,13369376)"},
+      // Inside the page: the box itself.
+      {2540, 1270, 5080, 2540, "StretchDIBits(60,30,60,30,0,0,60,30,13369376)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    g.X = c.X, g.Y = c.Y, g.X2 = c.X2, g.Y2 = c.Y2;
+    dev.ClearLog();
+    g.Draw(canvas, 60, 0);
+    EXPECT_EQ(dev.Log("StretchDIBits"), std::vector<std::string>{c.Expected});
+  }
+}
+
 TEST_F(ObjectDrawing, EveryKindInPixels) {
   // Geometry in hundredths: 2540 is 600 pixels; 1270 is 300.
   auto set = [](TPvBaseObject& O) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -153,6 +154,22 @@ TEST_F(PrintRun, AbortWhileMessagesRunFiresOnAbortPrintAndLeavesThePrinterReady)
   preview.Print();
   EXPECT_EQ(log, (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "Aborted"}));
   EXPECT_EQ(Sheets(), std::vector<std::string>{"StartPage()"});
+  ExpectIdle();
+
+  // A progress handler that runs events, as a progress window does: a
+  // Cancel taken there ends the run as cancelled, not with an error.
+  log.clear();
+  preview.AfterPrintPage = nullptr;
+  preview.OnPrintProgress = [this](TObject*, int Printed, int Total) {
+    log.push_back("P" + std::to_string(Printed) + "/" + std::to_string(Total));
+    QTimer::singleShot(0, [this] { preview.PvPrinter()->Abort(); });
+    QCoreApplication::processEvents();
+  };
+  EXPECT_NO_THROW(preview.Print());
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"BeforePrint", "dialog", "B1", "O1", "P1/2", "Aborted"}));
+  EXPECT_TRUE(printers.Driver()->Jobs.back().Aborted);
+  EXPECT_FALSE(printers.Driver()->Jobs.back().Ended);
   ExpectIdle();
 }
 

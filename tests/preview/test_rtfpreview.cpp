@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,6 +29,7 @@ class TScriptedHolder : public TCustomRichEdit {
   size_t Next = 0;
   bool FailPastScript = false;  // a pass past the script fails instead of placing the rest
   std::vector<TFormatRange> Requests;
+  std::vector<TFormatRange> Drawn;  // the drawing passes
   int Releases = 0;
   std::string Loaded, Replaced;
   std::vector<TForm*> Parents;
@@ -49,7 +52,10 @@ class TScriptedHolder : public TCustomRichEdit {
       return 0;
     }
     // Drawing a page (its rectangle is its whole page) places the range.
-    if (Range->rcPage == Range->rc) return Range->chrg.cpMax;
+    if (Range->rcPage == Range->rc) {
+      Drawn.push_back(*Range);
+      return Range->chrg.cpMax;
+    }
     Requests.push_back(*Range);
     if (Next < Ends.size()) return Ends[Next++];
     if (FailPastScript) throw std::runtime_error("the layout failed");
@@ -262,35 +268,59 @@ TEST_F(RtfPreview, TheHorizontalResolutionServesBothDirections) {
   EXPECT_EQ(preview.RtfInformation()->Offsets(0)->TextRect.Top, 440);
 }
 
+// A page is drawn in the rectangle it was measured in, at every resolution
+// (20-mm sides fall between two dots at 720, 1200 and 1440 dpi), so the
+// lines break alike on screen and paper and the holder keeps its layout.
+TEST_F(RtfPreview, MeasuringAndDrawingAPageUseOneTextRectangle) {
+  preview.Margins()->Left()->SetAsHundredthsMm(2000);
+  preview.Margins()->Right()->SetAsHundredthsMm(2000);
+  rtf.TopMargin()->SetAsHundredthsMm(2000);
+  rtf.BeforeNewPage = nullptr;
+  for (int dpi : {300, 600, 720, 1200, 1440}) {
+    SCOPED_TRACE(dpi);
+    printers.Install(TDeviceCaps::ForSurface(dpi * 17 / 2, dpi * 11, dpi));
+    *holder = TScriptedHolder();
+    holder->Ends = {20, 30};
+    Run();
+    ASSERT_EQ(holder->Requests.size(), 2u);
+    for (int page = 1; page <= 2; ++page) {
+      holder->Drawn.clear();
+      preview.GetPage(page)->SetStale(true);
+      ASSERT_NE(preview.GetPage(page)->RtfPicture(), nullptr);
+      ASSERT_FALSE(holder->Drawn.empty());
+      for (const TFormatRange& drawn : holder->Drawn) {
+        EXPECT_EQ(drawn.rc, holder->Requests[static_cast<size_t>(page - 1)].rc);
+        EXPECT_EQ(drawn.rc, preview.RtfInformation()->FindPage(page)->TextRect);
+      }
+    }
+  }
+}
+
 TEST_F(RtfPreview, HoldersOfOtherLibrariesAreLoadedTheirWay) {
   TForm mainForm;
   SetApplicationMainForm(&mainForm);
   struct {
     std::unique_ptr<TScriptedHolder> Holder;
     bool ByReplace;
-    bool StaysOnMain;
     int32_t LoopBound;
   } cases[3];
-  cases[0] = {std::make_unique<TScriptedHolder>(), false, false, 30};
-  cases[1] = {std::make_unique<TRxRichEdit>(), true, false, 20};
-  cases[2] = {std::make_unique<TRichEdit98>(), false, true, 30};
+  cases[0] = {std::make_unique<TScriptedHolder>(), false, 30};
+  cases[1] = {std::make_unique<TRxRichEdit>(), true, 20};
+  cases[2] = {std::make_unique<TRichEdit98>(), false, 30};
   for (auto& c : cases) {
     SCOPED_TRACE(c.Holder->ClassName());
     holder = c.Holder.get();
     holder->LengthEx = 20;
     holder->Ends = {20, 30};
     Run();
-    const TForm* hidden = preview.RtfInformation()->HiddenForm();
     if (c.ByReplace) {
       EXPECT_EQ(holder->Replaced.rfind("{\\rtf", 0), 0u);
-      EXPECT_EQ(holder->Parents, std::vector<TForm*>{preview.RtfInformation()->HiddenForm()});
     } else {
       EXPECT_EQ(holder->Loaded.rfind("{\\rtf", 0), 0u);
       EXPECT_FALSE(holder->Visible);
-      ASSERT_GE(holder->Parents.size(), 1u);
-      EXPECT_EQ(holder->Parents.front(), &mainForm);
-      EXPECT_EQ(holder->Parents.back() == hidden, !c.StaysOnMain);
     }
+    // The handler's holder stays where its owner put it: on no form of ours.
+    EXPECT_TRUE(holder->Parents.empty());
     // The loop bound comes from the library's own length message; the range
     // asked for is always the plain length.
     EXPECT_EQ(preview.RtfInformation()->Count(), c.LoopBound == 20 ? 1 : 2);
@@ -303,6 +333,30 @@ TEST_F(RtfPreview, HoldersOfOtherLibrariesAreLoadedTheirWay) {
   SetApplicationMainForm(nullptr);
   EXPECT_TRUE(TPvRtfPreview::IsRxRichEdit(cases[1].Holder.get()));
   EXPECT_FALSE(TPvRtfPreview::IsRxRichEdit(cases[2].Holder.get()));
+}
+
+// A real editor widget handed over by the handler and owned by it: the
+// records go first, then its owner frees it, once (the sanitizers see a
+// second free).
+TEST_F(RtfPreview, AHandlersEditorHasOneOwner) {
+  TForm mainForm;
+  SetApplicationMainForm(&mainForm);
+  auto own = std::make_unique<TRichEdit>();
+  own->SetText("Kerfline");
+  QPointer<QWidget> alive(own.get());
+  {
+    TPvPreview fresh(nullptr);
+    fresh.SetPaperSize(Letter);
+    rtf.SetPreview(&fresh);
+    fresh.OnNeedRichEdit = [&](TObject*, TCustomRichEdit*& Holder) { Holder = own.get(); };
+    rtf.RichEditToPreview(editor.get());
+    EXPECT_EQ(fresh.RtfInformation()->RichEdit(), own.get());
+    EXPECT_EQ(own->parentWidget(), nullptr);
+    rtf.SetPreview(nullptr);
+  }
+  EXPECT_FALSE(alive.isNull());  // the hidden form went without it
+  own.reset();
+  SetApplicationMainForm(nullptr);
 }
 
 TEST_F(RtfPreview, GuardsShowTheirMessageAndDoNothingElse) {
