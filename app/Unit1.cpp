@@ -637,12 +637,18 @@ void TForm1::SpeedButton1Click() {
   // A file is named after the pattern, its wings left out.
   QString name = QString::fromStdString(FShape.Spec().Text);
   TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
-  auto finished = [this] {
+  RunPrint([this] {
     if (FProgress) FProgress->deleteLater();
     FProgress = nullptr;
-    FPrintRunning = false;
     SpeedButton1->setEnabled(true);
     if (FPrintAborted) ShowStatus("Printing was cancelled; nothing was printed.");
+  });
+}
+
+void TForm1::RunPrint(const std::function<void()>& Finished) {
+  auto end = [&] {
+    Finished();
+    FPrintRunning = false;
     if (FPaginationPending) {
       FPaginationPending = false;
       Paginate();
@@ -651,10 +657,10 @@ void TForm1::SpeedButton1Click() {
   try {
     PvPreview1->Print();
   } catch (...) {
-    finished();
+    end();
     throw;
   }
-  finished();
+  end();
 }
 
 void TForm1::PrintProgressed(int Printed, int Total) {

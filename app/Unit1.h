@@ -199,6 +199,9 @@ class TForm1 : public QMainWindow, public TObject {
   void JobReported(const TJobStatus& Status);
   void ShowPicker(QWidget* Picker);
   void ExportSheets(const std::string& File);
+  // Runs the preview's print run (FPrintRunning set by the caller); Finished
+  // runs however it ends, then a pagination that waited for it.
+  void RunPrint(const std::function<void()>& Finished);
   // Checks the pattern's geometry for the saw and shows what it found.
   void CheckPattern();
   // Checks the Fonts menu item of the editor's font and names the face that

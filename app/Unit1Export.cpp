@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "Application.h"
 #include "ControlPeers.h"
@@ -227,7 +228,12 @@ void TForm1::ExportSheets(const std::string& File) {
   QTemporaryFile part(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
   if (!part.open()) throw Exception("Could not write " + File + ": " + part.errorString().toStdString());
   part.close();
-  const int previous = printer->PrinterIndex();
+  // The user's printer and its settings, put back afterwards by name (the
+  // queues may be filled in meanwhile).
+  std::string device, driver, port;
+  TDevMode* mode = nullptr;
+  printer->GetPrinter(device, driver, port, mode);
+  const std::optional<TDevMode> kept = mode ? std::optional<TDevMode>(*mode) : std::nullopt;
   TPvPrinter* pv = PvPreview1->PvPrinter();
   const bool dialog = pv->ShowPrintDialog();
   printer->SetPrinterIndex(pdfIndex);
@@ -236,24 +242,11 @@ void TForm1::ExportSheets(const std::string& File) {
   pv->SetShowPrintDialog(false);
   FPrintRunning = true;
   ++FQuietPdfReports;
-  auto restore = [&] {
-    FPrintRunning = false;
+  RunPrint([&] {
     if (pdf) pdf->OutputFile.clear();
     pv->SetShowPrintDialog(dialog);
-    if (previous >= 0 && previous < static_cast<int>(printer->Printers().size()))
-      printer->SetPrinterIndex(previous);
-    if (FPaginationPending) {
-      FPaginationPending = false;
-      Paginate();
-    }
-  };
-  try {
-    PvPreview1->Print();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+    if (!device.empty()) printer->SetPrinter(device, kept ? &*kept : nullptr);
+  });
   if (!pdf || QFileInfo(part.fileName()).size() == 0)
     throw Exception("Could not write " + File + ": the sheets were not printed.");
   // A temporary file is private to its owner; the export is an ordinary file.

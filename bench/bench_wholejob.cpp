@@ -180,14 +180,17 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   TPvRtfPreview rtf(nullptr);
   rtf.SetPreview(&preview);
   // The program's way with a name wider than the page: its outline on sheets.
-  auto lay = [&] {
-    if (!Sheets) return rtf.RichEditToPreview(&editor);
+  auto specOf = [&] {
     Pattern::TPatternSpec spec;
     spec.Text = editor.Text();
     spec.Face = editor.Font()->Name();
     spec.Size = editor.Font()->Size();
     spec.Color = editor.Font()->Color();
-    const Pattern::TPatternShape shape(spec);
+    return spec;
+  };
+  auto lay = [&] {
+    if (!Sheets) return rtf.RichEditToPreview(&editor);
+    const Pattern::TPatternShape shape(specOf());
     Pattern::PlaceSheets(preview, shape,
                          Pattern::PlanSheets(shape, Pattern::FrameOf(preview, rtf)));
   };
@@ -196,12 +199,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   // outline welded and checked for the saw.
   int marks = 0;
   auto check = [&] {
-    Pattern::TPatternSpec spec;
-    spec.Text = editor.Text();
-    spec.Face = editor.Font()->Name();
-    spec.Size = editor.Font()->Size();
-    spec.Color = editor.Font()->Color();
-    const Pattern::TPatternShape shape(spec);
+    const Pattern::TPatternShape shape(specOf());
     // As the main window checks: chords within a twentieth of the bridge.
     const double tolerance = Pattern::DefaultBridge * Pattern::GeoPerUnit / 20;
     marks += static_cast<int>(

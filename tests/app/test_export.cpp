@@ -113,6 +113,9 @@ TEST_F(Export, SheetsPdfIsThePrintRunAndLeavesTheChosenPrinterAlone) {
                                                          ++dialogs;
                                                          return true;
                                                        }};
+  // The user asked the workshop printer for three copies.
+  Printer()->LockDevMode()->dmCopies = 3;
+  Printer()->UnlockDevMode();
   form1->TrackBar2->setValue(200);
   editor->SetText(".BARTHOLOMEW/");
   ASSERT_TRUE(form1->OnSheets());
@@ -130,6 +133,8 @@ TEST_F(Export, SheetsPdfIsThePrintRunAndLeavesTheChosenPrinterAlone) {
   EXPECT_TRUE(out.contains("792 x 612 pts")) << out.toStdString();
   EXPECT_EQ(dialogs, 0) << "an export asks no print dialog";
   EXPECT_EQ(Printer()->Printers().at(Printer()->PrinterIndex()), "Workshop");
+  EXPECT_EQ(Printer()->LockDevMode()->dmCopies, 3) << "the printer's settings are kept";
+  Printer()->UnlockDevMode();
   EXPECT_FALSE(form1->PrintRunning());
   EXPECT_TRUE(preview->PvPrinter()->ShowPrintDialog());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bart.pdf"});

@@ -15,6 +15,7 @@
 
 #include "NameLists.h"
 #include "PatternFonts.h"
+#include "PatternShapes.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
 
@@ -22,18 +23,7 @@ namespace {
 
 using namespace Pattern;
 
-class GeometryTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}); }
-  static TPatternShape Shape(const std::string& Text, double Size,
-                             const std::string& Face = "Kerfline") {
-    TPatternSpec spec;
-    spec.Text = Text;
-    spec.Face = Face;
-    spec.Size = Size;
-    return TPatternShape(spec);
-  }
-};
+using GeometryTest = TPatternShapes;
 
 double ContourArea(const TContour& C) {
   double a = 0;

@@ -14,6 +14,7 @@
 
 #include "NameLists.h"
 #include "PatternFonts.h"
+#include "PatternShapes.h"
 #include "PatternLayout.h"
 #include "PatternSheets.h"
 #include "PvObjects.h"
@@ -31,18 +32,7 @@ namespace {
 
 using namespace Pattern;
 
-class PatternTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { RegisterPatternFonts({QStringLiteral(KERFLINE_TEST_FONTS_DIR)}); }
-  static TPatternShape Shape(const std::string& Text, double Size,
-                             const std::string& Face = "Kerfline") {
-    TPatternSpec spec;
-    spec.Text = Text;
-    spec.Face = Face;
-    spec.Size = Size;
-    return TPatternShape(spec);
-  }
-};
+using PatternTest = TPatternShapes;
 
 TEST_F(PatternTest, ShapeScalesWithItsSizeAndHasNoInkForSpaces) {
   const TPatternShape small = Shape(".BARTHOLOMEW/", 50);
