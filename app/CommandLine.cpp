@@ -64,9 +64,9 @@ int RunCommandLine(const QStringList& Args) {
   bool optionsEnded = false;
   for (int i = 1; i < Args.size(); ++i) {
     const QString a = Args[i];
-    auto value = [&](const char* Option) -> std::optional<QString> {
+    // The option's value: the next argument.
+    auto value = [&]() -> std::optional<QString> {
       if (i + 1 >= Args.size()) return std::nullopt;
-      (void)Option;
       return Args[++i];
     };
     if (!optionsEnded && a.startsWith("--")) {
@@ -79,15 +79,15 @@ int RunCommandLine(const QStringList& Args) {
         std::printf("kerfline %s\n", Branding::Version);
         return exOk;
       } else if (a == "--export") {
-        const auto v = value("--export");
+        const auto v = value();
         if (!v || v->isEmpty()) return Fail(exUsage, "--export needs a file name");
         file = v->toStdString();
       } else if (a == "--font") {
-        const auto v = value("--font");
+        const auto v = value();
         if (!v || v->isEmpty()) return Fail(exUsage, "--font needs a font name");
         font = *v;
       } else if (a == "--size") {
-        const auto v = value("--size");
+        const auto v = value();
         bool ok = false;
         size = v ? v->toDouble(&ok) : 0;
         if (!ok || size < Pattern::MinSize || size > Pattern::MaxSize)
@@ -97,7 +97,7 @@ int RunCommandLine(const QStringList& Args) {
       } else if (a == "--one-page") {
         onePage = true;
       } else if (a == "--colour" || a == "--color") {
-        const auto v = value("--colour");
+        const auto v = value();
         const QColor c = v ? QColor::fromString(*v) : QColor();
         if (!v || !v->startsWith('#') || v->size() != 7 || !c.isValid())
           return Fail(exUsage, "--colour takes a colour as #RRGGBB");

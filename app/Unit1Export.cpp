@@ -293,10 +293,8 @@ void TForm1::CheckPattern() {
   FCheckTimer.stop();
   FCutStale = false;
   const bool hadFault = !FCut.Ok();
-  // Chords within a twentieth of the bridge are exact enough to find a
-  // joint narrower than it, and far fewer than the export's.
-  const double tolerance = std::max(Pattern::ChordTolerance, FBridge * Pattern::GeoPerUnit / 20);
-  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape, tolerance), FBridge);
+  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape, Pattern::CheckTolerance(FBridge)),
+                           FBridge);
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }

@@ -200,10 +200,10 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   int marks = 0;
   auto check = [&] {
     const Pattern::TPatternShape shape(specOf());
-    // As the main window checks: chords within a twentieth of the bridge.
-    const double tolerance = Pattern::DefaultBridge * Pattern::GeoPerUnit / 20;
+    // As the main window checks.
+    const double bridge = Pattern::DefaultBridge;
     marks += static_cast<int>(
-        Pattern::CheckCut(shape, Pattern::BuildGeometry(shape, tolerance), Pattern::DefaultBridge)
+        Pattern::CheckCut(shape, Pattern::BuildGeometry(shape, Pattern::CheckTolerance(bridge)), bridge)
             .Marks.size());
   };
 

@@ -76,10 +76,9 @@ void Commit(QSaveFile& File, const std::string& Name) {
     throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
 }
 
-QSaveFile& Open(QSaveFile& File, const std::string& Name) {
+void Open(QSaveFile& File, const std::string& Name) {
   if (!File.open(QIODevice::WriteOnly))
     throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
-  return File;
 }
 
 }  // namespace

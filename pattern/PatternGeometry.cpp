@@ -101,9 +101,15 @@ CL::Paths WithHoles(const CL::PolyNode& Outer) {
 }
 
 CL::IntRect Bounds(const CL::Paths& Paths) {
-  CL::Clipper c;
-  c.AddPaths(Paths, CL::ptSubject, true);
-  return c.GetBounds();
+  CL::IntRect r{0, 0, 0, 0};
+  bool first = true;
+  for (const CL::Path& path : Paths)
+    for (const CL::IntPoint& p : path) {
+      if (first) r = {p.X, p.Y, p.X, p.Y}, first = false;
+      r.left = std::min(r.left, p.X), r.right = std::max(r.right, p.X);
+      r.top = std::min(r.top, p.Y), r.bottom = std::max(r.bottom, p.Y);
+    }
+  return r;
 }
 
 CL::Paths Offset(const CL::Paths& Paths, double Delta, double ArcTolerance) {
@@ -123,9 +129,11 @@ bool Overlap(const CL::Paths& A, const CL::Paths& B) {
   return !out.empty();
 }
 
-double Area(const CL::PolyNode& Outer) {
-  double a = std::abs(CL::Area(Outer.Contour));
-  for (const CL::PolyNode* hole : Outer.Childs) a -= std::abs(CL::Area(hole->Contour));
+// The area of an outer contour less its holes (the first path, then the holes).
+double Area(const CL::Paths& OuterAndHoles) {
+  double a = 0;
+  for (size_t i = 0; i < OuterAndHoles.size(); ++i)
+    a += (i == 0 ? 1 : -1) * std::abs(CL::Area(OuterAndHoles[i]));
   return a;
 }
 
@@ -190,24 +198,20 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
   if (Geometry.Empty()) return check;
   // A mark is never smaller than this, so it is seen at any zoom.
   const double minRadius = 150;
+  // Each piece as Clipper's paths (outer first), and all of them together.
+  std::vector<CL::Paths> pieces;
   CL::Paths all;
   for (const TPiece& piece : Geometry.Pieces) {
-    all.push_back(ToPath(piece.Outer));
-    for (const TContour& hole : piece.Holes) all.push_back(ToPath(hole));
+    CL::Paths& p = pieces.emplace_back(CL::Paths{ToPath(piece.Outer)});
+    for (const TContour& hole : piece.Holes) p.push_back(ToPath(hole));
+    all.insert(all.end(), p.begin(), p.end());
   }
   if (check.Pieces > 1) {
     // Every piece but the largest is loose.
-    std::vector<double> areas;
-    for (const TPiece& piece : Geometry.Pieces) {
-      double a = std::abs(CL::Area(ToPath(piece.Outer)));
-      for (const TContour& hole : piece.Holes) a -= std::abs(CL::Area(ToPath(hole)));
-      areas.push_back(a);
-    }
-    const size_t main = std::max_element(areas.begin(), areas.end()) - areas.begin();
-    for (size_t i = 0; i < Geometry.Pieces.size(); ++i) {
-      if (i == main) continue;
-      check.Marks.push_back(MarkAround(Shape, Bounds({ToPath(Geometry.Pieces[i].Outer)}), minRadius));
-    }
+    auto larger = [](const CL::Paths& A, const CL::Paths& B) { return Area(A) < Area(B); };
+    const size_t main = std::max_element(pieces.begin(), pieces.end(), larger) - pieces.begin();
+    for (size_t i = 0; i < pieces.size(); ++i)
+      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({pieces[i].front()}), minRadius));
     check.Fault = cfLoosePieces;
     return check;
   }
@@ -240,7 +244,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
   std::vector<const CL::PolyNode*> parts;
   CollectOuters(thin, parts);
   for (const CL::PolyNode* part : parts) {
-    if (Area(*part) <= 0) continue;
+    if (Area(WithHoles(*part)) <= 0) continue;
     const CL::Paths near = Offset(WithHoles(*part), 2 * slack, arc);
     int touching = 0;
     for (const CL::Paths& g : grown)
@@ -251,11 +255,15 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
     // The joint could not be told apart: mark every core but the largest.
     size_t main = 0;
     for (size_t i = 1; i < cores.size(); ++i)
-      if (Area(*cores[i]) > Area(*cores[main])) main = i;
+      if (Area(WithHoles(*cores[i])) > Area(WithHoles(*cores[main]))) main = i;
     for (size_t i = 0; i < cores.size(); ++i)
       if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({cores[i]->Contour}), minRadius));
   }
   return check;
+}
+
+double CheckTolerance(double Bridge) {
+  return std::max(ChordTolerance, Bridge * GeoPerUnit / 20);
 }
 
 std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit) {

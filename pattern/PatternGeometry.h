@@ -65,6 +65,11 @@ struct TCutCheck {
 // moves inward by half of it.
 TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge);
 
+// The chord tolerance (micrometres) a check of Bridge needs: a twentieth of
+// the bridge, far fewer chords than the export's and exact enough to find a
+// joint narrower than it.
+double CheckTolerance(double Bridge);
+
 // What the status line says of a failed check; empty when it passed.
 std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit);
 

@@ -111,15 +111,4 @@ else
   fail "Length… did not open its dialog"
 fi
 
-xdotool windowfocus --sync "$main" key ctrl+q
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && { fail "the program did not end"; kill "$app"; }
-wait "$app" || fail "the program ended with status $?"
-app=
-
-if [ "$failures" -eq 0 ]; then
-  echo "the big job passed"
-else
-  echo "$failures check(s) failed"
-  exit 1
-fi
+quit_and_report "$main" "big job"

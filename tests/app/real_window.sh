@@ -22,7 +22,6 @@ extra_cleanup() { rm -rf "$fakebin"; }
 visible_count() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
 more_windows() { [ "$(visible_count)" -gt "$before" ]; }
 same_windows() { [ "$(visible_count)" -eq "$before" ]; }
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
 picker_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 start() {

@@ -47,7 +47,6 @@ done
 [ -n "$main" ] && pass "the window is up at once" || { fail "no window within 3 s"; exit 1; }
 xdotool windowfocus --sync "$main"
 settle
-clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
 
 xdotool type --delay 40 ADA
 xdotool key ctrl+a ctrl+c End
@@ -55,16 +54,7 @@ eventually clipboard_is ADA && pass "typing is taken" ||
   fail "the pattern is '$(xclip -o -selection clipboard 2>/dev/null || true)'"
 shot 01-typed
 
-# Print Pattern is the tool bar's first button.
-xdotool mousemove --window "$main" 20 36 click 1
-if dialog=$(wait_window "^Print$"); then
-  pass "the print dialog opened"
-  settle
-  shot 02-print-dialog
-  xdotool windowfocus --sync "$dialog" key Return
-else
-  fail "no print dialog"
-fi
+print_pattern "$main" 02-print-dialog
 saved() { [ -s "$KERFLINE_PDF_FILE" ]; }
 eventually saved && pass "the pattern was saved to its file" || fail "nothing saved"
 

@@ -46,24 +46,14 @@ xdotool windowfocus --sync "$male" key Escape
 settle
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+a ctrl+c
-pattern_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
-eventually pattern_is ".LEO/" && pass "the picker put .LEO/ into the pattern" ||
+eventually clipboard_is ".LEO/" && pass "the picker put .LEO/ into the pattern" ||
   fail "the pattern is '$(xclip -o -selection clipboard 2>/dev/null || true)'"
 xdotool key End
 settle
 shot 02-picked
 import -window root "$work/screen.png"
 
-# Print Pattern is the tool bar's first button.
-xdotool mousemove --window "$main" 20 36 click 1
-if dialog=$(wait_window "^Print$"); then
-  pass "the print dialog opened"
-  settle
-  shot 03-print-dialog
-  xdotool windowfocus --sync "$dialog" key Return
-else
-  fail "no print dialog"
-fi
+print_pattern "$main" 03-print-dialog
 
 for _ in $(seq 300); do
   [ -s "$out" ] && pdfinfo "$out" >/dev/null 2>&1 && break
@@ -108,15 +98,4 @@ else
   fail "the exported SVG differs from the printed pattern"
 fi
 
-xdotool windowfocus --sync "$main" key ctrl+q
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && { fail "the program did not end"; kill "$app"; }
-wait "$app" || fail "the program ended with status $?"
-app=
-
-if [ "$failures" -eq 0 ]; then
-  echo "the whole job passed"
-else
-  echo "$failures check(s) failed"
-  exit 1
-fi
+quit_and_report "$main" "whole job"

@@ -72,3 +72,36 @@ eventually() {
   for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# The clipboard holds exactly the text given.
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null || true)" = "$1" ]; }
+
+# Presses Print Pattern (the tool bar's first button) in window $1 and
+# accepts the print dialog; $2 names the dialog's screenshot.
+print_pattern() {
+  local dialog
+  xdotool mousemove --window "$1" 20 36 click 1
+  if dialog=$(wait_window "^Print$"); then
+    pass "the print dialog opened"
+    settle
+    shot "$2"
+    xdotool windowfocus --sync "$dialog" key Return
+  else
+    fail "no print dialog"
+  fi
+}
+
+# Ends the program ($app) with Ctrl+Q from window $1 and says how the checks
+# went, as "the $2 passed" or with the count of failures (exit status 1).
+quit_and_report() {
+  xdotool windowfocus --sync "$1" key ctrl+q
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && { fail "the program did not end"; kill "$app"; }
+  wait "$app" || fail "the program ended with status $?"
+  app=
+  if [ "$failures" -eq 0 ]; then
+    echo "the $2 passed"
+  else
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+}
