@@ -16,12 +16,7 @@ font=$4
 shots=${5:-}
 source "$(dirname "$0")/print-session.sh" KerflineBigJob
 
-"$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
-app=$!
-main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$main"
-sleep 0.5
+start_program
 
 # Prints through the dialog and waits for the queue's PDF; sets pages.
 pages=0

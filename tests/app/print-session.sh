@@ -24,3 +24,14 @@ extra_cleanup() {
   lpadmin -x "$queue" 2>/dev/null || true
   rm -rf "$work"
 }
+
+# Starts the program ($bin) and waits for its main window, focused: sets
+# app and main.
+start_program() {
+  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
+  app=$!
+  main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
+  sleep 1
+  xdotool windowfocus --sync "$main"
+  sleep 0.5
+}

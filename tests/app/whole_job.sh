@@ -17,12 +17,7 @@ compare=$4
 shots=${5:-}
 source "$(dirname "$0")/print-session.sh" KerflineWholeJob
 
-"$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
-app=$!
-main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$main"
-sleep 0.5
+start_program
 eval "$(xdotool getwindowgeometry --shell "$main")"
 win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
 
