@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "Application.h"
+#include "PatternFonts.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
 class TMainWindowTest : public ::testing::Test {
  protected:
+  // As the program starts: with the pattern fonts known, a name is one piece
+  // and the cut check leaves the status line to what the test looks at.
+  static void SetUpTestSuite() { RegisterPatternFonts(); }
   void SetUp() override {
     form1 = std::make_unique<TForm1>();
     form1->show();

@@ -33,7 +33,6 @@ using Choice = TForm1::TExportChoice;
 
 class Export : public TMainWindowTest {
  protected:
-  static void SetUpTestSuite() { RegisterPatternFonts(); }
   void SetUp() override {
     TMainWindowTest::SetUp();
     ASSERT_TRUE(dir.isValid());

@@ -16,6 +16,7 @@
 
 #include "Application.h"
 #include "CupsPrinters.h"
+#include "PatternFonts.h"
 #include "SilentServer.h"
 #include "TestSupport.h"
 #include "Unit1.h"
@@ -37,7 +38,10 @@ TEST(SilentPrintServer, TheWindowTypingAndPrintingWaitForNothing) {
         boxes.push_back(Kind + ": " + Text);
       }};
 
-  // As the program starts: the printers asked for, the window built and shown.
+  // As the program starts: the pattern fonts known (else the cut check speaks
+  // of the stand-in face's loose letters), the printers asked for, the window
+  // built and shown.
+  RegisterPatternFonts();
   Printer()->SetDrivers({});
   Printer()->RequestSystemPrinters();
   auto form = std::make_unique<TForm1>();
