@@ -1,5 +1,5 @@
-// Glyphs of the tool-bar buttons and the application icon: the desktop's
-// icon theme where it has them, drawn here otherwise.
+// Glyphs of the tool-bar buttons and the application icon, shipped with the
+// program as pictures at the sizes a desktop asks for.
 #pragma once
 
 #include <QIcon>

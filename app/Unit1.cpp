@@ -159,12 +159,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
   LMDStarter1.Command = Branding::WebSiteUrl;
   LMDStarter2.Command = Branding::DonationUrl;
-  LMDAboutDlg1 = new QMessageBox(QMessageBox::Information,
-                                 ToQString(std::string("About ") + Branding::ProgramName),
-                                 ToQString(AboutText()), QMessageBox::Ok, this);
-  LMDAboutDlg1->setObjectName("LMDAboutDlg1");
-  LMDAboutDlg1->setTextFormat(Qt::RichText);
-  LMDAboutDlg1->setIconPixmap(Icons::Application().pixmap(64, 64));
 
   setTabOrder(RichEdit1, SpeedButton1);
   setTabOrder(SpeedButton1, SpeedButton2);
@@ -907,6 +901,16 @@ void TForm1::DropSurplusPages() {
 }
 
 void TForm1::SpeedButton4Click() {
+  // Made when first asked for: its button's icon would wake the icon theme
+  // while the window is being built.
+  if (!LMDAboutDlg1) {
+    LMDAboutDlg1 = new QMessageBox(QMessageBox::NoIcon,
+                                   ToQString(std::string("About ") + Branding::ProgramName),
+                                   ToQString(AboutText()), QMessageBox::Ok, this);
+    LMDAboutDlg1->setObjectName("LMDAboutDlg1");
+    LMDAboutDlg1->setTextFormat(Qt::RichText);
+    LMDAboutDlg1->setIconPixmap(Icons::Application().pixmap(64, 64));
+  }
   LMDAboutDlg1->exec();
 }
 

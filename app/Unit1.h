@@ -89,7 +89,7 @@ class TForm1 : public QMainWindow, public TObject {
   TColorDialog ColorDialog1;
   TUrlStarter LMDStarter1;
   TUrlStarter LMDStarter2;
-  QMessageBox* LMDAboutDlg1;
+  QMessageBox* LMDAboutDlg1 = nullptr;  // made when first shown
 
   // Handlers.
   void SpeedButton1Click();

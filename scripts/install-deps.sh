@@ -11,6 +11,7 @@ packages=(
   libcups2-dev cups cups-filters poppler-utils
   libpolyclipping-dev qt6-svg-dev librsvg2-bin python3-ezdxf
   xvfb xdotool xclip imagemagick
+  libxcb1-dev
   "$@"
 )
 

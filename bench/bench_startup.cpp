@@ -1,0 +1,230 @@
+// Start-up from outside: the program launched until the X server maps its
+// main window, beside a minimal Qt main window (menu bar and text editor)
+// launched the same way, as interleaved pairs. Then each one's resident
+// memory once it has settled after the window showed.
+//
+//   kerfline_bench_startup [--runs N] [--settle MS]
+//
+// Uses $DISPLAY, or starts an Xvfb of its own when there is none.
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TLaunch {
+  double Seconds = -1;  // to the main window mapped; -1: it never was
+  long RssKB = -1;      // after settling
+};
+
+// A started Xvfb when the caller has no display.
+pid_t StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+           "1280x1024x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[32] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  if (n <= 0) return -1;
+  buf[std::strcspn(buf, "\n")] = 0;
+  setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
+  return pid;
+}
+
+long RssKB(pid_t Pid) {
+  std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+class TWatcher {
+ public:
+  TWatcher() {
+    FConn = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(FConn)) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConn)).data;
+    FRoot = screen->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(FConn, FRoot, XCB_CW_EVENT_MASK, &mask);
+    const char name[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(FConn, xcb_intern_atom(FConn, 0, sizeof name - 1, name), nullptr);
+    if (atom) FPidAtom = atom->atom;
+    free(atom);
+    xcb_flush(FConn);
+    FOk = FPidAtom != XCB_NONE;
+  }
+  ~TWatcher() { xcb_disconnect(FConn); }
+  bool Ok() const { return FOk; }
+
+  // Launches Program and waits until a window of its process is mapped.
+  TLaunch Launch(const std::string& Program, int SettleMs) {
+    Drain();
+    TLaunch r;
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = t0 + std::chrono::seconds(20);
+    while (Clock::now() < deadline && r.Seconds < 0) {
+      xcb_generic_event_t* e = xcb_poll_for_event(FConn);
+      if (!e) {
+        pollfd p{xcb_get_file_descriptor(FConn), POLLIN, 0};
+        poll(&p, 1, 50);
+        continue;
+      }
+      if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+        const auto at = Clock::now();
+        if (PidOf(map->window) == pid) r.Seconds = std::chrono::duration<double>(at - t0).count();
+      }
+      free(e);
+    }
+    if (r.Seconds >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
+      r.RssKB = RssKB(pid);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return r;
+  }
+
+ private:
+  void Drain() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(FConn)) free(e);
+  }
+  pid_t PidOf(xcb_window_t Window) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        FConn, xcb_get_property(FConn, 0, Window, FPidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    pid_t pid = -1;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+      pid = static_cast<pid_t>(*static_cast<uint32_t*>(xcb_get_property_value(reply)));
+    free(reply);
+    return pid;
+  }
+
+  xcb_connection_t* FConn = nullptr;
+  xcb_window_t FRoot = 0;
+  xcb_atom_t FPidAtom = XCB_NONE;
+  bool FOk = false;
+};
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  const size_t n = V.size();
+  return n == 0 ? 0 : n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 15, settle = 700;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(3, std::atoi(argv[++i]));
+    } else if (a == "--settle" && i + 1 < argc) {
+      settle = std::max(0, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--settle MS]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::string runtime = "/tmp/kerfline-bench-" + std::to_string(getuid());
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+  pid_t xvfb = -1;
+  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+    xvfb = StartXvfb();
+    if (xvfb < 0) {
+      std::fprintf(stderr, "no display, and Xvfb did not start\n");
+      return 1;
+    }
+  }
+  int rc = 0;
+  {
+    TWatcher watcher;
+    if (!watcher.Ok()) {
+      std::fprintf(stderr, "cannot watch the X server at %s\n", std::getenv("DISPLAY"));
+      rc = 1;
+    } else {
+      // One launch each first, so both start from a warm file cache.
+      watcher.Launch(KERFLINE_PROGRAM, 0);
+      watcher.Launch(MINIMAL_PROGRAM, 0);
+      std::vector<double> ours, qt, ratios, oursRss, qtRss;
+      for (int i = 0; i < runs; ++i) {
+        TLaunch o, q;
+        // Alternate who goes first.
+        if (i % 2 == 0) {
+          o = watcher.Launch(KERFLINE_PROGRAM, settle);
+          q = watcher.Launch(MINIMAL_PROGRAM, settle);
+        } else {
+          q = watcher.Launch(MINIMAL_PROGRAM, settle);
+          o = watcher.Launch(KERFLINE_PROGRAM, settle);
+        }
+        if (o.Seconds < 0 || q.Seconds < 0) {
+          std::fprintf(stderr, "a window was never mapped (run %d)\n", i + 1);
+          rc = 1;
+          break;
+        }
+        ours.push_back(o.Seconds);
+        qt.push_back(q.Seconds);
+        ratios.push_back(o.Seconds / q.Seconds);
+        oursRss.push_back(static_cast<double>(o.RssKB) / 1024);
+        qtRss.push_back(static_cast<double>(q.RssKB) / 1024);
+      }
+      if (rc == 0) {
+        auto range = [](const std::vector<double>& V, double Scale) {
+          const auto [lo, hi] = std::minmax_element(V.begin(), V.end());
+          return std::make_pair(*lo * Scale, *hi * Scale);
+        };
+        const auto [oLo, oHi] = range(ours, 1e3);
+        const auto [qLo, qHi] = range(qt, 1e3);
+        const auto [rLo, rHi] = range(ratios, 1);
+        std::printf("launch to main window mapped, %d interleaved pairs:\n", runs);
+        std::printf("  ours     median %6.1f ms  (%.1f to %.1f)\n", Median(ours) * 1e3, oLo, oHi);
+        std::printf("  minimal  median %6.1f ms  (%.1f to %.1f)\n", Median(qt) * 1e3, qLo, qHi);
+        std::printf("  median of paired ratios %.2f (%.2f to %.2f)   (goal <= 1.25)\n",
+                    Median(ratios), rLo, rHi);
+        std::printf("resident memory %d ms after the window showed:\n", settle);
+        std::printf("  ours %.1f MB, minimal %.1f MB: ratio %.2f   (goal <= 1.15)\n",
+                    Median(oursRss), Median(qtRss), Median(oursRss) / Median(qtRss));
+      }
+    }
+  }
+  if (xvfb > 0) {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+  }
+  return rc;
+}
