@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,6 +21,91 @@
 #include "QtBridge.h"
 
 namespace {
+
+// The CUPS client library is loaded when the print server is first asked,
+// on its own thread: linked to the program, it and the score of libraries
+// it pulls in would be loaded and relocated before the window could show.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#define KERFLINE_CUPS_FUNCTIONS(F) \
+  F(cupsAddOption)                 \
+  F(cupsCancelJob2)                \
+  F(cupsCheckDestSupported)        \
+  F(cupsCopyDestInfo)              \
+  F(cupsDoFileRequest)             \
+  F(cupsDoRequest)                 \
+  F(cupsEncodeOptions2)            \
+  F(cupsEncryption)                \
+  F(cupsFreeDestInfo)              \
+  F(cupsFreeDests)                 \
+  F(cupsFreeOptions)               \
+  F(cupsGetDests2)                 \
+  F(cupsGetFile)                   \
+  F(cupsGetOption)                 \
+  F(cupsLastError)                 \
+  F(cupsLastErrorString)           \
+  F(cupsServer)                    \
+  F(cupsSetServer)                 \
+  F(cupsUser)                      \
+  F(httpAssembleURIf)              \
+  F(httpClose)                     \
+  F(httpConnect2)                  \
+  F(httpError)                     \
+  F(httpSeparateURI)               \
+  F(httpSetTimeout)                \
+  F(ippAddBoolean)                 \
+  F(ippAddInteger)                 \
+  F(ippAddString)                  \
+  F(ippAddStrings)                 \
+  F(ippDelete)                     \
+  F(ippFindAttribute)              \
+  F(ippGetCount)                   \
+  F(ippGetInteger)                 \
+  F(ippGetString)                  \
+  F(ippNewRequest)                 \
+  F(ippPort)                       \
+  F(ppdClose)                      \
+  F(ppdFindChoice)                 \
+  F(ppdFindOption)                 \
+  F(ppdOpenFile)                   \
+  F(ppdPageSize)
+
+struct TCupsLibrary {
+  bool Loaded = false;
+#define KERFLINE_CUPS_MEMBER(Name) decltype(&::Name) Name = nullptr;
+  KERFLINE_CUPS_FUNCTIONS(KERFLINE_CUPS_MEMBER)
+#undef KERFLINE_CUPS_MEMBER
+};
+#pragma GCC diagnostic pop
+
+constexpr const char* CupsLibraryName = "libcups.so.2";
+
+TCupsLibrary LoadCupsLibrary() {
+  TCupsLibrary lib;
+  void* handle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return lib;  // kept open for the program's life
+  bool all = true;
+#define KERFLINE_CUPS_RESOLVE(Name)                                      \
+  lib.Name = reinterpret_cast<decltype(lib.Name)>(dlsym(handle, #Name)); \
+  all = all && lib.Name;
+  KERFLINE_CUPS_FUNCTIONS(KERFLINE_CUPS_RESOLVE)
+#undef KERFLINE_CUPS_RESOLVE
+  lib.Loaded = all;
+  return lib;
+}
+
+// The library, loaded on first use (from any thread, once).
+const TCupsLibrary& Cups() {
+  static const TCupsLibrary lib = LoadCupsLibrary();
+  return lib;
+}
+
+// Whether the library is in the process already, without loading it.
+bool CupsInProcess() {
+  void* handle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
 
 const char* PwgMedia(int16_t Paper) {
   switch (Paper) {
@@ -48,12 +134,15 @@ struct TCupsContext {
   int UnknownAfterMs = CupsJobUnknownAfterMilliseconds;
   static TCupsContext Now() {
     TCupsContext c;
-    c.Server = cupsServer();
+    // Read here only once the library is in: before that, the thread that
+    // loads it finds the same server libcups would have named here.
+    if (CupsInProcess() && Cups().Loaded) c.Server = Cups().cupsServer();
     return c;
   }
   // Makes this thread's libcups (its own settings, per thread) talk to that server.
   void Apply() const {
-    if (Server != cupsServer()) cupsSetServer(Server.c_str());
+    if (Server.empty() || !Cups().Loaded) return;
+    if (Server != Cups().cupsServer()) Cups().cupsSetServer(Server.c_str());
   }
 };
 
@@ -137,22 +226,22 @@ class TCupsThread {
 // The last request failed because no server answered (not because the server
 // said no).
 bool ServerUnreachable() {
-  return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  return Cups().cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 // A queue's IPP address, its name escaped as a URI needs: a queue may be
 // named "KFREL%41" or "Atelieré".
 std::string QueueUri(const std::string& Queue) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", Queue.c_str());
+  Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          Cups().ippPort(), "/printers/%s", Queue.c_str());
   return uri;
 }
 
 std::string JobUri(int Job) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/jobs/%d", Job);
+  Cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                          Cups().ippPort(), "/jobs/%d", Job);
   return uri;
 }
 
@@ -163,7 +252,7 @@ struct TAttributes {
   TAttributes() = default;
   TAttributes(const TAttributes&) = delete;
   TAttributes& operator=(const TAttributes&) = delete;
-  ~TAttributes() { ippDelete(Response); }
+  ~TAttributes() { Cups().ippDelete(Response); }
   // The server answered what was asked: with the attributes, or that there
   // is no such job or queue. Anything else (no server, a broken or stalled
   // connection, a server error) tells nothing about the job or the queue.
@@ -172,18 +261,18 @@ struct TAttributes {
   }
   bool NotFound() const { return Status == IPP_STATUS_ERROR_NOT_FOUND; }
   int Enum(const char* Name) const {
-    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ENUM) : nullptr;
-    return a ? ippGetInteger(a, 0) : 0;
+    ipp_attribute_t* a = Response ? Cups().ippFindAttribute(Response, Name, IPP_TAG_ENUM) : nullptr;
+    return a ? Cups().ippGetInteger(a, 0) : 0;
   }
   std::string Text(const char* Name) const {
-    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
-    const char* v = a ? ippGetString(a, 0, nullptr) : nullptr;
+    ipp_attribute_t* a = Response ? Cups().ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
+    const char* v = a ? Cups().ippGetString(a, 0, nullptr) : nullptr;
     return v ? v : "";
   }
   bool Has(const char* Name, const std::string& Value) const {
-    ipp_attribute_t* a = Response ? ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
-    for (int i = 0; a && i < ippGetCount(a); ++i) {
-      const char* v = ippGetString(a, i, nullptr);
+    ipp_attribute_t* a = Response ? Cups().ippFindAttribute(Response, Name, IPP_TAG_ZERO) : nullptr;
+    for (int i = 0; a && i < Cups().ippGetCount(a); ++i) {
+      const char* v = Cups().ippGetString(a, i, nullptr);
       if (v && Value == v) return true;
     }
     return false;
@@ -191,23 +280,24 @@ struct TAttributes {
 };
 
 void Ask(TAttributes& Into, http_t* Http, ipp_t* Request, const std::vector<const char*>& Wanted) {
-  ippAddStrings(Request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(Wanted.size()), nullptr, Wanted.data());
-  Into.Response = cupsDoRequest(Http, Request, "/");
-  Into.Status = cupsLastError();
+  Cups().ippAddStrings(Request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       static_cast<int>(Wanted.size()), nullptr, Wanted.data());
+  Into.Response = Cups().cupsDoRequest(Http, Request, "/");
+  Into.Status = Cups().cupsLastError();
   Into.Unreachable = !Into.Response && ServerUnreachable();
 }
 
 void AskPrinter(TAttributes& Into, const std::string& Queue, http_t* Http) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               QueueUri(Queue).c_str());
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      QueueUri(Queue).c_str());
   Ask(Into, Http, request, {"printer-state", "printer-state-message", "printer-state-reasons"});
 }
 
 void AskJob(TAttributes& Into, int Job, http_t* Http) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, JobUri(Job).c_str());
+  ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                      JobUri(Job).c_str());
   Ask(Into, Http, request, {"job-state", "job-state-reasons", "job-printer-state-message"});
 }
 
@@ -223,11 +313,11 @@ class TConnection {
   ~TConnection() { Drop(); }
   // Nullptr when the server cannot be reached.
   http_t* Get() {
-    if (!FHttp) {
-      FHttp = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           FRequestMs, nullptr);
+    if (!FHttp && Cups().Loaded) {
+      FHttp = Cups().httpConnect2(Cups().cupsServer(), Cups().ippPort(), nullptr, AF_UNSPEC,
+                                  Cups().cupsEncryption(), 1, FRequestMs, nullptr);
       if (FHttp)
-        httpSetTimeout(
+        Cups().httpSetTimeout(
             FHttp, FRequestMs / 1000.0,
             [](http_t*, void*) { return 0; },  // give up, do not wait again
             nullptr);
@@ -235,7 +325,7 @@ class TConnection {
     return FHttp;
   }
   void Drop() {
-    httpClose(FHttp);
+    if (FHttp) Cups().httpClose(FHttp);
     FHttp = nullptr;
   }
 
@@ -367,8 +457,8 @@ void TCupsThread::Poll() {
 // missing queue or server as a system error ("No such file or directory"):
 // the server is asked what became of the queue.
 std::string SubmitFailure(const std::string& Queue, http_t* Http) {
-  const ipp_status_t status = cupsLastError();
-  const std::string said = cupsLastErrorString();
+  const ipp_status_t status = Cups().cupsLastError();
+  const std::string said = Cups().cupsLastErrorString();
   TAttributes printer;
   AskPrinter(printer, Queue, Http);
   if (printer.Unreachable)
@@ -414,33 +504,34 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
   const std::string uri = QueueUri(S.Queue);
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user, host,
-                  sizeof host, &port, resource, sizeof resource);
+  Cups().httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, user, sizeof user,
+                         host, sizeof host, &port, resource, sizeof resource);
   const char* title = S.Title.empty() ? "Kerfline pattern" : S.Title.c_str();
   auto request = [&](ipp_op_t Operation) {
-    ipp_t* r = ippNewRequest(Operation);
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-    ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* r = Cups().ippNewRequest(Operation);
+    Cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    Cups().ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        Cups().cupsUser());
     return r;
   };
   ipp_t* create = request(IPP_OP_CREATE_JOB);
-  ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+  Cups().ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
   cups_option_t* options = nullptr;
   int count = 0;
   for (const auto& [name, value] : S.Options)
-    count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-  cupsEncodeOptions2(create, count, options, IPP_TAG_OPERATION);
-  cupsEncodeOptions2(create, count, options, IPP_TAG_JOB);
-  cupsFreeOptions(count, options);
+    count = Cups().cupsAddOption(name.c_str(), value.c_str(), count, &options);
+  Cups().cupsEncodeOptions2(create, count, options, IPP_TAG_OPERATION);
+  Cups().cupsEncodeOptions2(create, count, options, IPP_TAG_JOB);
+  Cups().cupsFreeOptions(count, options);
   int job = 0;
   {
     TAttributes created;
-    created.Response = cupsDoRequest(http, create, resource);
-    created.Status = cupsLastError();
-    if (ipp_attribute_t* id = created.Response
-                                  ? ippFindAttribute(created.Response, "job-id", IPP_TAG_INTEGER)
-                                  : nullptr)
-      job = ippGetInteger(id, 0);
+    created.Response = Cups().cupsDoRequest(http, create, resource);
+    created.Status = Cups().cupsLastError();
+    if (ipp_attribute_t* id =
+            created.Response ? Cups().ippFindAttribute(created.Response, "job-id", IPP_TAG_INTEGER)
+                             : nullptr)
+      job = Cups().ippGetInteger(id, 0);
     if (!created.Response) {  // no answer: the connection broke or the time ran out
       Heard(false);
       return fail(joNoServer,
@@ -451,21 +542,21 @@ void Submit(const TSubmission& S, const TCupsContext& Context) {
       return fail(joFailed, SubmitFailure(S.Queue, http));
   }
   ipp_t* send = request(IPP_OP_SEND_DOCUMENT);
-  ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-  ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title);
-  ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-               "application/pdf");
-  ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
+  Cups().ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+  Cups().ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title);
+  Cups().ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                      "application/pdf");
+  Cups().ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
   TAttributes sent;
-  sent.Response = cupsDoFileRequest(http, send, resource, S.Pdf.c_str());
-  sent.Status = cupsLastError();
+  sent.Response = Cups().cupsDoFileRequest(http, send, resource, S.Pdf.c_str());
+  sent.Status = Cups().cupsLastError();
   if (!sent.Response) {
     Heard(false);
     return fail(joNoServer, "The print server stopped answering; the job may still print.");
   }
   if (sent.Status >= IPP_STATUS_ERROR_BAD_REQUEST) {
-    const std::string said = cupsLastErrorString();
-    cupsCancelJob2(http, S.Queue.c_str(), job, 0);
+    const std::string said = Cups().cupsLastErrorString();
+    Cups().cupsCancelJob2(http, S.Queue.c_str(), job, 0);
     return fail(joFailed, FormatMessage(PlatformMessages::PrintingFailed, S.Queue, said));
   }
   connection.Drop();
@@ -497,7 +588,7 @@ bool FetchPpd(http_t* Http, const std::string& Queue, QTemporaryFile& File) {
   if (!File.open()) return false;
   File.close();
   const std::string resource = "/printers/" + Queue + ".ppd";
-  return cupsGetFile(Http, resource.c_str(), FromQString(File.fileName()).c_str()) ==
+  return Cups().cupsGetFile(Http, resource.c_str(), FromQString(File.fileName()).c_str()) ==
          HTTP_STATUS_OK;
 }
 
@@ -522,25 +613,27 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
                                                            {DMPAPER_A5, "A5"}};
   for (const auto& [code, name] : papers) Q.Sheets[code] = {Dpi, 0, 0, 0, 0};
   QTemporaryFile file(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
-  ppd_file_t* ppd =
-      FetchPpd(Http, Q.Name, file) ? ppdOpenFile(FromQString(file.fileName()).c_str()) : nullptr;
+  ppd_file_t* ppd = FetchPpd(Http, Q.Name, file)
+                        ? Cups().ppdOpenFile(FromQString(file.fileName()).c_str())
+                        : nullptr;
   if (!ppd) return;
-  if (ppd_option_t* size = ppdFindOption(ppd, "PageSize"))
+  if (ppd_option_t* size = Cups().ppdFindOption(ppd, "PageSize"))
     for (const auto& [code, name] : papers)
       if (std::string(size->defchoice) == name) m.dmPaperSize = code;
   if (ppd->color_device) {
     m.dmFields |= DM_COLOR;
-    ppd_option_t* model = ppdFindOption(ppd, "DefaultColorModel");
-    if (!model) model = ppdFindOption(ppd, "ColorModel");
+    ppd_option_t* model = Cups().ppdFindOption(ppd, "DefaultColorModel");
+    if (!model) model = Cups().ppdFindOption(ppd, "ColorModel");
     m.dmColor =
         model && std::string(model->defchoice) == "Gray" ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
   }
-  if (ppd_option_t* duplex = ppdFindOption(ppd, "Duplex"))
-    if (ppdFindChoice(duplex, "DuplexNoTumble") || ppdFindChoice(duplex, "DuplexTumble"))
+  if (ppd_option_t* duplex = Cups().ppdFindOption(ppd, "Duplex"))
+    if (Cups().ppdFindChoice(duplex, "DuplexNoTumble") ||
+        Cups().ppdFindChoice(duplex, "DuplexTumble"))
       m.dmFields |= DM_DUPLEX;
   for (const auto& [code, name] : papers) {
     TQueueInfo::TSheet& sheet = Q.Sheets[code];
-    if (ppd_size_t* size = ppdPageSize(ppd, name)) {
+    if (ppd_size_t* size = Cups().ppdPageSize(ppd, name)) {
       // Points, as the PPD gives them.
       sheet.Left = size->left / 72;
       sheet.Top = (size->length - size->top) / 72;
@@ -554,7 +647,7 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
     }
   }
   Q.Turn = ppd->landscape < 0 ? ltMinus90 : ltPlus90;
-  ppdClose(ppd);
+  Cups().ppdClose(ppd);
 }
 #pragma GCC diagnostic pop
 
@@ -567,31 +660,32 @@ std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
     return queues;
   }
   cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(http, &dests);
-  const ipp_status_t status = cupsLastError();
+  const int count = Cups().cupsGetDests2(http, &dests);
+  const ipp_status_t status = Cups().cupsLastError();
   if (count > 0 || status < IPP_STATUS_ERROR_BAD_REQUEST || status == IPP_STATUS_ERROR_NOT_FOUND)
     State = csAnswered;
   else
-    State =
-        status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && httpError(http) == 0 ? csNone : csSilent;
+    State = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && Cups().httpError(http) == 0
+                ? csNone
+                : csSilent;
   for (int i = 0; i < count; ++i) {
     cups_dest_t* d = &dests[i];
     if (d->instance) continue;
     TQueueInfo q;
     q.Name = d->name;
-    const char* uri = cupsGetOption("device-uri", d->num_options, d->options);
+    const char* uri = Cups().cupsGetOption("device-uri", d->num_options, d->options);
     q.Uri = uri ? uri : "cups";
     q.IsDefault = d->is_default != 0;
     bool quality = false;
-    if (cups_dinfo_t* info = cupsCopyDestInfo(http, d)) {
-      quality = cupsCheckDestSupported(http, d, info, CUPS_PRINT_QUALITY, nullptr);
-      cupsFreeDestInfo(info);
+    if (cups_dinfo_t* info = Cups().cupsCopyDestInfo(http, d)) {
+      quality = Cups().cupsCheckDestSupported(http, d, info, CUPS_PRINT_QUALITY, nullptr);
+      Cups().cupsFreeDestInfo(info);
     }
     ReadDriver(q, http);
     if (quality) q.Defaults.dmFields |= DM_PRINTQUALITY;
     queues.push_back(std::move(q));
   }
-  cupsFreeDests(count, dests);
+  Cups().cupsFreeDests(count, dests);
   return queues;
 }
 
@@ -759,12 +853,15 @@ int CupsJobsFollowed() {
 }
 
 TCupsServerHidden::TCupsServerHidden(bool Hide) : FHidden(Hide) {
-  if (!FHidden) return;
-  FServer = cupsServer();
+  if (!FHidden || !Cups().Loaded) {
+    FHidden = false;
+    return;
+  }
+  FServer = Cups().cupsServer();
   // A socket that cannot exist: every request fails at once.
-  cupsSetServer("/nonexistent/kerfline-no-print-server");
+  Cups().cupsSetServer("/nonexistent/kerfline-no-print-server");
 }
 
 TCupsServerHidden::~TCupsServerHidden() {
-  if (FHidden) cupsSetServer(FServer.c_str());
+  if (FHidden) Cups().cupsSetServer(FServer.c_str());
 }
