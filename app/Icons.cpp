@@ -1,17 +1,28 @@
 #include "Icons.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QString>
 
 #include <initializer_list>
 
 namespace {
 
-// Files are read when a size is first drawn, not here: nothing is looked up
-// in an icon theme or drawn while the window is built.
+// Each size is kept as raw RGBA, so no image decoder (nor the search for
+// image plugins it starts) runs while the window is built.
 QIcon Shipped(const char* Name, std::initializer_list<int> Sizes) {
   QIcon icon;
-  for (const int s : Sizes)
-    icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(Name)).arg(s), QSize(s, s));
+  for (const int s : Sizes) {
+    const QResource file(QStringLiteral(":/icons/%1-%2.rgba").arg(QLatin1String(Name)).arg(s));
+    const QByteArray bytes = file.uncompressedData();
+    if (bytes.size() != qsizetype(s) * s * 4) continue;
+    const QImage image(reinterpret_cast<const uchar*>(bytes.constData()), s, s, s * 4,
+                       QImage::Format_RGBA8888);
+    // Converted into an image of its own: bytes go at the end of the loop.
+    icon.addPixmap(QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+  }
   return icon;
 }
 

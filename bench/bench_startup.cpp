@@ -33,26 +33,36 @@ struct TLaunch {
   long RssKB = -1;      // after settling
 };
 
-// A started Xvfb when the caller has no display.
+// A started Xvfb when the caller has no display: on the first display number
+// that no server holds, once its socket answers.
 pid_t StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-           "1280x1024x24", static_cast<char*>(nullptr));
-    _exit(127);
+  for (int n = 90; n < 140; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
+    const std::string display = ":" + std::to_string(n);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (xcb_connection_t* c = xcb_connect(display.c_str(), nullptr)) {
+        const bool up = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        if (up) {
+          setenv("DISPLAY", display.c_str(), 1);
+          return pid;
+        }
+      }
+      if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // it gave up on this number
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
   }
-  close(fds[1]);
-  char buf[32] = {};
-  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) return -1;
-  buf[std::strcspn(buf, "\n")] = 0;
-  setenv("DISPLAY", (std::string(":") + buf).c_str(), 1);
-  return pid;
+  return -1;
 }
 
 long RssKB(pid_t Pid) {

@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "Branding.h"
+#include "Icons.h"
 #include "NameLists.h"
 #include "QtBridge.h"
 #include "TestSupport.h"
@@ -179,6 +180,36 @@ TEST_F(Windows, LinksOpenTheWebSiteAndTheDonationPage) {
   EXPECT_EQ(form1->VrHyperLink1->palette().color(QPalette::WindowText), ToQColor(clLime));
   EXPECT_TRUE(form1->VrHyperLink1->font().bold());
   EXPECT_TRUE(form1->VrHyperLink1->font().underline());
+}
+
+TEST(ShippedIcons, EveryIconHasItsSizesAndIsDrawn) {
+  struct Case {
+    const char* Name;
+    QIcon Icon;
+    std::vector<int> Sizes;
+  };
+  const std::vector<int> toolBar{16, 22, 24, 32, 48};
+  const Case cases[] = {{"print", Icons::Print(), toolBar},
+                        {"clear", Icons::Clear(), toolBar},
+                        {"font colour", Icons::FontColor(), toolBar},
+                        {"about", Icons::About(), toolBar},
+                        {"application", Icons::Application(), {16, 22, 24, 32, 48, 64, 128}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int> sizes;
+    for (const QSize& s : c.Icon.availableSizes()) sizes.push_back(s.width());
+    EXPECT_EQ(sizes, c.Sizes);
+    for (const int s : c.Sizes) {
+      const QImage image = c.Icon.pixmap(s, s).toImage();
+      ASSERT_EQ(image.size(), QSize(s, s));
+      // Something drawn, on a transparent ground.
+      int opaque = 0;
+      for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x) opaque += qAlpha(image.pixel(x, y)) == 255;
+      EXPECT_GT(opaque, s * s / 10) << s;
+      EXPECT_LT(opaque, s * s) << s;
+    }
+  }
 }
 
 TEST_F(Windows, AboutBoxIsModal) {
