@@ -94,12 +94,17 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
   TPvRtfInformation* info = preview->RtfInformation();
   info->Clear();
 
+  // The editor's content as RTF, for a holder that is loaded that way. A
+  // holder of ours made here from an editor of ours takes the content
+  // directly instead: the same runs, fonts, colours and paragraphs that
+  // writing and reading the RTF give, without either.
+  const bool ourEditor = ARichEdit->ClassName() == "TRichEdit";
   std::string rtfText;
-  {
+  auto streamOut = [&] {
     TStringStream stream;
     SaveRtfToStream(ARichEdit, &stream);
     rtfText = stream.DataString();
-  }
+  };
 
   TDevice* printer = Printer()->Handle();
   const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
@@ -166,6 +171,8 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
       // The handler's own holder is linked: not freed here, and never put on
       // a form of ours, whose window would take it along (two owners).
       const bool linked = holder != nullptr;
+      const bool direct = ourEditor && !linked;
+      if (!direct) streamOut();
       if (linked) {
         info->SetRichEdit(holder);
       } else {
@@ -174,7 +181,10 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
         info->AdoptRichEdit(std::move(made));
       }
 
-      if (IsRxRichEdit(holder)) {
+      if (direct) {
+        holder->SetParentForm(info->HiddenForm());
+        holder->SetContent(ARichEdit->Content());
+      } else if (IsRxRichEdit(holder)) {
         if (!linked) holder->SetParentForm(info->HiddenForm());
         holder->ReplaceSel(rtfText);
       } else {

@@ -14,7 +14,9 @@
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
 #include "PvRtfPreview.h"
+#include "LongRtf.h"
 #include "RichEdit.h"
+#include "RichText.h"
 #include "TestSupport.h"
 
 namespace {
@@ -423,6 +425,51 @@ TEST_F(RtfPreview, RealTextFillsPagesWithContiguousRanges) {
   EXPECT_TRUE(last == -1 || last >= length);
   // The second page draws its range.
   ASSERT_NE(preview.GetPage(2)->RtfPicture(), nullptr);
+}
+
+// The holder made for the run takes the editor's content directly; it must
+// be what writing and reading the RTF gives, and the pages the same as when
+// a holder is loaded with that RTF.
+TEST_F(RtfPreview, TheDirectCopyEqualsTheRtfRoundTrip) {
+  const std::vector<std::string> corpus = {
+      "",
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 DejaVu Serif;}{\\f2 Kerfline;}}"
+      "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}"
+      "\\pard\\qc\\f2\\fs240\\cf2 .ADAM/\\par"
+      "\\pard\\qr\\f0\\fs20 right {\\b bold} {\\i italic} {\\ul under} {\\strike struck}\\par"
+      "\\pard\\qj\\f1\\fs28\\cf1 justified red serif text that runs on for a while\\line after a break\\par"
+      "\\pard\\par\\pard\\ql\\f0\\fs24 caf\\u233? \\u8364? \\'e9t\\'e9\\tab tab\\par"
+      "\\pard\\f0\\fs24 last paragraph without a mark}",
+      "{\\rtf1{\\fonttbl{\\f0\\fnil Kerfline \\u233?t\\u233?;}}\\f0\\fs96 \\u-4064?x\\par\\par}",
+      LongRtf(TRtfShape::OneParagraph, 20000),
+      LongRtf(TRtfShape::ShortParagraphs, 20000),
+      LongRtf(TRtfShape::OneCharacterRuns, 20000),
+  };
+  preview.OnNeedRichEdit = nullptr;
+  rtf.BeforeNewPage = nullptr;  // the same margins on every page of every run
+  for (const std::string& sample : corpus) {
+    SCOPED_TRACE(sample.substr(0, 60));
+    LoadRtfText(editor.get(), sample);
+    TRichContent roundTrip = ReadRtf(WriteRtf(editor->Content()));
+    roundTrip.Normalize();
+
+    Run();
+    TPvRtfInformation* info = preview.RtfInformation();
+    ASSERT_TRUE(info->OwnsRichEdit());
+    EXPECT_EQ(info->RichEdit()->Content(), roundTrip);
+    const std::vector<TRecord> direct = Records();
+    preview.SetCurrentPage(1);
+
+    // A holder handed over by the handler is loaded with the RTF.
+    std::unique_ptr<TCustomRichEdit> loaded = NewRichEdit();
+    preview.OnNeedRichEdit = [&](TObject*, TCustomRichEdit*& Holder) { Holder = loaded.get(); };
+    Run();
+    EXPECT_EQ(loaded->Content(), roundTrip);
+    EXPECT_EQ(Records(), direct);
+    preview.RtfInformation()->SetRichEdit(nullptr);
+    preview.OnNeedRichEdit = nullptr;
+    preview.SetCurrentPage(1);
+  }
 }
 
 }  // namespace
