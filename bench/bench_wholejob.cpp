@@ -3,7 +3,9 @@
 //  keystroke  one character typed into (or deleted from) the pattern editor
 //             up to the repainted preview pane: change, RTF capture,
 //             pagination, page pictures, paint. Qt: a QTextDocument edited
-//             and painted scaled into a pane of the same size. Twice: a
+//             and painted scaled into a pane of the same size; and Qt with
+//             an editor as well: a QTextEdit typed into, its document taken
+//             onto the page (cloned, page size set) and painted. Twice: a
 //             name that wraps in the engine, and a name on three sheets as
 //             the program lays it out (outline, sheets, first sheet painted)
 //             beside the same Qt work for the same name.
@@ -28,6 +30,7 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -122,6 +125,17 @@ class TQtPane : public QWidget {
     resize(PaneW, PaneH);
   }
   QTextDocument Doc;
+  // What the pane draws: its own document, or one taken from an editor.
+  QTextDocument* Shown = &Doc;
+  std::unique_ptr<QTextDocument> Taken;
+  // The editor's document copied and laid out on the page, as pagination
+  // takes the pattern editor's content into a holder of its own.
+  void TakeFrom(const QTextDocument* Source) {
+    Taken.reset(Source->clone());
+    Taken->setDocumentMargin(0);
+    Taken->setPageSize(QSizeF(TextW * 96, TextH * 96));
+    Shown = Taken.get();
+  }
   static constexpr double TextW = 11 - 2, TextH = 8.5 - 2, Zoom = 0.2;
 
  protected:
@@ -137,12 +151,15 @@ class TQtPane : public QWidget {
     p.setPen(QPen(Qt::gray, 1, Qt::DotLine));  // the margins, as the preview shows them
     p.drawRect(QRectF(0, 0, TextW * 96 * Zoom, TextH * 96 * Zoom));
     p.scale(Zoom, Zoom);
-    Doc.drawContents(&p, QRectF(0, 0, TextW * 96, TextH * 96));  // the first page
+    Shown->drawContents(&p, QRectF(0, 0, TextW * 96, TextH * 96));  // the first page
   }
 };
 
 struct TKeystrokeResult {
   double Ours = 0, Qt = 0, PairRatio = 0;
+  // Qt with an editor too: typed into a QTextEdit, its document taken into
+  // the page's document and painted.
+  double QtEditor = 0, EditorRatio = 0;
   // With the cut check after each keystroke (shape, geometry, union, check).
   double Checked = 0, CheckedRatio = 0, CheckOnly = 0, CheckedToPane = 0;
   double OursPaginate = 0, OursRepaint = 0;
@@ -208,16 +225,41 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   };
 
   QWidget window;
-  window.resize(PaneW * 2 + 10, PaneH);
+  window.resize(PaneW * 3 + 20, PaneH);
   QWidget* pane = EmbedControl(&preview, &window);
   TQtPane qtPane;
   qtPane.setParent(&window);
   qtPane.move(PaneW + 10, 0);
+  TQtPane qtEditorPane;
+  qtEditorPane.setParent(&window);
+  qtEditorPane.move(2 * PaneW + 20, 0);
+  // Plain Qt's pattern editor, set up as ours (not shown either).
+  QTextEdit qtEditor;
+  qtEditor.setAcceptRichText(false);
+  qtEditor.setLineWrapMode(QTextEdit::NoWrap);
+  {
+    QFont f("Kerfline");
+    f.setPointSize(200);
+    qtEditor.setFont(f);
+    qtEditor.setTextColor(QColor(0, 0, 128));
+    qtEditor.setAlignment(Qt::AlignHCenter);
+    qtEditor.setPlainText(PatternText);
+    QTextCursor all(qtEditor.document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat navy;
+    navy.setForeground(QColor(0, 0, 128));
+    all.mergeCharFormat(navy);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    all.mergeBlockFormat(centred);
+  }
+  qtEditorPane.TakeFrom(qtEditor.document());
   window.show();
   lay();
   QCoreApplication::processEvents();
   pane->repaint();
   qtPane.repaint();
+  qtEditorPane.repaint();
 
   // A keystroke: the character before the closing mark typed, or taken away again.
   auto type = [](auto&& Cursor, bool Insert) {
@@ -231,17 +273,26 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     }
   };
   std::vector<double> ours, qt, ratios, paginate, repaint, checked, checkOnly, toPane;
+  std::vector<double> qtEd, edRatios;
   const int warm = 8;
   for (int k = 0; k < Keys + warm; ++k) {
     const bool insert = k % 2 == 0;
     // With the check, every other pair of keystrokes (one typed, one taken
     // away), so with and without interleave on the same texts.
     const bool checkNow = Check && k % 4 >= 2;
-    double o = 0, q = 0, only = 0;
-    for (int side = 0; side < 2; ++side) {
-      const bool oursNow = (side == 0) == (k % 8 < 4);  // alternate who goes first
+    double o = 0, q = 0, e = 0, only = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+      // Who goes first turns round: ours, Qt's document, Qt's editor.
+      const int side = (turn + k) % 3;
       auto t = Clock::now();
-      if (oursNow) {
+      if (side == 2) {
+        QTextCursor c = qtEditor.textCursor();
+        type(c, insert);
+        qtEditor.setTextCursor(c);
+        qtEditorPane.TakeFrom(qtEditor.document());
+        qtEditorPane.repaint();
+        e = Seconds(t);
+      } else if (side == 0) {
         QTextCursor c = editor.textCursor();
         type(c, insert);
         editor.setTextCursor(c);
@@ -276,8 +327,10 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     } else {
       ours.push_back(o);
       ratios.push_back(o / q);
+      edRatios.push_back(o / e);
     }
     qt.push_back(q);
+    qtEd.push_back(e);
   }
   if (Check) {
     r.Checked = Median(checked);
@@ -291,6 +344,8 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   r.OursMin = *std::min_element(ours.begin(), ours.end());
   r.QtMin = *std::min_element(qt.begin(), qt.end());
   r.PairRatio = Median(ratios);
+  r.QtEditor = Median(qtEd);
+  r.EditorRatio = Median(edRatios);
   r.OursPaginate = Median(paginate);
   r.OursRepaint = Median(repaint);
   r.Keys = Keys;
@@ -504,6 +559,10 @@ int main(int argc, char** argv) {
       std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
       std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= 2.5)\n",
                   r.Ours / r.Qt, r.PairRatio);
+      std::printf(
+          "  Qt with an editor (QTextEdit typed, its document taken onto the page, painted):\n"
+          "        median %7.3f ms; median of paired ratios %.2f   (goal <= 1.5)\n",
+          r.QtEditor * 1e3, r.EditorRatio);
       if (r.Checked > 0)
         std::printf(
             "  with the cut check after the repaint: keystroke to pane %.2f x the keystroke\n"
