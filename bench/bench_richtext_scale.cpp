@@ -1,9 +1,9 @@
-// How paginating long rich text grows: 1, 4 and 10 MB of RTF in three shapes
+// How paginating long rich text grows: 1, 4 and 10 MB of RTF in four shapes
 // measured into pages at 600 dpi by the rich-edit holder, beside Qt's own
 // paged layout of the same document. Each case runs in a child process of
 // its own, so its peak memory is its own, and under a time limit.
 //
-//   kerfline_bench_richtext [--sizes 1,4,10] [--shape 0|1|2] [--qt600] [--no-qt] [--limit SECONDS]
+//   kerfline_bench_richtext [--sizes 1,4,10] [--shape 0|1|2|3] [--qt600] [--no-qt] [--limit SECONDS]
 //
 // Qt's paged layout is timed at the screen resolution (its page the same
 // inches); --qt600 adds it at 600 dpi as well.
@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   if (qt600) std::printf(" | %9s %7s", "Qt600 s", "pages");
   std::printf("\n");
   for (TRtfShape shape :
-       {TRtfShape::OneParagraph, TRtfShape::ShortParagraphs, TRtfShape::OneCharacterRuns}) {
+       {TRtfShape::OneParagraph, TRtfShape::ShortParagraphs, TRtfShape::OneCharacterRuns,
+        TRtfShape::OneWord}) {
     if (onlyShape >= 0 && static_cast<int>(shape) != onlyShape) continue;
     for (size_t mb : sizes) {
       const size_t bytes = mb << 20;

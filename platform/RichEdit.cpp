@@ -14,11 +14,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -129,6 +131,48 @@ void SetUpPiece(QTextLayout& Tl, const TPara& Para, int From, int To) {
   QTextOption opt(Para.Align);
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Tl.setTextOption(opt);
+}
+
+// Qt looks for the end of a line's last word up to the end of the text it
+// lays out, so in a stretch with no place to break a line (one very long
+// word) every line would look through the rest of its piece. Such stretches
+// are laid out in small pieces; elsewhere pieces stay large.
+constexpr int UnbrokenChars = 1024;
+constexpr int SmallPieceChars = 256;
+
+// A paragraph's line-break opportunities, with the last one found kept: the
+// first opportunity after After. Searching again from inside a long
+// stretch would scan the whole stretch each time.
+struct TLineBreaks {
+  explicit TLineBreaks(const QString& Text)
+      : Finder(QTextBoundaryFinder::Line, Text), Length(static_cast<int>(Text.size())) {}
+  // The first opportunity after From (the text's length when there is none).
+  int After(int From) {
+    if (!(KnownFrom <= From && From < Known)) {
+      Finder.setPosition(From);
+      const int next = Finder.toNextBoundary();
+      KnownFrom = From;
+      Known = next < 0 ? Length : next;
+    }
+    return Known;
+  }
+  QTextBoundaryFinder Finder;
+  int Length;
+  int KnownFrom = -1, Known = -1;
+};
+
+// How long the piece from From should be: PieceChars, or less where a
+// stretch without a line-break opportunity longer than UnbrokenChars starts
+// in it.
+int PieceCharsFrom(TLineBreaks& Breaks, int From) {
+  const int limit = std::min(Breaks.Length, From + PieceChars);
+  int prev = From;
+  for (;;) {
+    const int next = Breaks.After(prev);
+    if (next - prev > UnbrokenChars) return std::max(SmallPieceChars, prev - From + SmallPieceChars);
+    if (next >= limit) return PieceChars;
+    prev = next;
+  }
 }
 
 // A piece may not end between the halves of a surrogate pair.
@@ -588,7 +632,11 @@ TRichTextBody::TLayout& TRichTextBody::LayoutFor(TDevice* Target, int WidthPx) {
   for (auto& para : L.Paras) {
     const int len = static_cast<int>(para.Text.size());
     para.FirstLine = L.Lines.size();
-    int from = 0, chars = PieceChars;
+    // Only a paragraph longer than an unbroken stretch can hold one.
+    std::optional<TLineBreaks> breaks;
+    if (len > UnbrokenChars) breaks.emplace(para.Text);
+    auto fresh = [&](int From) { return breaks ? PieceCharsFrom(*breaks, From) : PieceChars; };
+    int from = 0, chars = fresh(0);
     do {
       const int to = PieceEnd(para.Text, from, chars);
       auto shaped = std::make_unique<QTextLayout>(QString(), para.Font, &L.Resolution);
@@ -617,7 +665,7 @@ TRichTextBody::TLayout& TRichTextBody::LayoutFor(TDevice* Target, int WidthPx) {
         top += height;
       }
       from = to < len ? from + tl.lineAt(static_cast<int>(got.size())).textStart() : len;
-      chars = PieceChars;
+      if (from < len) chars = fresh(from);
     } while (from < len);
   }
   FLayout = std::move(layout);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <memory>
@@ -192,6 +193,78 @@ TEST(KeptLayout, ShortTextDrawsAsALongOne) {
   EXPECT_EQ(Drawn(*a, 0, end), Drawn(*b, 0, end));
   EXPECT_EQ(Painted(*a, 0, end), Painted(*b, 0, end));
   EXPECT_EQ(Painted(*a, 3, 17), Painted(*b, 3, 17));  // a range inside a line
+}
+
+// A paragraph with stretches that have nowhere to break a line (one long
+// word of alternating bold and plain letters) is laid out in pieces; its
+// lines must start where one layout of the whole paragraph starts them.
+TEST(KeptLayout, LongUnbrokenWordsBreakAsOneLayoutWould) {
+  TRichParagraph para;
+  auto words = [&](int N) {
+    for (int w = 0; w < N; ++w) para.Runs.push_back({"fret saw ", "DejaVu Sans", 24, clDefault, 0});
+  };
+  auto unbroken = [&](int N) {
+    for (int i = 0; i < N; ++i)
+      para.Runs.push_back({std::string(1, static_cast<char>('a' + i % 26)), "DejaVu Sans", 24,
+                           clDefault, static_cast<TFontStyles>(i % 2 ? fsBold : 0)});
+  };
+  words(30);
+  unbroken(5000);
+  words(200);
+  unbroken(1500);
+  words(10);
+  TRichContent content;
+  content.Paragraphs.push_back(para);
+  std::unique_ptr<TCustomRichEdit> holder = NewRichEdit();
+  holder->SetContent(content);
+  const int length = holder->GetTextLength();
+
+  // Our lines: a rectangle one twip high takes one line at a time.
+  std::vector<int> ours;
+  TRect oneLine = Rc;
+  oneLine.Bottom = oneLine.Top + 1;
+  for (int start = 0; start < length;) {
+    ours.push_back(start);
+    TFormatRange r{&Target, &Target, oneLine, oneLine, {start, -1}};
+    const int end = holder->FormatRange(false, &r);
+    ASSERT_GT(end, start);
+    start = end;
+  }
+
+  // One layout of the whole paragraph, set up as the holder sets up its own.
+  QImage resolution(1, 1, QImage::Format_RGB32);
+  resolution.setDotsPerMeterX(static_cast<int>(std::lround(600 / 0.0254)));
+  resolution.setDotsPerMeterY(static_cast<int>(std::lround(600 / 0.0254)));
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+  for (const TRichRun& run : para.Runs) {
+    QTextCharFormat cf;
+    cf.setFontFamilies({"DejaVu Sans"});
+    cf.setFontPointSize(12);
+    cf.setFontWeight(run.Style & fsBold ? QFont::Bold : QFont::Normal);
+    cf.setFontHintingPreference(QFont::PreferNoHinting);
+    formats.push_back({static_cast<int>(text.size()), static_cast<int>(run.Text.size()), cf});
+    text += QString::fromStdString(run.Text);
+  }
+  QFont base("DejaVu Sans");
+  base.setPointSizeF(12);
+  base.setHintingPreference(QFont::PreferNoHinting);
+  QTextLayout whole(text, QFont(base, &resolution), &resolution);
+  whole.setFormats(formats);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  whole.setTextOption(option);
+  std::vector<int> reference;
+  whole.beginLayout();
+  const qreal width = std::lround((Rc.Right - Rc.Left) * 600.0 / 1440);
+  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(width);
+    reference.push_back(line.textStart());
+  }
+  whole.endLayout();
+  ASSERT_GT(reference.size(), 80u);
+  EXPECT_EQ(ours, reference);
 }
 
 }  // namespace

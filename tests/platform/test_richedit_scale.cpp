@@ -79,13 +79,15 @@ TEST_P(LongText, PagesCoverTheTextOnceAndDrawItAll) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LongText,
                          ::testing::Values(TRtfShape::OneParagraph, TRtfShape::ShortParagraphs,
-                                           TRtfShape::OneCharacterRuns),
+                                           TRtfShape::OneCharacterRuns, TRtfShape::OneWord),
                          [](const auto& Info) {
                            switch (Info.param) {
                              case TRtfShape::OneParagraph:
                                return std::string("OneParagraph");
                              case TRtfShape::ShortParagraphs:
                                return std::string("ShortParagraphs");
+                             case TRtfShape::OneWord:
+                               return std::string("OneWord");
                              default:
                                return std::string("OneCharacterRuns");
                            }

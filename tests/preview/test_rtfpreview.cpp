@@ -444,6 +444,7 @@ TEST_F(RtfPreview, TheDirectCopyEqualsTheRtfRoundTrip) {
       LongRtf(TRtfShape::OneParagraph, 20000),
       LongRtf(TRtfShape::ShortParagraphs, 20000),
       LongRtf(TRtfShape::OneCharacterRuns, 20000),
+      LongRtf(TRtfShape::OneWord, 20000),
   };
   preview.OnNeedRichEdit = nullptr;
   rtf.BeforeNewPage = nullptr;  // the same margins on every page of every run

@@ -1,13 +1,14 @@
-// Long RTF of three shapes, for measuring how layout grows with the text:
+// Long RTF of four shapes, for measuring how layout grows with the text:
 // one paragraph of words; many short paragraphs; one paragraph whose
 // characters alternate between bold and plain, so every run is one
-// character long.
+// character long; and one word as long as the text, its characters
+// alternating the same way (no place to break a line anywhere).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-enum class TRtfShape { OneParagraph, ShortParagraphs, OneCharacterRuns };
+enum class TRtfShape { OneParagraph, ShortParagraphs, OneCharacterRuns, OneWord };
 
 inline const char* ShapeName(TRtfShape Shape) {
   switch (Shape) {
@@ -15,6 +16,8 @@ inline const char* ShapeName(TRtfShape Shape) {
       return "one paragraph";
     case TRtfShape::ShortParagraphs:
       return "short paragraphs";
+    case TRtfShape::OneWord:
+      return "one long word";
     default:
       return "one-character runs";
   }
@@ -31,7 +34,7 @@ inline std::string LongRtf(TRtfShape Shape, size_t Bytes) {
   while (rtf.size() < Bytes) {
     const char* w = words[(n * 7 + n / 15) % 15];
     ++n;
-    if (Shape == TRtfShape::OneCharacterRuns) {
+    if (Shape == TRtfShape::OneCharacterRuns || Shape == TRtfShape::OneWord) {
       bool bold = false;
       for (const char* c = w; *c; ++c) {
         rtf += bold ? "\\b0 " : "\\b ";
@@ -39,7 +42,7 @@ inline std::string LongRtf(TRtfShape Shape, size_t Bytes) {
         bold = !bold;
       }
       if (bold) rtf += "\\b0 ";
-      rtf += ' ';
+      if (Shape == TRtfShape::OneCharacterRuns) rtf += ' ';
       continue;
     }
     rtf += w;
