@@ -143,7 +143,9 @@ TEST_F(NamesLayoutTest, PackedNamesAreWholeApartInsideTheSheetAndInOrder) {
     EXPECT_EQ(last.Shape, static_cast<int>(names.size()) - 1);
     EXPECT_GT(last.Plan.Count(), 1);
     // Packing fills sheets: far fewer than one a name.
-    if (size == 75) EXPECT_LT(static_cast<int>(layout.Sheets.size()), static_cast<int>(names.size()) / 5);
+    if (size == 75) {
+      EXPECT_LT(static_cast<int>(layout.Sheets.size()), static_cast<int>(names.size()) / 5);
+    }
   }
 }
 
