@@ -390,6 +390,9 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
     ExportGeometry(all, part(File).Temp->fileName().toStdString(), Kind, Options);
   }
   if (Progress && !Progress(total, total)) return {};
+  // What would stop a rename half way is found before the first.
+  for (const TPart& p : parts)
+    if (QFileInfo(Q(p.Target)).isDir()) throw Exception("Could not write " + p.Target + ": a folder has that name.");
   // A temporary file is private to its owner; the export is an ordinary file.
   const mode_t mask = umask(0);
   umask(mask);
