@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Application.h"
 #include "Branding.h"
 #include "PatternExport.h"
 #include "PatternFonts.h"
@@ -58,16 +59,20 @@ constexpr const char* Usage =
     "or written, 5 a name could not be drawn. A file is replaced only once complete.\n"
     "Without arguments the program opens its window.\n";
 
+// What the window's message boxes said last, on standard error.
+std::string Said;
+
 enum TExit { exOk = 0, exUsage = 2, exPrint = 3, exFile = 4, exNothing = 5 };
 
 int Fail(int Status, const std::string& Message) {
+  if (Message == Said) return Status;
   std::fprintf(stderr, "kerfline: %s\n", Message.c_str());
   if (Status == exUsage) std::fprintf(stderr, "Try 'kerfline --help'.\n");
   return Status;
 }
 
 // Prints what the main window shows as one job on the chosen queue, with no
-// dialog, and waits until the print system has taken the job.
+// dialog, and waits for the print system's word on it.
 int PrintSheets(TForm1& Form, const std::string& Queue) {
   TPrinter* printer = Printer();
   printer->LoadSystemPrinters();
@@ -89,10 +94,11 @@ int PrintSheets(TForm1& Form, const std::string& Queue) {
   Form.PvPreview1->PvPrinter()->SetShowPrintDialog(false);
   TForm1::ConfirmHook = [](const QString&) { return true; };
   Form.SpeedButton1Click();
-  // A job is taken once the print system has numbered it.
+  // A script learns how the job ended: the print system is followed until
+  // it says, or for a minute (a job still queued then is reported as sent).
   QElapsedTimer waited;
   waited.start();
-  while ((!heard || (!heard->Final() && heard->Job == 0)) && waited.elapsed() < 120000)
+  while ((!heard || !heard->Final()) && waited.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   printer->OnJobStatus = before;
   if (!heard) return Fail(exPrint, "the print system did not take the job");
@@ -234,6 +240,12 @@ int RunCommandLine(const QStringList& Args) {
   }
   if (!list && names.Names.empty()) return Fail(exNothing, "the pattern is empty: nothing to draw");
 
+  // No one is there to close a message box: what the window would show in
+  // one goes to standard error.
+  Application::MessageBoxHook = [](const std::string&, const std::string&, const std::string& Text) {
+    std::fprintf(stderr, "kerfline: %s\n", Text.c_str());
+    Said = Text;
+  };
   try {
     // The main window, never shown, does what its menus do.
     auto form = std::make_unique<TForm1>();

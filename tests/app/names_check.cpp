@@ -4,6 +4,9 @@
 //     name in the PDF's text as often as in the list, and on each page each
 //     name's ink one piece lying inside the sheet's text rectangle, the
 //     piece under that name's text and no piece without a name.
+//   names_check same A.pdf B.pdf   the same sheets: as many pages, each
+//     with the same words at the same places (within 2 pt).
+// A landscape sheet a printer turned onto a portrait page is turned back.
 // Prints what it found; exit status 0 when all holds.
 #include <QFile>
 #include <QGuiApplication>
@@ -11,7 +14,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -47,7 +53,34 @@ std::vector<TPage> ReadWords(const QString& Pdf) {
                                     m.captured(5).toDouble(), m.captured(6).toDouble()});
     }
   }
+  // Turned back: the sheet's top went to the page's left edge.
+  for (TPage& page : pages) {
+    if (page.Width >= page.Height) continue;
+    for (TWord& w : page.Words) w = {w.Text, page.Height - w.B, w.L, page.Height - w.T, w.R};
+    std::swap(page.Width, page.Height);
+  }
   return pages;
+}
+
+int CheckSame(const QString& A, const QString& B) {
+  const std::vector<TPage> a = ReadWords(A), b = ReadWords(B);
+  if (a.size() != b.size() || a.empty())
+    return std::printf("FAIL: %zu pages and %zu pages\n", a.size(), b.size()), 1;
+  int faults = 0;
+  for (size_t n = 0; n < a.size(); ++n) {
+    auto key = [](const TWord& W) { return std::make_pair(W.Text, std::make_pair(W.T, W.L)); };
+    std::vector<TWord> wa = a[n].Words, wb = b[n].Words;
+    auto byPlace = [&](const TWord& X, const TWord& Y) { return key(X) < key(Y); };
+    std::sort(wa.begin(), wa.end(), byPlace);
+    std::sort(wb.begin(), wb.end(), byPlace);
+    bool same = wa.size() == wb.size();
+    for (size_t i = 0; same && i < wa.size(); ++i)
+      same = wa[i].Text == wb[i].Text && std::abs((wa[i].L + wa[i].R) - (wb[i].L + wb[i].R)) / 2 < 2 &&
+             std::abs((wa[i].T + wa[i].B) - (wb[i].T + wb[i].B)) / 2 < 2;
+    if (!same && ++faults <= 10) std::printf("FAIL: page %zu differs\n", n + 1);
+  }
+  std::printf("%zu pages, %d differ\n", a.size(), faults);
+  return faults == 0 ? 0 : 1;
 }
 
 struct TPiece {
@@ -110,7 +143,8 @@ int CheckPdf(const QString& Pdf, const QString& List) {
   const int digits = QString::number(pages.size()).size();
   for (size_t n = 0; n < pages.size(); ++n) {
     const TPage& page = pages[n];
-    const QImage image(dir.filePath(QString("p-%1.pgm").arg(n + 1, digits, 10, QChar('0'))));
+    QImage image(dir.filePath(QString("p-%1.pgm").arg(n + 1, digits, 10, QChar('0'))));
+    if (image.height() > image.width()) image = image.transformed(QTransform().rotate(90));
     if (image.isNull()) {
       fault(QString("page %1 was not rendered").arg(n + 1));
       continue;
@@ -159,6 +193,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 4 && args[1] == "pdf") return CheckPdf(args[2], args[3]);
-  std::fprintf(stderr, "usage: names_check list FILE | pdf FILE.pdf LIST\n");
+  if (args.size() == 4 && args[1] == "same") return CheckSame(args[2], args[3]);
+  std::fprintf(stderr, "usage: names_check list FILE | pdf FILE.pdf LIST | same A.pdf B.pdf\n");
   return 2;
 }
