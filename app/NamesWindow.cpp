@@ -15,6 +15,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -140,7 +141,7 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   column->addWidget(Report);
   column->addWidget(buttons);
   UpdateLengthUnit();
-  Length->setValue(Length->maximum() / 10);
+  Length->setValue(FForm->LengthUnit() == Pattern::luInches ? 8 : 200);
   resize(560, 620);
 
   FApplyTimer.setSingleShot(true);
@@ -300,6 +301,16 @@ void TNamesWindow::hideEvent(QHideEvent* Event) {
 
 void TNamesWindow::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
+  // The first time beside the main window, so the preview pane stays in view.
+  if (!FPlaced && !Event->spontaneous()) {
+    FPlaced = true;
+    const QRect main = FForm->frameGeometry(), screen = FForm->screen()->availableGeometry();
+    const QRect self = frameGeometry();
+    if (main.left() - self.width() >= screen.left())
+      move(main.left() - self.width(), std::max(screen.top(), main.top()));
+    else if (main.right() + self.width() <= screen.right())
+      move(main.right() + 1, std::max(screen.top(), main.top()));
+  }
   // Opened again: its list goes back into the preview pane.
   if (!Event->spontaneous() && !Names->toPlainText().trimmed().isEmpty()) FApplyTimer.start();
 }

@@ -59,4 +59,5 @@ class TNamesWindow : public QDialog {
   void UpdateLengthUnit();
   TForm1* FForm;
   QTimer FApplyTimer;
+  bool FPlaced = false;
 };
