@@ -73,16 +73,25 @@ QFont FaceFont(const TPatternSpec& Spec) {
   return ToQFont(font.LogFont());
 }
 
-// The shape drawn, with its text over it in the same face and size but
-// unseen: a PDF of the sheets can be searched and read back name by name.
+// The name drawn as its face's text, laid out as the shape's outline is
+// (no hinting, kerning, the same size), so it prints the same ink: a page of
+// many names stays small and quick to write, and a PDF of the sheets can be
+// searched for a name. The font is set at a large whole pixel size and
+// scaled, so the size is exact.
 void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y) {
-  Shape.Paint(P, X, Y);
-  P.save();
+  constexpr int Pixels = 10000;
+  const double k = Shape.Spec().Size * 2540 / 72 / Pixels;  // hundredths of a millimetre a pixel
   QFont font = FaceFont(Shape.Spec());
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(Shape.Spec().Size * 2540 / 72))));
+  font.setPixelSize(Pixels);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(true);
+  P.save();
+  P.setRenderHint(QPainter::Antialiasing, true);
+  P.translate(X, Y);
+  P.scale(k, k);
   P.setFont(font);
-  P.setPen(QColor(0, 0, 0, 0));
-  P.drawText(QPointF(X, Y + Shape.Ascent()), Q(Shape.Spec().Text));
+  P.setPen(ToQColor(ColorToRGB(Shape.Spec().Color)));
+  P.drawText(QPointF(0, Shape.Ascent() / k), Q(Shape.Spec().Text));
   P.restore();
 }
 
@@ -148,24 +157,31 @@ TNamesList ReadNamesFile(const std::string& File) {
   return ParseNames(DecodeListText(bytes.toStdString()), suffix == "csv" || suffix == "tsv");
 }
 
-std::string NameProblem(const std::string& Name, const TPatternSpec& Spec) {
+namespace {
+
+std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
   const QString text = Q(Name);
   const QList<uint> chars = text.toUcs4();
   if (chars.size() > MaxNameLength)
     return std::to_string(chars.size()) + " characters: longer than a name (" +
            std::to_string(MaxNameLength) + " at most)";
-  const QRawFont raw = QRawFont::fromFont(FaceFont(Spec));
   for (const uint c : chars) {
     if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
       return "a control character (U+" + QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() +
              ")";
     if (QChar::isSpace(c)) continue;
-    if (!raw.isValid() || !raw.supportsCharacter(c))
-      return "the face " + raw.familyName().toStdString() + " has no \u201c" +
+    if (!Raw.isValid() || !Raw.supportsCharacter(c))
+      return "the face " + Raw.familyName().toStdString() + " has no \u201c" +
              QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() + "\u201d (U+" +
              QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() + ")";
   }
   return {};
+}
+
+}  // namespace
+
+std::string NameProblem(const std::string& Name, const TPatternSpec& Spec) {
+  return ProblemIn(Name, QRawFont::fromFont(FaceFont(Spec)));
 }
 
 bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
@@ -176,13 +192,14 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
   Layout.Notes = List.Notes;
   const int total = static_cast<int>(List.Names.size());
   std::map<std::string, int> seen;  // name → first line
+  const QRawFont raw = QRawFont::fromFont(FaceFont(Settings.Spec));
   for (int i = 0; i < total; ++i) {
     if (Progress && i % 16 == 0 && !Progress(i, total)) return false;
     const TNameEntry& entry = List.Names[i];
     const std::string text = Settings.Wings ? "." + entry.Name + "/" : entry.Name;
     TPatternSpec spec = Settings.Spec;
     spec.Text = text;
-    std::string problem = NameProblem(entry.Name, spec);
+    std::string problem = ProblemIn(entry.Name, raw);
     TPatternShape shape;
     if (problem.empty()) {
       shape = TPatternShape(spec);

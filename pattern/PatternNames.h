@@ -102,8 +102,7 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
 std::string NamesSheetLabel(const TNamesLayout& Layout, int Index);
 
 // The layout's sheets as the preview's pages (all pages replaced), each name
-// drawn as its pattern with its text over it, unseen, so that a PDF of the
-// sheets can be searched for a name.
+// drawn as text in its face, exactly where and as large as its outline.
 void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout);
 
 // The laid-out names as drawings (SVG or DXF): with a "{name}" in File one
