@@ -301,15 +301,12 @@ void TNamesWindow::hideEvent(QHideEvent* Event) {
 
 void TNamesWindow::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  // The first time beside the main window, so the preview pane stays in view.
+  // The first time left of the main window, over its editor rather than
+  // its preview pane when the screen is narrow, so the sheets stay in view.
   if (!FPlaced && !Event->spontaneous()) {
     FPlaced = true;
     const QRect main = FForm->frameGeometry(), screen = FForm->screen()->availableGeometry();
-    const QRect self = frameGeometry();
-    if (main.left() - self.width() >= screen.left())
-      move(main.left() - self.width(), std::max(screen.top(), main.top()));
-    else if (main.right() + self.width() <= screen.right())
-      move(main.right() + 1, std::max(screen.top(), main.top()));
+    move(std::max(screen.left(), main.left() - frameGeometry().width()), std::max(screen.top(), main.top()));
   }
   // Opened again: its list goes back into the preview pane.
   if (!Event->spontaneous() && !Names->toPlainText().trimmed().isEmpty()) FApplyTimer.start();
