@@ -206,6 +206,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The Names List window talks to this one while it closes.
+  delete FNamesWindow;
   qApp->removeEventFilter(this);
   Printer()->OnJobStatus = nullptr;
   Printer()->OnPrintersChanged = nullptr;

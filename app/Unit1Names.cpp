@@ -49,8 +49,7 @@ bool TForm1::ShowNames(const Pattern::TNamesList& List, const TNamesChoice& Choi
 void TForm1::ClearNames() {
   if (!FNames) return;
   FNames.reset();
-  // The editor's pattern goes back on clean pages.
-  Pattern::RemoveSheets(*PvPreview1);
+  // The editor's pattern goes back (after a print run under way).
   Paginate();
 }
 

@@ -73,3 +73,13 @@ TEST_F(NamesList, OpenReadsAFileAndExportWritesOneDrawingPerName) {
   EXPECT_TRUE(QFile::exists(dir.filePath("kid-ADAM.svg")));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
+
+TEST_F(NamesList, TheProgramEndsWithTheListOpen) {
+  TNamesWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->Names->setPlainText("ADAM\nEVE");
+  w->Apply();
+  ASSERT_TRUE(form1->NamesShown());
+  form1.reset();  // the list's window goes first, while the main window is whole
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
