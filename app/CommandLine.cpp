@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "Application.h"
@@ -83,8 +83,10 @@ int PrintSheets(TForm1& Form, const std::string& Queue) {
     printer->SetPrinterIndex(static_cast<int>(it - names.begin()));
   }
   if (printer->PrinterIndex() < 0) return Fail(exPrint, "there is no printer to print on");
-  if (dynamic_cast<TPdfPrinterDriver*>(printer->Driver()) && qEnvironmentVariableIsEmpty("KERFLINE_PDF_FILE"))
-    return Fail(exPrint, "there is no print queue to print on (--export FILE.pdf writes the sheets)");
+  if (dynamic_cast<TPdfPrinterDriver*>(printer->Driver()) &&
+      qEnvironmentVariableIsEmpty("KERFLINE_PDF_FILE"))
+    return Fail(exPrint,
+                "there is no print queue to print on (--export FILE.pdf writes the sheets)");
   std::optional<TJobStatus> heard;
   const auto before = printer->OnJobStatus;
   printer->OnJobStatus = [&](const TJobStatus& Status) {
@@ -212,7 +214,8 @@ int RunCommandLine(const QStringList& Args) {
     return Fail(exUsage, "FILE must end in .svg, .dxf or .pdf: " + file);
   const bool perNameFiles = file.find("{name}") != std::string::npos;
   if (perNameFiles && kind == Pattern::ekPdf)
-    return Fail(exUsage, "\"{name}\" in FILE is for SVG and DXF; a PDF holds all the names' sheets");
+    return Fail(exUsage,
+                "\"{name}\" in FILE is for SVG and DXF; a PDF holds all the names' sheets");
   // One name goes the window's own way; a list, its names list.
   const bool list = texts.size() > 1 || !namesFile.empty() || pack || perNameFiles;
   if (onePage && (print || kind != Pattern::ekPdf)) return Fail(exUsage, "--one-page is for a PDF");
@@ -224,7 +227,8 @@ int RunCommandLine(const QStringList& Args) {
   if (family.isEmpty())
     for (const QString& f : QFontDatabase::families())
       if (f.compare(font, Qt::CaseInsensitive) == 0) family = f;
-  if (family.isEmpty()) return Fail(exUsage, "no font named " + font.toStdString() + " is installed");
+  if (family.isEmpty())
+    return Fail(exUsage, "no font named " + font.toStdString() + " is installed");
 
   Pattern::TNamesList names;
   if (!namesFile.empty()) {
@@ -242,7 +246,8 @@ int RunCommandLine(const QStringList& Args) {
 
   // No one is there to close a message box: what the window would show in
   // one goes to standard error.
-  Application::MessageBoxHook = [](const std::string&, const std::string&, const std::string& Text) {
+  Application::MessageBoxHook = [](const std::string&, const std::string&,
+                                   const std::string& Text) {
     std::fprintf(stderr, "kerfline: %s\n", Text.c_str());
     Said = Text;
   };
@@ -278,7 +283,8 @@ int RunCommandLine(const QStringList& Args) {
     const Pattern::TNamesLayout& layout = *form->NamesLayout();
     const std::string report = Pattern::NamesReport(layout, namesFile.empty() ? "name" : "line");
     std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "kerfline: %s\n", line.c_str());
+    for (std::string line; std::getline(lines, line);)
+      std::fprintf(stderr, "kerfline: %s\n", line.c_str());
     const int status = layout.Undrawn() > 0 || layout.Shapes.empty() ? exNothing : exOk;
     if (layout.Shapes.empty()) return Fail(exNothing, "no name to draw");
     if (print) {

@@ -149,13 +149,15 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   connect(&FApplyTimer, &QTimer::timeout, this, Application::Guarded([this] { Apply(); }));
   auto later = [this] { FApplyTimer.start(); };
   connect(Names, &QPlainTextEdit::textChanged, this, later);
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{PerName, Packed, SameSize, SameLength, Wings})
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{PerName, Packed, SameSize, SameLength, Wings})
     connect(b, &QAbstractButton::toggled, this, later);
   connect(SameLength, &QRadioButton::toggled, Length, &QWidget::setEnabled);
   connect(Length, &QDoubleSpinBox::valueChanged, this, later);
   connect(OpenButton, &QPushButton::clicked, this, Application::Guarded([this] { OpenClick(); }));
   connect(PrintButton, &QPushButton::clicked, this, Application::Guarded([this] { PrintClick(); }));
-  connect(ExportButton, &QPushButton::clicked, this, Application::Guarded([this] { ExportClick(); }));
+  connect(ExportButton, &QPushButton::clicked, this,
+          Application::Guarded([this] { ExportClick(); }));
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   FForm->NamesLaidOut = [this] { ShowReport(); };
   ShowReport();
@@ -187,8 +189,8 @@ void TNamesWindow::OpenClick() {
   if (OpenPrompt) {
     file = OpenPrompt();
   } else {
-    const QString chosen = QFileDialog::getOpenFileName(this, "Open Names List", Folder(),
-                                                        "Names lists (*.txt *.csv *.tsv);;All files (*)");
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, "Open Names List", Folder(), "Names lists (*.txt *.csv *.tsv);;All files (*)");
     if (!chosen.isEmpty()) file = chosen;
   }
   if (file) LoadFile(*file);
@@ -205,7 +207,8 @@ void TNamesWindow::Apply() {
   TForm1::TNamesChoice choice;
   choice.Mode = Packed->isChecked() ? Pattern::nmPacked : Pattern::nmPerName;
   choice.Wings = Wings->isChecked();
-  if (SameLength->isChecked()) choice.Length = Length->value() * Pattern::UnitLength(FForm->LengthUnit());
+  if (SameLength->isChecked())
+    choice.Length = Length->value() * Pattern::UnitLength(FForm->LengthUnit());
   TWorkProgress progress(this, "Laying the names out\u2026");
   FForm->ShowNames(list, choice, progress.Callback());
   ShowReport();
@@ -220,12 +223,14 @@ void TNamesWindow::ShowReport() {
     Report->clear();
     return;
   }
-  const int names = static_cast<int>(layout->Shapes.size()), sheets = static_cast<int>(layout->Sheets.size());
+  const int names = static_cast<int>(layout->Shapes.size()),
+            sheets = static_cast<int>(layout->Sheets.size());
   QString summary = QString("%1 on %2.")
                         .arg(names == 1 ? QString("1 name") : QString("%1 names").arg(names))
                         .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets));
   if (const int undrawn = layout->Undrawn())
-    summary += QString(" %1 cannot be drawn:").arg(undrawn == 1 ? QString("1 name") : QString("%1 names").arg(undrawn));
+    summary += QString(" %1 cannot be drawn:")
+                   .arg(undrawn == 1 ? QString("1 name") : QString("%1 names").arg(undrawn));
   Summary->setText(summary);
   Report->setPlainText(QString::fromStdString(Pattern::NamesReport(*layout)));
 }
@@ -246,10 +251,11 @@ void TNamesWindow::ExportClick() {
     file = ExportPrompt(proposed);
   } else {
     QString filter;
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, "Export Names", proposed,
-        "PDF, all sheets in one file (*.pdf);;SVG, one file per name (*.svg);;DXF, one file per name (*.dxf)",
-        &filter);
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, "Export Names", proposed,
+                                     "PDF, all sheets in one file (*.pdf);;SVG, one file per name "
+                                     "(*.svg);;DXF, one file per name (*.dxf)",
+                                     &filter);
     if (!chosen.isEmpty()) {
       file = chosen;
       // The filter chosen names the kind when the name has no extension.
@@ -272,16 +278,18 @@ void TNamesWindow::ExportClick() {
   if (!pattern.contains("{name}")) {
     const QFileInfo info(pattern);
     const QString base = info.completeBaseName();
-    pattern = QDir(info.path()).filePath((base.isEmpty() || base == "names" ? QString() : base + "-") +
-                                         "{name}." + info.suffix());
+    pattern = QDir(info.path())
+                  .filePath((base.isEmpty() || base == "names" ? QString() : base + "-") +
+                            "{name}." + info.suffix());
   }
   Pattern::TExportOptions options;
   options.Color = FForm->PatternSpec().Color;
   TWorkProgress progress(this, "Exporting the names\u2026");
   const std::vector<std::string> written =
       Pattern::ExportNames(*layout, pattern.toStdString(), kind, options, progress.Callback());
-  FForm->ShowStatus(written.empty() ? QString("The export was cancelled; nothing was written.")
-                                    : QString("Exported %1 files as %2.").arg(written.size()).arg(pattern));
+  FForm->ShowStatus(written.empty()
+                        ? QString("The export was cancelled; nothing was written.")
+                        : QString("Exported %1 files as %2.").arg(written.size()).arg(pattern));
 }
 
 void TNamesWindow::closeEvent(QCloseEvent* Event) {
@@ -306,7 +314,8 @@ void TNamesWindow::showEvent(QShowEvent* Event) {
   if (!FPlaced && !Event->spontaneous()) {
     FPlaced = true;
     const QRect main = FForm->frameGeometry(), screen = FForm->screen()->availableGeometry();
-    move(std::max(screen.left(), main.left() - frameGeometry().width()), std::max(screen.top(), main.top()));
+    move(std::max(screen.left(), main.left() - frameGeometry().width()),
+         std::max(screen.top(), main.top()));
   }
   // Opened again: its list goes back into the preview pane.
   if (!Event->spontaneous() && !Names->toPlainText().trimmed().isEmpty()) FApplyTimer.start();

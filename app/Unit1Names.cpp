@@ -11,7 +11,8 @@ namespace {
 
 bool SameSettings(const Pattern::TNamesSettings& A, const Pattern::TNamesSettings& B) {
   return A.Spec.Face == B.Spec.Face && A.Spec.Style == B.Spec.Style && A.Spec.Size == B.Spec.Size &&
-         A.Spec.Color == B.Spec.Color && A.Length == B.Length && A.Wings == B.Wings && A.Mode == B.Mode;
+         A.Spec.Color == B.Spec.Color && A.Length == B.Length && A.Wings == B.Wings &&
+         A.Mode == B.Mode;
 }
 
 bool SameFrame(const Pattern::TSheetFrame& A, const Pattern::TSheetFrame& B) {
@@ -40,7 +41,8 @@ bool TForm1::ShowNames(const Pattern::TNamesList& List, const TNamesChoice& Choi
   settings.Wings = Choice.Wings;
   settings.Length = Choice.Length;
   state->Layout.Frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
-  if (!Pattern::LayOutNames(List, settings, state->Layout.Frame, state->Layout, Progress)) return false;
+  if (!Pattern::LayOutNames(List, settings, state->Layout.Frame, state->Layout, Progress))
+    return false;
   FNames = std::move(state);
   Paginate();
   return true;
@@ -60,7 +62,8 @@ void TForm1::PaginateNames() {
   settings.Spec.Text.clear();
   const Pattern::TSheetFrame frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
   // Typing in the editor changes nothing in the list.
-  const bool again = !SameSettings(settings, names.Settings) || !SameFrame(frame, names.Layout.Frame);
+  const bool again =
+      !SameSettings(settings, names.Settings) || !SameFrame(frame, names.Layout.Frame);
   if (again) {
     Pattern::LayOutNames(names.List, settings, frame, names.Layout);
     names.Settings = settings;

@@ -51,7 +51,8 @@ double Ours(const std::vector<std::string>& Names, double Size, const std::strin
   auto form = std::make_unique<TForm1>();
   form->SetPatternSize(Size);
   Pattern::TNamesList list;
-  for (size_t i = 0; i < Names.size(); ++i) list.Names.push_back({Names[i], static_cast<int>(i + 1)});
+  for (size_t i = 0; i < Names.size(); ++i)
+    list.Names.push_back({Names[i], static_cast<int>(i + 1)});
   TForm1::TNamesChoice choice;
   choice.Mode = Pattern::nmPacked;
   const auto t = Clock::now();
@@ -64,8 +65,8 @@ double PlainQt(const std::vector<std::string>& Names, double Size, const std::st
   const auto t = Clock::now();
   QPdfWriter pdf(QString::fromStdString(File));
   pdf.setResolution(1200);
-  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(20, 25.4, 20, 25.4),
-                                QPageLayout::Millimeter));
+  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
+                                QMarginsF(20, 25.4, 20, 25.4), QPageLayout::Millimeter));
   QPainter p(&pdf);
   QFont font("Kerfline");
   font.setPointSizeF(Size);
@@ -106,7 +107,8 @@ TRun InChild(bool UseOurs, double Size, int argc, char** argv) {
     // Both as the program starts (its memory settings too, so neither side
     // gains from them alone).
     SetUpApplication();
-    Application::MessageBoxHook = [](const std::string&, const std::string&, const std::string& Text) {
+    Application::MessageBoxHook = [](const std::string&, const std::string&,
+                                     const std::string& Text) {
       std::fprintf(stderr, "%s\n", Text.c_str());
     };
     QTemporaryDir dir;
@@ -153,8 +155,10 @@ int main(int argc, char** argv) {
   double size = 75;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--size" && i + 1 < argc) size = std::atof(argv[++i]);
+    if (a == "--reps" && i + 1 < argc)
+      reps = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--size" && i + 1 < argc)
+      size = std::atof(argv[++i]);
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 1;
@@ -181,11 +185,13 @@ int main(int argc, char** argv) {
   auto hi = [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); };
   std::printf("PDF of the %zu picker names packed, Kerfline at %g pt, %d interleaved pairs:\n",
               PickerNames().size(), size, reps);
-  std::printf("  ours (check, pack, sheets, print run)  median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
-              Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
-  std::printf("  Qt's QPdfWriter (600 runs of text)     median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
-              Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
-  std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 1.5)\n", Median(ratios), lo(ratios),
-              hi(ratios));
+  std::printf(
+      "  ours (check, pack, sheets, print run)  median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+      Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
+  std::printf(
+      "  Qt's QPdfWriter (600 runs of text)     median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+      Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
+  std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 1.5)\n", Median(ratios),
+              lo(ratios), hi(ratios));
   return 0;
 }

@@ -60,7 +60,8 @@ QString FirstField(const QString& Row, QChar Separator) {
 bool IsHeading(const QString& Cell) {
   const QString c = Cell.trimmed().toLower();
   if (c.contains(QStringLiteral("name"))) return true;
-  static const QStringList words = {"first", "given", "nom", "prénom", "prenom", "nombre", "naam", "navn"};
+  static const QStringList words = {"first",  "given",  "nom",  "prénom",
+                                    "prenom", "nombre", "naam", "navn"};
   if (words.contains(c)) return true;
   // No letter at all: a number or a rule, not a name.
   return std::none_of(c.begin(), c.end(), [](QChar ch) { return ch.isLetter(); });
@@ -105,7 +106,8 @@ int TNamesLayout::Undrawn() const {
 std::string DecodeListText(const std::string& Bytes) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   QString text = utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
-  if (utf8.hasError()) text = QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+  if (utf8.hasError())
+    text = QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   return text.toStdString();
 }
@@ -167,13 +169,14 @@ std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
            std::to_string(MaxNameLength) + " at most)";
   for (const uint c : chars) {
     if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
-      return "a control character (U+" + QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() +
-             ")";
+      return "a control character (U+" +
+             QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() + ")";
     if (QChar::isSpace(c)) continue;
     if (!Raw.isValid() || !Raw.supportsCharacter(c))
       return "the face " + Raw.familyName().toStdString() + " has no \u201c" +
-             QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() + "\u201d (U+" +
-             QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() + ")";
+             QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() +
+             "\u201d (U+" + QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() +
+             ")";
   }
   return {};
 }
@@ -266,13 +269,14 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
 
 std::string NamesSheetLabel(const TNamesLayout& Layout, int Index) {
   const TNamesSheet& sheet = Layout.Sheets.at(Index);
-  std::string label = "Sheet " + std::to_string(Index + 1) + " of " + std::to_string(Layout.Sheets.size()) +
-                      " \u2014 ";
+  std::string label = "Sheet " + std::to_string(Index + 1) + " of " +
+                      std::to_string(Layout.Sheets.size()) + " \u2014 ";
   if (sheet.Shape >= 0) {
     const TPatternSpec& spec = Layout.Shapes[sheet.Shape].Spec();
     label += spec.Text;
     if (sheet.Plan.Count() > 1)
-      label += " (" + std::to_string(sheet.Index + 1) + " of " + std::to_string(sheet.Plan.Count()) + ")";
+      label += " (" + std::to_string(sheet.Index + 1) + " of " +
+               std::to_string(sheet.Plan.Count()) + ")";
     return label + ", " + FormatPoints(spec.Size) + " pt";
   }
   const auto& places = sheet.Places;
@@ -296,7 +300,8 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
     const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
     const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
     const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
-    AddDrawing(Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &clip);
+    AddDrawing(
+        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &clip);
   };
   Preview.BeginUpdate();
   try {
@@ -310,11 +315,13 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
         const TNamesSheet& sheet = Layout.Sheets[i];
         if (sheet.Shape >= 0) {
           const TSheetPlan& plan = sheet.Plan;
-          add(*page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
+          add(*page, Layout.Shapes[sheet.Shape],
+              f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
               f.TextTop - plan.WindowY(sheet.Index) + plan.LineY);
           if (plan.Count() > 1) AddJoinMarks(*page, plan, sheet.Index);
         } else {
-          for (const TNamePlace& place : sheet.Places) add(*page, Layout.Shapes[place.Shape], place.X, place.Y);
+          for (const TNamePlace& place : sheet.Places)
+            add(*page, Layout.Shapes[place.Shape], place.X, place.Y);
         }
         AddSheetLabel(*page, f, NamesSheetLabel(Layout, i));
       }
@@ -336,8 +343,9 @@ std::string NameFile(const std::string& File, const std::string& Name) {
   return file;
 }
 
-std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File, TExportKind Kind,
-                                     const TExportOptions& Options, const TNamesProgress& Progress) {
+std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
+                                     TExportKind Kind, const TExportOptions& Options,
+                                     const TNamesProgress& Progress) {
   if (Layout.Shapes.empty()) throw Exception("There is no name to export.");
   // Each file is written beside its place first; all are renamed at the end.
   struct TPart {
@@ -347,8 +355,10 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
   std::vector<TPart> parts;
   auto part = [&](const std::string& Target) -> const TPart& {
     const QFileInfo target(Q(Target));
-    auto temp = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    if (!temp->open()) throw Exception("Could not write " + Target + ": " + temp->errorString().toStdString());
+    auto temp = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() +
+                                                 ".XXXXXX");
+    if (!temp->open())
+      throw Exception("Could not write " + Target + ": " + temp->errorString().toStdString());
     temp->close();
     parts.push_back({std::move(temp), Target});
     return parts.back();
@@ -363,12 +373,14 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
       // The same name twice: the second file gets a number.
       if (const int n = ++taken[target]; n > 1) {
         const QFileInfo info(Q(target));
-        target = (info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + "." + info.suffix())
+        target = (info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + "." +
+                  info.suffix())
                      .toStdString();
       }
       TExportOptions options = Options;
       options.Title = shape.Spec().Text;
-      ExportGeometry(BuildGeometry(shape), part(target).Temp->fileName().toStdString(), Kind, options);
+      ExportGeometry(BuildGeometry(shape), part(target).Temp->fileName().toStdString(), Kind,
+                     options);
     }
   } else {
     // The names in rows as wide as a sheet's text rectangle, NameGap apart.
@@ -409,7 +421,8 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
   if (Progress && !Progress(total, total)) return {};
   // What would stop a rename half way is found before the first.
   for (const TPart& p : parts)
-    if (QFileInfo(Q(p.Target)).isDir()) throw Exception("Could not write " + p.Target + ": a folder has that name.");
+    if (QFileInfo(Q(p.Target)).isDir())
+      throw Exception("Could not write " + p.Target + ": a folder has that name.");
   // A temporary file is private to its owner; the export is an ordinary file.
   const mode_t mask = umask(0);
   umask(mask);
@@ -417,7 +430,8 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
   for (TPart& p : parts) {
     const QByteArray from = p.Temp->fileName().toLocal8Bit();
     chmod(from.constData(), 0666 & ~mask);
-    if (std::rename(from.constData(), QFileInfo(Q(p.Target)).absoluteFilePath().toLocal8Bit().constData()) != 0)
+    if (std::rename(from.constData(),
+                    QFileInfo(Q(p.Target)).absoluteFilePath().toLocal8Bit().constData()) != 0)
       throw Exception("Could not write " + p.Target + ".");
     p.Temp->setAutoRemove(false);  // it is the file now
     written.push_back(p.Target);

@@ -29,7 +29,7 @@ struct TNameEntry {
 // blank line, a header, a name met again).
 struct TNameNote {
   int Line = 0;
-  std::string Text;    // the line as read, shortened when long
+  std::string Text;  // the line as read, shortened when long
   std::string Reason;
   bool Undrawable = false;  // a name left out because it cannot be drawn
   int Again = 0;            // a name met before: the line it was first on
@@ -53,9 +53,9 @@ TNamesList ReadNamesFile(const std::string& File);
 enum TNamesMode { nmPerName, nmPacked };
 
 struct TNamesSettings {
-  TPatternSpec Spec;     // face, style, size and colour; the text is each name
-  double Length = 0;     // above 0: each name's ink this long (hundredths of a mm)
-  bool Wings = false;    // each name between the wings, as ".LEO/" is typed
+  TPatternSpec Spec;   // face, style, size and colour; the text is each name
+  double Length = 0;   // above 0: each name's ink this long (hundredths of a mm)
+  bool Wings = false;  // each name between the wings, as ".LEO/" is typed
   TNamesMode Mode = nmPacked;
 };
 
@@ -79,7 +79,7 @@ struct TNamesLayout {
   std::vector<TPatternShape> Shapes;  // the names drawn, in the list's order
   std::vector<int> Lines;             // each shape's line in the list
   std::vector<TNamesSheet> Sheets;
-  std::vector<TNameNote> Notes;       // the list's notes and the names not drawn
+  std::vector<TNameNote> Notes;  // the list's notes and the names not drawn
   int Undrawn() const;
 };
 
@@ -111,8 +111,9 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout);
 // only when all are complete, so nothing is left half written. Returns the
 // files written; throws Exception with the reason; an empty list when
 // Progress stopped it.
-std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File, TExportKind Kind,
-                                     const TExportOptions& Options, const TNamesProgress& Progress = {});
+std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
+                                     TExportKind Kind, const TExportOptions& Options,
+                                     const TNamesProgress& Progress = {});
 
 // File with "{name}" replaced by the name made fit for a file name.
 std::string NameFile(const std::string& File, const std::string& Name);

@@ -49,8 +49,9 @@ std::vector<TPage> ReadWords(const QString& Pdf) {
     if (!m.captured(1).isEmpty()) {
       pages.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
     } else if (!pages.empty()) {
-      pages.back().Words.push_back({m.captured(7), m.captured(3).toDouble(), m.captured(4).toDouble(),
-                                    m.captured(5).toDouble(), m.captured(6).toDouble()});
+      pages.back().Words.push_back({m.captured(7), m.captured(3).toDouble(),
+                                    m.captured(4).toDouble(), m.captured(5).toDouble(),
+                                    m.captured(6).toDouble()});
     }
   }
   // Turned back: the sheet's top went to the page's left edge.
@@ -75,7 +76,8 @@ int CheckSame(const QString& A, const QString& B) {
     std::sort(wb.begin(), wb.end(), byPlace);
     bool same = wa.size() == wb.size();
     for (size_t i = 0; same && i < wa.size(); ++i)
-      same = wa[i].Text == wb[i].Text && std::abs((wa[i].L + wa[i].R) - (wb[i].L + wb[i].R)) / 2 < 2 &&
+      same = wa[i].Text == wb[i].Text &&
+             std::abs((wa[i].L + wa[i].R) - (wb[i].L + wb[i].R)) / 2 < 2 &&
              std::abs((wa[i].T + wa[i].B) - (wb[i].T + wb[i].B)) / 2 < 2;
     if (!same && ++faults <= 10) std::printf("FAIL: page %zu differs\n", n + 1);
   }
@@ -122,7 +124,8 @@ std::vector<TPiece> Pieces(const QImage& Image) {
 
 int CheckPdf(const QString& Pdf, const QString& List) {
   QFile list(List);
-  if (!list.open(QIODevice::ReadOnly)) return std::fprintf(stderr, "cannot read %s\n", qPrintable(List)), 2;
+  if (!list.open(QIODevice::ReadOnly))
+    return std::fprintf(stderr, "cannot read %s\n", qPrintable(List)), 2;
   std::map<QString, int> wanted;
   for (const QString& line : QString::fromUtf8(list.readAll()).split('\n'))
     if (!line.trimmed().isEmpty()) ++wanted[line.trimmed()];
@@ -158,11 +161,16 @@ int CheckPdf(const QString& Pdf, const QString& List) {
     for (const TPiece& p : Pieces(image)) {
       const double cx = (p.L + p.R) / 2.0 / px, cy = (p.T + p.B) / 2.0 / px;
       if (p.T / px > f.TextBottom * k) continue;  // the label
-      if (p.L / px < f.TextLeft * k - 1 || p.R / px > f.TextRight * k + 1 || p.T / px < f.TextTop * k - 1)
-        fault(QString("page %1: ink outside the text rectangle at %2,%3 pt").arg(n + 1).arg(cx).arg(cy));
+      if (p.L / px < f.TextLeft * k - 1 || p.R / px > f.TextRight * k + 1 ||
+          p.T / px < f.TextTop * k - 1)
+        fault(QString("page %1: ink outside the text rectangle at %2,%3 pt")
+                  .arg(n + 1)
+                  .arg(cx)
+                  .arg(cy));
       int owner = -1;
       for (size_t i = 0; i < names.size(); ++i)
-        if (cx >= names[i]->L && cx <= names[i]->R && cy >= names[i]->T - 20 && cy <= names[i]->B + 20)
+        if (cx >= names[i]->L && cx <= names[i]->R && cy >= names[i]->T - 20 &&
+            cy <= names[i]->B + 20)
           owner = static_cast<int>(i);
       if (owner < 0)
         fault(QString("page %1: a piece at %2,%3 pt under no name").arg(n + 1).arg(cx).arg(cy));
@@ -174,7 +182,9 @@ int CheckPdf(const QString& Pdf, const QString& List) {
         fault(QString("page %1: %2 in %3 pieces").arg(n + 1).arg(names[i]->Text).arg(pieces[i]));
   }
   for (const auto& [name, count] : wanted)
-    if (found[name] != count) fault(QString("%1 %2 times in the text, %3 in the list").arg(name).arg(found[name]).arg(count));
+    if (found[name] != count)
+      fault(
+          QString("%1 %2 times in the text, %3 in the list").arg(name).arg(found[name]).arg(count));
   std::printf("%zu pages, %d fault(s)\n", pages.size(), faults);
   return faults == 0 ? 0 : 1;
 }

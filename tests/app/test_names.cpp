@@ -35,15 +35,18 @@ TEST_F(NamesList, TheListTakesThePanesPlaceWithTheWindowsSettingsAndGivesItBack)
   ASSERT_TRUE(form1->NamesShown());
   EXPECT_EQ(preview->NumPages(), 1);
   EXPECT_TRUE(form1->SizeInfo->text().startsWith("2 names"));
-  EXPECT_TRUE(w->Summary->text().contains("1 name cannot be drawn")) << w->Summary->text().toStdString();
-  EXPECT_TRUE(w->Report->toPlainText().contains("line 3: \u0141UKASZ")) << w->Report->toPlainText().toStdString();
+  EXPECT_TRUE(w->Summary->text().contains("1 name cannot be drawn"))
+      << w->Summary->text().toStdString();
+  EXPECT_TRUE(w->Report->toPlainText().contains("line 3: \u0141UKASZ"))
+      << w->Report->toPlainText().toStdString();
 
   w->PerName->setChecked(true);
   w->Apply();
   EXPECT_EQ(preview->NumPages(), 2);
   // The main window's size applies to every name, at once.
   form1->SetPatternSize(150);
-  for (const Pattern::TPatternShape& s : form1->NamesLayout()->Shapes) EXPECT_EQ(s.Spec().Size, 150);
+  for (const Pattern::TPatternShape& s : form1->NamesLayout()->Shapes)
+    EXPECT_EQ(s.Spec().Size, 150);
   // Typing in the editor leaves the list where it is.
   editor->SetText("BARTHOLOMEW");
   EXPECT_EQ(preview->NumPages(), 2);
@@ -60,10 +63,11 @@ TEST_F(NamesList, OpenReadsAFileAndExportWritesOneDrawingPerName) {
   ASSERT_TRUE(list.open(QIODevice::WriteOnly));
   list.write("Name;Class\nZo\xEB;3b\nADAM;3b\n");  // Latin-1, semicolons
   list.close();
-  TScopedValue<decltype(TNamesWindow::OpenPrompt)> open{TNamesWindow::OpenPrompt,
-                                                        [&] { return std::optional<QString>(list.fileName()); }};
+  TScopedValue<decltype(TNamesWindow::OpenPrompt)> open{
+      TNamesWindow::OpenPrompt, [&] { return std::optional<QString>(list.fileName()); }};
   TScopedValue<decltype(TNamesWindow::ExportPrompt)> save{
-      TNamesWindow::ExportPrompt, [&](const QString&) { return std::optional<QString>(dir.filePath("kid.svg")); }};
+      TNamesWindow::ExportPrompt,
+      [&](const QString&) { return std::optional<QString>(dir.filePath("kid.svg")); }};
   TNamesWindow* w = Open();
   ASSERT_NE(w, nullptr);
   w->OpenButton->click();

@@ -26,7 +26,8 @@ std::vector<std::string> NamesOf(const TNamesList& List) {
 
 TNamesList ListOf(const std::vector<std::string>& Names) {
   TNamesList list;
-  for (size_t i = 0; i < Names.size(); ++i) list.Names.push_back({Names[i], static_cast<int>(i + 1)});
+  for (size_t i = 0; i < Names.size(); ++i)
+    list.Names.push_back({Names[i], static_cast<int>(i + 1)});
   return list;
 }
 
@@ -82,7 +83,8 @@ class NamesLayoutTest : public TPatternShapes {};
 
 TEST_F(NamesLayoutTest, TheReportNamesEachLineLeftOutAndWhy) {
   const std::string longLine(1000, 'A');
-  const TNamesList list = ParseNames("ADAM\n\nEVE\nADAM\n" + longLine + "\n\xC5\x81UKASZ\nLEO\n", false);
+  const TNamesList list =
+      ParseNames("ADAM\n\nEVE\nADAM\n" + longLine + "\n\xC5\x81UKASZ\nLEO\n", false);
   TNamesLayout layout;
   ASSERT_TRUE(LayOutNames(list, Packed(), TSheetFrame{}, layout));
   std::vector<std::string> drawn;
@@ -91,9 +93,10 @@ TEST_F(NamesLayoutTest, TheReportNamesEachLineLeftOutAndWhy) {
   EXPECT_EQ(layout.Lines, (std::vector<int>{1, 3, 4, 7}));
   EXPECT_EQ(layout.Undrawn(), 2);
   const std::string report = NamesReport(layout);
-  for (const char* line : {"line 2: blank line", "line 4: ADAM \u2014 also line 1: drawn again",
-                           "line 5: AAAA", "1000 characters", "line 6: \xC5\x81UKASZ \u2014 the face",
-                           "no \u201c\xC5\x81\u201d (U+0141)"})
+  for (const char* line :
+       {"line 2: blank line", "line 4: ADAM \u2014 also line 1: drawn again", "line 5: AAAA",
+        "1000 characters", "line 6: \xC5\x81UKASZ \u2014 the face",
+        "no \u201c\xC5\x81\u201d (U+0141)"})
     EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
   EXPECT_EQ(report.find("line 7"), std::string::npos) << report;
 }
@@ -118,8 +121,9 @@ TEST_F(NamesLayoutTest, PackedNamesAreWholeApartInsideTheSheetAndInOrder) {
         EXPECT_LE(at.Right, f.TextRight - InkPad);
         EXPECT_LE(at.Bottom, f.TextBottom - InkPad);
         for (const TExtent& other : inks) {
-          const bool apart = at.Left >= other.Right + NameGap - 1e-6 || other.Left >= at.Right + NameGap - 1e-6 ||
-                             at.Top >= other.Bottom + NameGap - 1e-6 || other.Top >= at.Bottom + NameGap - 1e-6;
+          const bool apart =
+              at.Left >= other.Right + NameGap - 1e-6 || other.Left >= at.Right + NameGap - 1e-6 ||
+              at.Top >= other.Bottom + NameGap - 1e-6 || other.Top >= at.Bottom + NameGap - 1e-6;
           EXPECT_TRUE(apart) << layout.Shapes[p.Shape].Spec().Text << " at " << size << " pt";
         }
         inks.push_back(at);
@@ -132,7 +136,8 @@ TEST_F(NamesLayoutTest, PackedNamesAreWholeApartInsideTheSheetAndInOrder) {
     std::vector<int> expected, large;
     for (int i = 0; i < static_cast<int>(names.size()); ++i) {
       const TExtent& ink = layout.Shapes[i].Ink();
-      const bool fits = ink.Width() <= f.TextWidth() - 2 * InkPad && ink.Height() <= f.TextHeight() - 2 * InkPad;
+      const bool fits =
+          ink.Width() <= f.TextWidth() - 2 * InkPad && ink.Height() <= f.TextHeight() - 2 * InkPad;
       (fits ? expected : large).push_back(i);
     }
     EXPECT_GE(large.size(), 1u);
@@ -164,7 +169,8 @@ TEST_F(NamesLayoutTest, OnePerSheetSetAndTheSameLength) {
     EXPECT_EQ(s.Spec().Text.back(), '/');
   }
   // Stopping: nothing is claimed done.
-  EXPECT_FALSE(LayOutNames(ListOf({"AL"}), settings, TSheetFrame{}, layout, [](int, int) { return false; }));
+  EXPECT_FALSE(
+      LayOutNames(ListOf({"AL"}), settings, TSheetFrame{}, layout, [](int, int) { return false; }));
 }
 
 TEST_F(NamesLayoutTest, DrawingsOnePerNameOrInRowsAndNothingHalfWritten) {
@@ -184,10 +190,12 @@ TEST_F(NamesLayoutTest, DrawingsOnePerNameOrInRowsAndNothingHalfWritten) {
   // Stopped half way: no file at all, no temporary left behind.
   const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
   int calls = 0;
-  EXPECT_TRUE(ExportNames(layout, dir.filePath("x-{name}.svg").toStdString(), ekSvg, {},
-                          [&](int, int) { return ++calls < 2; })
-                  .empty());
+  EXPECT_TRUE(
+      ExportNames(layout, dir.filePath("x-{name}.svg").toStdString(), ekSvg, {}, [&](int, int) {
+        return ++calls < 2;
+      }).empty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
   // A folder that does not exist: the reason, and nothing written.
-  EXPECT_THROW(ExportNames(layout, dir.filePath("none/{name}.svg").toStdString(), ekSvg, {}), Exception);
+  EXPECT_THROW(ExportNames(layout, dir.filePath("none/{name}.svg").toStdString(), ekSvg, {}),
+               Exception);
 }
