@@ -1,5 +1,6 @@
-// The program run from a script: the pattern written to a file with no
-// window shown and no display needed, through the same code as the menu.
+// The program run from a script: a pattern or a list of names written to
+// files or printed with no window shown and no display needed, through the
+// same code as the menus.
 #pragma once
 
 #include <QStringList>
@@ -8,6 +9,6 @@
 // (Qt's own single-dash options leave the window as it is).
 bool WantsCommandLine(int argc, char** argv);
 
-// Runs the command line; the exit status: 0 done, 2 bad usage, 4 a file
-// could not be written, 5 nothing to draw.
+// Runs the command line; the exit status: 0 done, 2 bad usage, 3 printing
+// failed, 4 a file could not be read or written, 5 a name could not be drawn.
 int RunCommandLine(const QStringList& Args);

@@ -200,6 +200,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The Names List window talks to this one while it closes.
+  delete FNamesWindow;
   qApp->removeEventFilter(this);
   Printer()->OnJobStatus = nullptr;
   Printer()->OnPrintersChanged = nullptr;
@@ -399,6 +401,10 @@ void TForm1::BuildMenu() {
   ExportPattern1->setObjectName("ExportPattern1");
   ExportPattern1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(ExportPattern1, &QAction::triggered, this, Application::Guarded([this] { ExportPattern1Click(); }));
+  NamesList1 = File1->addAction("&Names List\u2026");
+  NamesList1->setObjectName("NamesList1");
+  NamesList1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  connect(NamesList1, &QAction::triggered, this, Application::Guarded([this] { NamesList1Click(); }));
   File1->addSeparator();
   Exit1 = File1->addAction("E&xit");
   Exit1->setObjectName("Exit1");
@@ -617,7 +623,11 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 void TForm1::SpeedButton1Click() {
   if (FPrintRunning) return;
   // A blank sheet is no pattern.
-  if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty()) {
+  if (FNames && FNames->Layout.Sheets.empty()) {
+    ShowStatus("The names list has no name to print.");
+    return;
+  }
+  if (!FNames && QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty()) {
     ShowStatus("Type a name first.");
     return;
   }
@@ -629,7 +639,7 @@ void TForm1::SpeedButton1Click() {
   FPrintAborted = false;
   SpeedButton1->setEnabled(false);
   // A file is named after the pattern, its wings left out.
-  QString name = QString::fromStdString(FShape.Spec().Text);
+  QString name = FNames ? QString("names") : QString::fromStdString(FShape.Spec().Text);
   TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
   RunPrint([this] {
     if (FProgress) FProgress->deleteLater();
@@ -753,6 +763,10 @@ Pattern::TPatternSpec TForm1::PatternSpec() const {
 void TForm1::Paginate() {
   if (FPrintRunning) {
     FPaginationPending = true;
+    return;
+  }
+  if (FNames) {
+    PaginateNames();
     return;
   }
   const int keep = PvPreview1->CurrentPage();

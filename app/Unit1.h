@@ -25,6 +25,7 @@
 #include "PatternExport.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
+#include "PatternNames.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "PvRtfPreview.h"
@@ -63,6 +64,7 @@ class TForm1 : public QMainWindow, public TObject {
   QMenu* File1;
   QAction* Print1;
   QAction* ExportPattern1;
+  QAction* NamesList1;
   QAction* Exit1;
   QMenu* Fonts1;
   QAction* Kerfline1;
@@ -110,6 +112,7 @@ class TForm1 : public QMainWindow, public TObject {
   void Length1Click();
   void ExportPattern1Click();
   void NarrowestBridge1Click();
+  void NamesList1Click();
 
   // What Export Pattern… writes. A PDF is either the sheets as printed or
   // one page the pattern's size.
@@ -127,6 +130,28 @@ class TForm1 : public QMainWindow, public TObject {
   static inline std::function<std::optional<TExportChoice>(const TExportChoice& Proposed)> ExportPrompt;
   static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
       BridgePrompt;
+
+  // A names list in the editor's pattern's place: laid out with the
+  // window's face, size and colour and the choices of the Names List window,
+  // its sheets shown in the preview pane, printed by Print and written by the
+  // sheets' export. False when Progress stopped it (the list is not shown).
+  struct TNamesChoice {
+    Pattern::TNamesMode Mode = Pattern::nmPacked;
+    bool Wings = false;
+    double Length = 0;  // above 0: each name this long (hundredths of a millimetre)
+  };
+  bool ShowNames(const Pattern::TNamesList& List, const TNamesChoice& Choice,
+                 const Pattern::TNamesProgress& Progress = {});
+  // Back to the editor's pattern.
+  void ClearNames();
+  bool NamesShown() const { return FNames != nullptr; }
+  const Pattern::TNamesLayout* NamesLayout() const { return FNames ? &FNames->Layout : nullptr; }
+  // The sheets the preview shows, as a PDF file written whole or not at all.
+  void ExportSheets(const std::string& File);
+  // Called each time the names list was laid out again (the settings changed).
+  std::function<void()> NamesLaidOut;
+  // The Names List window while it exists.
+  QWidget* NamesWindow() const { return FNamesWindow; }
 
   // The narrowest joint the saw leaves whole (hundredths of a millimetre),
   // and what the check of the current pattern found.
@@ -198,7 +223,7 @@ class TForm1 : public QMainWindow, public TObject {
   void PrintProgressed(int Printed, int Total);
   void JobReported(const TJobStatus& Status);
   void ShowPicker(QWidget* Picker);
-  void ExportSheets(const std::string& File);
+  void PaginateNames();
   // Runs the preview's print run (FPrintRunning set by the caller); Finished
   // runs however it ends, then a pagination that waited for it.
   void RunPrint(const std::function<void()>& Finished);
@@ -239,6 +264,16 @@ class TForm1 : public QMainWindow, public TObject {
   QPointer<QWidget> FCutMarks;
   int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;
+  // The names list shown, what it was laid out with, and its window.
+  struct TNamesState {
+    Pattern::TNamesList List;
+    TNamesChoice Choice;
+    Pattern::TNamesSettings Settings;
+    Pattern::TNamesLayout Layout;
+    bool Placed = false;  // the layout's sheets are the preview's pages
+  };
+  std::unique_ptr<TNamesState> FNames;
+  QPointer<QWidget> FNamesWindow;
   // The slider's last move came from the keyboard (not the mouse).
   bool FSliderByKey = false;
 };

@@ -304,7 +304,7 @@ void TForm1::CheckPattern() {
 
 std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
   std::vector<Pattern::TCutMark> marks;
-  if (CutCheck().Marks.empty() || Page < 1) return marks;
+  if (FNames || CutCheck().Marks.empty() || Page < 1) return marks;
   const Pattern::TSheetFrame& f = FPlan.Frame;
   double x0 = 0, y0 = 0;
   if (FOnSheets) {

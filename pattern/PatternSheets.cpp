@@ -248,4 +248,32 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
   Preview.EndUpdate();
 }
 
+void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw, const TRect* Clip) {
+  auto object = std::make_unique<TDrawnObject>(Box, std::move(Draw));
+  if (Clip) {
+    object->ClipToRect = true;
+    object->ClipRect = *Clip;
+  }
+  Page.AddObject(std::move(object));
+}
+
+void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index) {
+  const TSheetFrame& f = Plan.Frame;
+  AddDrawing(Page, Rect(0, 0, f.PageWidth, f.PageHeight),
+             [Plan, Index](QPainter& P) { DrawMarks(P, Plan, Index); });
+}
+
+void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::string& Text) {
+  auto label = std::make_unique<TPvTextObject>();
+  label->Text = Text;
+  label->Font.Name = "Arial";
+  label->Font.Size = 10;
+  label->Font.Color = clBlack;
+  label->Brush.Style = bsClear;
+  label->Alignment = 2;  // centred on X
+  label->X = (Frame.TextLeft + Frame.TextRight) / 2;
+  label->Y = Frame.TextBottom + 250;
+  Page.AddObject(std::move(label));
+}
+
 }  // namespace Pattern

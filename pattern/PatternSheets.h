@@ -3,10 +3,13 @@
 // the sheets of a pattern that it would not.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "PatternLayout.h"
 
+class QPainter;
+class TPvPage;
 class TPvPreview;
 class TPvRtfPreview;
 
@@ -33,5 +36,14 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
 // Empties the pages of the sheets placed before (objects only), for the
 // one-line path to lay the editor out on clean pages.
 void RemoveSheets(TPvPreview& Preview);
+
+// Pieces of a sheet for other layouts of patterns on pages (names lists):
+// a drawing in page coordinates (hundredths of a millimetre) inside Box,
+// clipped to Clip when given; the joining marks of sheet Index of a plan;
+// a label under the text rectangle.
+void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw,
+                const TRect* Clip = nullptr);
+void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index);
+void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::string& Text);
 
 }  // namespace Pattern

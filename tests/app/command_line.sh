@@ -71,7 +71,6 @@ expect 2 "an unknown file kind" --export "$work/leo.png" LEO
 expect 2 "a size out of range" --export "$work/kept.svg" --size 5 LEO
 expect 2 "a colour by name" --export "$work/kept.svg" --colour red LEO
 expect 2 "a font that is not installed" --export "$work/kept.svg" --font "No Such Face" LEO
-expect 2 "two texts" --export "$work/kept.svg" LEO ADAM
 expect 2 "--one-page for an SVG" --export "$work/kept.svg" --one-page LEO
 grep -q "one-page is for a PDF" "$work/stderr" && pass "the reason is told" || fail "stderr: $(cat "$work/stderr")"
 expect 4 "a folder that does not exist" --export "$work/none/leo.svg" LEO

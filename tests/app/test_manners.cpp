@@ -126,13 +126,15 @@ TEST_F(Manners, TheSliderKeepsTheFocusForTheKeyboardAndGivesItBackAfterTheMouse)
   EXPECT_EQ(editor->Text(), "EVE");
 }
 
-TEST_F(Manners, FileMenuHoldsPrintExportAndExit) {
+TEST_F(Manners, FileMenuHoldsPrintExportNamesListAndExit) {
   std::vector<std::string> items;
   for (QAction* a : form1->File1->actions())
     items.push_back(a->isSeparator() ? "-" : QString(a->text()).remove('&').toStdString());
-  EXPECT_EQ(items, (std::vector<std::string>{"Print\u2026", "Export Pattern\u2026", "-", "Exit"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"Print\u2026", "Export Pattern\u2026", "Names List\u2026", "-",
+                                             "Exit"}));
   EXPECT_EQ(form1->Print1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   EXPECT_EQ(form1->ExportPattern1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+  EXPECT_EQ(form1->NamesList1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
 }
 
 TEST_F(Manners, PickerTabOrderIsOkWingsThenTheList) {

@@ -1,0 +1,322 @@
+#include "NamesWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "Application.h"
+#include "PatternNames.h"
+#include "SysBase.h"
+#include "Unit1.h"
+
+namespace {
+
+QSettings Settings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
+}
+
+QString Folder() {
+  QString folder = Settings().value("names/folder").toString();
+  if (folder.isEmpty() || !QDir(folder).exists())
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!QDir(folder).exists()) folder = QDir::homePath();
+  return folder;
+}
+
+// Long work's progress, shown after half a second; Cancel stops it.
+class TWorkProgress {
+ public:
+  TWorkProgress(QWidget* Parent, const QString& Label) : FDialog(Label, "Cancel", 0, 1, Parent) {
+    FDialog.setObjectName("NamesProgress");
+    FDialog.setWindowTitle("Names List");
+    FDialog.setWindowModality(Qt::WindowModal);
+    FDialog.setMinimumDuration(500);
+    FDialog.setAutoClose(false);
+    FDialog.setAutoReset(false);
+  }
+  Pattern::TNamesProgress Callback() {
+    return [this](int Done, int Total) {
+      FDialog.setMaximum(std::max(Total, 1));
+      FDialog.setValue(Done);
+      return !FDialog.wasCanceled();
+    };
+  }
+
+ private:
+  QProgressDialog FDialog;
+};
+
+}  // namespace
+
+TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
+  setObjectName("NamesWindow");
+  setWindowTitle("Names List");
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setSizeGripEnabled(true);
+
+  Names = new QPlainTextEdit(this);
+  Names->setObjectName("Names");
+  Names->setTabChangesFocus(true);
+  Names->setPlaceholderText("One name a line: type, paste, or open a text or CSV file.");
+  auto* namesLabel = new QLabel("&Names, one a line:", this);
+  namesLabel->setBuddy(Names);
+  OpenButton = new QPushButton("&Open List\u2026", this);
+  OpenButton->setObjectName("OpenList");
+  OpenButton->setShortcut(QKeySequence::Open);
+  OpenButton->setToolTip("A text file of names, or a CSV file's first column (Ctrl+O)");
+
+  auto* layoutBox = new QGroupBox("Sheets", this);
+  PerName = new QRadioButton("&One name per sheet set", layoutBox);
+  PerName->setObjectName("PerName");
+  Packed = new QRadioButton("&Packed: as many whole names as fit on a sheet", layoutBox);
+  Packed->setObjectName("Packed");
+  Packed->setChecked(true);
+  auto* layoutColumn = new QVBoxLayout(layoutBox);
+  layoutColumn->addWidget(PerName);
+  layoutColumn->addWidget(Packed);
+
+  auto* sizeBox = new QGroupBox("Size", this);
+  SameSize = new QRadioButton("The main window's si&ze", sizeBox);
+  SameSize->setObjectName("SameSize");
+  SameSize->setChecked(true);
+  SameLength = new QRadioButton("Each name &long:", sizeBox);
+  SameLength->setObjectName("SameLength");
+  Length = new QDoubleSpinBox(sizeBox);
+  Length->setObjectName("Length");
+  Length->setEnabled(false);
+  auto* lengthRow = new QHBoxLayout;
+  lengthRow->addWidget(SameLength);
+  lengthRow->addWidget(Length, 1);
+  auto* sizeColumn = new QVBoxLayout(sizeBox);
+  sizeColumn->addWidget(SameSize);
+  sizeColumn->addLayout(lengthRow);
+  Wings = new QCheckBox("&Wings on every name", this);
+  Wings->setObjectName("Wings");
+
+  Summary = new QLabel(this);
+  Summary->setObjectName("Summary");
+  Summary->setWordWrap(true);
+  Report = new QPlainTextEdit(this);
+  Report->setObjectName("Report");
+  Report->setReadOnly(true);
+  Report->setTabChangesFocus(true);
+  Report->setAccessibleName("Names not drawn and notices");
+  Report->setMaximumHeight(120);
+
+  auto* buttons = new QDialogButtonBox(this);
+  PrintButton = buttons->addButton("P&rint\u2026", QDialogButtonBox::ActionRole);
+  PrintButton->setObjectName("PrintNames");
+  ExportButton = buttons->addButton("&Export\u2026", QDialogButtonBox::ActionRole);
+  ExportButton->setObjectName("ExportNames");
+  QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(namesLabel, 1);
+  top->addWidget(OpenButton);
+  auto* options = new QHBoxLayout;
+  options->addWidget(layoutBox);
+  options->addWidget(sizeBox);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(top);
+  column->addWidget(Names, 1);
+  column->addLayout(options);
+  column->addWidget(Wings);
+  column->addWidget(Summary);
+  column->addWidget(Report);
+  column->addWidget(buttons);
+  UpdateLengthUnit();
+  Length->setValue(FForm->LengthUnit() == Pattern::luInches ? 8 : 200);
+  resize(560, 620);
+
+  FApplyTimer.setSingleShot(true);
+  FApplyTimer.setInterval(400);
+  connect(&FApplyTimer, &QTimer::timeout, this, Application::Guarded([this] { Apply(); }));
+  auto later = [this] { FApplyTimer.start(); };
+  connect(Names, &QPlainTextEdit::textChanged, this, later);
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{PerName, Packed, SameSize, SameLength, Wings})
+    connect(b, &QAbstractButton::toggled, this, later);
+  connect(SameLength, &QRadioButton::toggled, Length, &QWidget::setEnabled);
+  connect(Length, &QDoubleSpinBox::valueChanged, this, later);
+  connect(OpenButton, &QPushButton::clicked, this, Application::Guarded([this] { OpenClick(); }));
+  connect(PrintButton, &QPushButton::clicked, this, Application::Guarded([this] { PrintClick(); }));
+  connect(ExportButton, &QPushButton::clicked, this,
+          Application::Guarded([this] { ExportClick(); }));
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  FForm->NamesLaidOut = [this] { ShowReport(); };
+  ShowReport();
+}
+
+TNamesWindow::~TNamesWindow() {
+  FForm->NamesLaidOut = nullptr;
+}
+
+void TNamesWindow::UpdateLengthUnit() {
+  const bool inches = FForm->LengthUnit() == Pattern::luInches;
+  Length->setSuffix(inches ? " in" : " mm");
+  Length->setDecimals(inches ? 2 : 1);
+  Length->setRange(inches ? 0.5 : 10, inches ? 200 : 5000);
+}
+
+void TNamesWindow::LoadFile(const QString& File) {
+  const Pattern::TNamesList list = Pattern::ReadNamesFile(File.toStdString());
+  // The names as the box shows them: the list's own lines are in the report.
+  QStringList lines;
+  for (const Pattern::TNameEntry& e : list.Names) lines << QString::fromStdString(e.Name);
+  Names->setPlainText(lines.join('\n'));
+  Settings().setValue("names/folder", QFileInfo(File).absolutePath());
+  Apply();
+}
+
+void TNamesWindow::OpenClick() {
+  std::optional<QString> file;
+  if (OpenPrompt) {
+    file = OpenPrompt();
+  } else {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, "Open Names List", Folder(), "Names lists (*.txt *.csv *.tsv);;All files (*)");
+    if (!chosen.isEmpty()) file = chosen;
+  }
+  if (file) LoadFile(*file);
+}
+
+void TNamesWindow::Apply() {
+  FApplyTimer.stop();
+  const Pattern::TNamesList list = Pattern::ParseNames(Names->toPlainText().toStdString(), false);
+  if (list.Names.empty()) {
+    FForm->ClearNames();
+    ShowReport();
+    return;
+  }
+  TForm1::TNamesChoice choice;
+  choice.Mode = Packed->isChecked() ? Pattern::nmPacked : Pattern::nmPerName;
+  choice.Wings = Wings->isChecked();
+  if (SameLength->isChecked())
+    choice.Length = Length->value() * Pattern::UnitLength(FForm->LengthUnit());
+  TWorkProgress progress(this, "Laying the names out\u2026");
+  FForm->ShowNames(list, choice, progress.Callback());
+  ShowReport();
+}
+
+void TNamesWindow::ShowReport() {
+  const Pattern::TNamesLayout* layout = FForm->NamesLayout();
+  PrintButton->setEnabled(layout && !layout->Sheets.empty());
+  ExportButton->setEnabled(layout && !layout->Shapes.empty());
+  if (!layout) {
+    Summary->setText("No names yet.");
+    Report->clear();
+    return;
+  }
+  const int names = static_cast<int>(layout->Shapes.size()),
+            sheets = static_cast<int>(layout->Sheets.size());
+  QString summary = QString("%1 on %2.")
+                        .arg(names == 1 ? QString("1 name") : QString("%1 names").arg(names))
+                        .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets));
+  if (const int undrawn = layout->Undrawn())
+    summary += QString(" %1 cannot be drawn:")
+                   .arg(undrawn == 1 ? QString("1 name") : QString("%1 names").arg(undrawn));
+  Summary->setText(summary);
+  Report->setPlainText(QString::fromStdString(Pattern::NamesReport(*layout)));
+}
+
+void TNamesWindow::PrintClick() {
+  if (FApplyTimer.isActive()) Apply();
+  if (!FForm->NamesLayout()) return;
+  FForm->SpeedButton1Click();
+}
+
+void TNamesWindow::ExportClick() {
+  if (FApplyTimer.isActive()) Apply();
+  const Pattern::TNamesLayout* layout = FForm->NamesLayout();
+  if (!layout) return;
+  const QString proposed = QDir(Folder()).filePath("names.pdf");
+  std::optional<QString> file;
+  if (ExportPrompt) {
+    file = ExportPrompt(proposed);
+  } else {
+    QString filter;
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, "Export Names", proposed,
+                                     "PDF, all sheets in one file (*.pdf);;SVG, one file per name "
+                                     "(*.svg);;DXF, one file per name (*.dxf)",
+                                     &filter);
+    if (!chosen.isEmpty()) {
+      file = chosen;
+      // The filter chosen names the kind when the name has no extension.
+      const QString ext = filter.section("*.", 1).left(3);
+      if (QFileInfo(chosen).suffix().isEmpty()) *file += "." + ext;
+    }
+  }
+  if (!file || file->isEmpty()) return;
+  Pattern::TExportKind kind;
+  if (!Pattern::ExportKindOf(file->toStdString(), kind))
+    throw Exception("The file must end in .pdf, .svg or .dxf: " + file->toStdString());
+  Settings().setValue("names/folder", QFileInfo(*file).absolutePath());
+  if (kind == Pattern::ekPdf) {
+    FForm->ExportSheets(file->toStdString());
+    FForm->ShowStatus(QString("Exported %1.").arg(*file));
+    return;
+  }
+  // One drawing per name: "{name}" stands for each.
+  QString pattern = *file;
+  if (!pattern.contains("{name}")) {
+    const QFileInfo info(pattern);
+    const QString base = info.completeBaseName();
+    pattern = QDir(info.path())
+                  .filePath((base.isEmpty() || base == "names" ? QString() : base + "-") +
+                            "{name}." + info.suffix());
+  }
+  Pattern::TExportOptions options;
+  options.Color = FForm->PatternSpec().Color;
+  TWorkProgress progress(this, "Exporting the names\u2026");
+  const std::vector<std::string> written =
+      Pattern::ExportNames(*layout, pattern.toStdString(), kind, options, progress.Callback());
+  FForm->ShowStatus(written.empty()
+                        ? QString("The export was cancelled; nothing was written.")
+                        : QString("Exported %1 files as %2.").arg(written.size()).arg(pattern));
+}
+
+void TNamesWindow::closeEvent(QCloseEvent* Event) {
+  FApplyTimer.stop();
+  Event->accept();
+}
+
+void TNamesWindow::hideEvent(QHideEvent* Event) {
+  // The editor's pattern comes back when the list is put away (not when the
+  // window is only minimised).
+  if (!Event->spontaneous()) {
+    FApplyTimer.stop();
+    Application::Guard([this] { FForm->ClearNames(); });
+  }
+  QDialog::hideEvent(Event);
+}
+
+void TNamesWindow::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  // The first time left of the main window, over its editor rather than
+  // its preview pane when the screen is narrow, so the sheets stay in view.
+  if (!FPlaced && !Event->spontaneous()) {
+    FPlaced = true;
+    const QRect main = FForm->frameGeometry(), screen = FForm->screen()->availableGeometry();
+    move(std::max(screen.left(), main.left() - frameGeometry().width()),
+         std::max(screen.top(), main.top()));
+  }
+  // Opened again: its list goes back into the preview pane.
+  if (!Event->spontaneous() && !Names->toPlainText().trimmed().isEmpty()) FApplyTimer.start();
+}

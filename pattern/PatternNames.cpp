@@ -1,0 +1,453 @@
+#include "PatternNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPainter>
+#include <QRawFont>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "PatternGeometry.h"
+#include "PatternSheets.h"
+#include "PvPreview.h"
+#include "PvRtfFuncs.h"
+#include "QtBridge.h"
+#include "SysBase.h"
+
+namespace Pattern {
+
+namespace {
+
+QString Q(const std::string& S) {
+  return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
+}
+
+// A line as a report quotes it: long ones cut short.
+std::string Quoted(const QString& Line) {
+  constexpr int Most = 40;
+  return (Line.size() > Most ? Line.left(Most) + QStringLiteral("\u2026") : Line).toStdString();
+}
+
+// The first field of a CSV row; the separator is the first row's.
+QString FirstField(const QString& Row, QChar Separator) {
+  if (!Row.startsWith('"')) return Row.section(Separator, 0, 0);
+  QString field;
+  for (qsizetype i = 1; i < Row.size(); ++i) {
+    if (Row[i] == '"') {
+      if (i + 1 < Row.size() && Row[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else {
+        break;
+      }
+    } else {
+      field += Row[i];
+    }
+  }
+  return field;
+}
+
+// A heading over a column of names rather than a name.
+bool IsHeading(const QString& Cell) {
+  const QString c = Cell.trimmed().toLower();
+  if (c.contains(QStringLiteral("name"))) return true;
+  static const QStringList words = {"first",  "given",  "nom",  "prénom",
+                                    "prenom", "nombre", "naam", "navn"};
+  if (words.contains(c)) return true;
+  // No letter at all: a number or a rule, not a name.
+  return std::none_of(c.begin(), c.end(), [](QChar ch) { return ch.isLetter(); });
+}
+
+QFont FaceFont(const TPatternSpec& Spec) {
+  TFont font;
+  font.SetName(Spec.Face);
+  font.SetStyle(Spec.Style);
+  return ToQFont(font.LogFont());
+}
+
+// The name drawn as its face's text, laid out as the shape's outline is
+// (no hinting, kerning, the same size), so it prints the same ink: a page of
+// many names stays small and quick to write, and a PDF of the sheets can be
+// searched for a name. The font is set at a large whole pixel size and
+// scaled, so the size is exact.
+void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y) {
+  constexpr int Pixels = 10000;
+  const double k = Shape.Spec().Size * 2540 / 72 / Pixels;  // hundredths of a millimetre a pixel
+  QFont font = FaceFont(Shape.Spec());
+  font.setPixelSize(Pixels);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(true);
+  P.save();
+  P.setRenderHint(QPainter::Antialiasing, true);
+  P.translate(X, Y);
+  P.scale(k, k);
+  P.setFont(font);
+  P.setPen(ToQColor(ColorToRGB(Shape.Spec().Color)));
+  P.drawText(QPointF(0, Shape.Ascent() / k), Q(Shape.Spec().Text));
+  P.restore();
+}
+
+}  // namespace
+
+int TNamesLayout::Undrawn() const {
+  return static_cast<int>(
+      std::count_if(Notes.begin(), Notes.end(), [](const TNameNote& N) { return N.Undrawable; }));
+}
+
+std::string DecodeListText(const std::string& Bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
+  if (utf8.hasError())
+    text = QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text.toStdString();
+}
+
+TNamesList ParseNames(const std::string& Text, bool Csv) {
+  TNamesList list;
+  QString all = Q(Text);
+  all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+  const QStringList lines = all.split('\n');
+  QChar separator = ',';
+  bool first = true;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const int lineNo = static_cast<int>(i + 1);
+    QString line = lines[i];
+    if (Csv && first) {
+      // Spreadsheets in some countries separate with semicolons; tab for TSV.
+      const qsizetype comma = line.indexOf(','), semi = line.indexOf(';'), tab = line.indexOf('\t');
+      qsizetype at = -1;
+      for (auto [pos, c] : {std::pair{comma, QChar(',')}, {semi, QChar(';')}, {tab, QChar('\t')}})
+        if (pos >= 0 && (at < 0 || pos < at)) at = pos, separator = c;
+    }
+    const QString name = (Csv ? FirstField(line, separator) : line).trimmed();
+    if (name.isEmpty()) {
+      // The empty last line of a file that ends in a newline is no line.
+      if (i + 1 < lines.size() || !line.isEmpty())
+        list.Notes.push_back({lineNo, "", "blank line, left out", false});
+      continue;
+    }
+    if (first) {
+      first = false;
+      if (IsHeading(name)) {
+        list.Notes.push_back({lineNo, Quoted(name), "a heading, not a name: left out", false});
+        continue;
+      }
+    }
+    list.Names.push_back({name.toStdString(), lineNo});
+  }
+  return list;
+}
+
+TNamesList ReadNamesFile(const std::string& File) {
+  QFile file(Q(File));
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception("Could not read " + File + ": " + file.errorString().toStdString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw Exception("Could not read " + File + ": " + file.errorString().toStdString());
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  return ParseNames(DecodeListText(bytes.toStdString()), suffix == "csv" || suffix == "tsv");
+}
+
+namespace {
+
+std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
+  const QString text = Q(Name);
+  const QList<uint> chars = text.toUcs4();
+  if (chars.size() > MaxNameLength)
+    return std::to_string(chars.size()) + " characters: longer than a name (" +
+           std::to_string(MaxNameLength) + " at most)";
+  for (const uint c : chars) {
+    if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
+      return "a control character (U+" +
+             QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() + ")";
+    if (QChar::isSpace(c)) continue;
+    if (!Raw.isValid() || !Raw.supportsCharacter(c))
+      return "the face " + Raw.familyName().toStdString() + " has no \u201c" +
+             QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() +
+             "\u201d (U+" + QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() +
+             ")";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string NameProblem(const std::string& Name, const TPatternSpec& Spec) {
+  return ProblemIn(Name, QRawFont::fromFont(FaceFont(Spec)));
+}
+
+bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
+                 TNamesLayout& Layout, const TNamesProgress& Progress) {
+  Layout = TNamesLayout{};
+  Layout.Frame = Frame;
+  Layout.Mode = Settings.Mode;
+  Layout.Notes = List.Notes;
+  const int total = static_cast<int>(List.Names.size());
+  std::map<std::string, int> seen;  // name → first line
+  const QRawFont raw = QRawFont::fromFont(FaceFont(Settings.Spec));
+  for (int i = 0; i < total; ++i) {
+    if (Progress && i % 16 == 0 && !Progress(i, total)) return false;
+    const TNameEntry& entry = List.Names[i];
+    const std::string text = Settings.Wings ? "." + entry.Name + "/" : entry.Name;
+    TPatternSpec spec = Settings.Spec;
+    spec.Text = text;
+    std::string problem = ProblemIn(entry.Name, raw);
+    TPatternShape shape;
+    if (problem.empty()) {
+      shape = TPatternShape(spec);
+      if (Settings.Length > 0) shape = shape.Resized(SizeForLength(shape, Settings.Length));
+      if (!shape.HasInk()) problem = "nothing to draw";
+    }
+    if (!problem.empty()) {
+      Layout.Notes.push_back({entry.Line, Quoted(Q(entry.Name)), problem, true});
+      continue;
+    }
+    const auto [it, fresh] = seen.emplace(entry.Name, entry.Line);
+    if (!fresh)
+      Layout.Notes.push_back({entry.Line, Quoted(Q(entry.Name)), "drawn again", false, it->second});
+    Layout.Shapes.push_back(std::move(shape));
+    Layout.Lines.push_back(entry.Line);
+  }
+  std::stable_sort(Layout.Notes.begin(), Layout.Notes.end(),
+                   [](const TNameNote& A, const TNameNote& B) { return A.Line < B.Line; });
+
+  auto ownSheets = [&](int S) {
+    const TSheetPlan plan = PlanSheets(Layout.Shapes[S], Frame);
+    for (int k = 0; k < plan.Count(); ++k) {
+      TNamesSheet sheet;
+      sheet.Shape = S;
+      sheet.Plan = plan;
+      sheet.Index = k;
+      Layout.Sheets.push_back(std::move(sheet));
+    }
+  };
+  const int shapes = static_cast<int>(Layout.Shapes.size());
+  if (Settings.Mode == nmPerName) {
+    for (int s = 0; s < shapes; ++s) ownSheets(s);
+    return true;
+  }
+  // Rows of inks from the text rectangle's top-left corner, InkPad inside it.
+  const double left = InkPad, right = Frame.TextWidth() - InkPad;
+  const double top = InkPad, bottom = Frame.TextHeight() - InkPad;
+  std::vector<int> large;
+  double x = left, y = top, rowHeight = 0;
+  TNamesSheet* sheet = nullptr;
+  for (int s = 0; s < shapes; ++s) {
+    const TExtent& ink = Layout.Shapes[s].Ink();
+    if (ink.Width() > right - left || ink.Height() > bottom - top) {
+      large.push_back(s);
+      continue;
+    }
+    if (sheet && x > left && x + ink.Width() > right) {
+      x = left;
+      y += rowHeight + NameGap;
+      rowHeight = 0;
+    }
+    if (!sheet || y + ink.Height() > bottom) {
+      Layout.Sheets.emplace_back();
+      sheet = &Layout.Sheets.back();
+      x = left, y = top, rowHeight = 0;
+    }
+    sheet->Places.push_back({s, Frame.TextLeft + x - ink.Left, Frame.TextTop + y - ink.Top});
+    x += ink.Width() + NameGap;
+    rowHeight = std::max(rowHeight, ink.Height());
+  }
+  for (int s : large) ownSheets(s);
+  return true;
+}
+
+std::string NamesSheetLabel(const TNamesLayout& Layout, int Index) {
+  const TNamesSheet& sheet = Layout.Sheets.at(Index);
+  std::string label = "Sheet " + std::to_string(Index + 1) + " of " +
+                      std::to_string(Layout.Sheets.size()) + " \u2014 ";
+  if (sheet.Shape >= 0) {
+    const TPatternSpec& spec = Layout.Shapes[sheet.Shape].Spec();
+    label += spec.Text;
+    if (sheet.Plan.Count() > 1)
+      label += " (" + std::to_string(sheet.Index + 1) + " of " +
+               std::to_string(sheet.Plan.Count()) + ")";
+    return label + ", " + FormatPoints(spec.Size) + " pt";
+  }
+  const auto& places = sheet.Places;
+  if (places.empty()) return label;
+  const TPatternSpec& first = Layout.Shapes[places.front().Shape].Spec();
+  label += places.size() == 1 ? first.Text
+                              : std::to_string(places.size()) + " names, " + first.Text + " to " +
+                                    Layout.Shapes[places.back().Shape].Spec().Text;
+  return label;
+}
+
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
+  const int keep = Preview.CurrentPage();
+  const TSheetFrame& f = Layout.Frame;
+  const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+  const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
+  // The drawing's box: the ink and a little round it.
+  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y) {
+    const TExtent& ink = Shape.Ink();
+    const auto l = static_cast<int32_t>(std::floor(X + ink.Left - InkPad));
+    const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
+    const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
+    const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
+    AddDrawing(
+        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &clip);
+  };
+  Preview.BeginUpdate();
+  try {
+    Preview.RtfInformation()->Clear();
+    while (Preview.NumPages() > count) Preview.DeletePage(Preview.NumPages());
+    while (Preview.NumPages() < count) Preview.NewPage();
+    for (int i = 0; i < count; ++i) {
+      TPvPage* page = Preview.GetPage(i + 1);
+      while (page->ObjectCount() > 0) page->DeleteObject(page->ObjectCount() - 1);
+      if (i < static_cast<int>(Layout.Sheets.size())) {
+        const TNamesSheet& sheet = Layout.Sheets[i];
+        if (sheet.Shape >= 0) {
+          const TSheetPlan& plan = sheet.Plan;
+          add(*page, Layout.Shapes[sheet.Shape],
+              f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
+              f.TextTop - plan.WindowY(sheet.Index) + plan.LineY);
+          if (plan.Count() > 1) AddJoinMarks(*page, plan, sheet.Index);
+        } else {
+          for (const TNamePlace& place : sheet.Places)
+            add(*page, Layout.Shapes[place.Shape], place.X, place.Y);
+        }
+        AddSheetLabel(*page, f, NamesSheetLabel(Layout, i));
+      }
+      page->SetStale(true);
+    }
+    Preview.SetCurrentPage(keep >= 1 && keep <= Preview.NumPages() ? keep : 1);
+  } catch (...) {
+    Preview.EndUpdate();
+    throw;
+  }
+  Preview.EndUpdate();
+}
+
+std::string NameFile(const std::string& File, const std::string& Name) {
+  std::string name = DefaultExportName(Name, ekSvg);
+  name.resize(name.size() - 4);  // ".svg"
+  std::string file = File;
+  for (size_t at; (at = file.find("{name}")) != std::string::npos;) file.replace(at, 6, name);
+  return file;
+}
+
+std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
+                                     TExportKind Kind, const TExportOptions& Options,
+                                     const TNamesProgress& Progress) {
+  if (Layout.Shapes.empty()) throw Exception("There is no name to export.");
+  // Each file is written beside its place first; all are renamed at the end.
+  struct TPart {
+    std::unique_ptr<QTemporaryFile> Temp;
+    std::string Target;
+  };
+  std::vector<TPart> parts;
+  auto part = [&](const std::string& Target) -> const TPart& {
+    const QFileInfo target(Q(Target));
+    auto temp = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() +
+                                                 ".XXXXXX");
+    if (!temp->open())
+      throw Exception("Could not write " + Target + ": " + temp->errorString().toStdString());
+    temp->close();
+    parts.push_back({std::move(temp), Target});
+    return parts.back();
+  };
+  const int total = static_cast<int>(Layout.Shapes.size());
+  if (File.find("{name}") != std::string::npos) {
+    std::map<std::string, int> taken;
+    for (int s = 0; s < total; ++s) {
+      if (Progress && !Progress(s, total)) return {};
+      const TPatternShape& shape = Layout.Shapes[s];
+      std::string target = NameFile(File, shape.Spec().Text);
+      // The same name twice: the second file gets a number.
+      if (const int n = ++taken[target]; n > 1) {
+        const QFileInfo info(Q(target));
+        target = (info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + "." +
+                  info.suffix())
+                     .toStdString();
+      }
+      TExportOptions options = Options;
+      options.Title = shape.Spec().Text;
+      ExportGeometry(BuildGeometry(shape), part(target).Temp->fileName().toStdString(), Kind,
+                     options);
+    }
+  } else {
+    // The names in rows as wide as a sheet's text rectangle, NameGap apart.
+    TPatternGeometry all;
+    const double width = Layout.Frame.TextWidth() * GeoPerUnit, gap = NameGap * GeoPerUnit;
+    double x = 0, y = 0, rowHeight = 0;
+    bool any = false;
+    for (int s = 0; s < total; ++s) {
+      if (Progress && !Progress(s, total)) return {};
+      const TPatternGeometry g = BuildGeometry(Layout.Shapes[s]);
+      if (g.Empty()) continue;
+      if (x > 0 && x + g.Width() > width) {
+        x = 0;
+        y += rowHeight + gap;
+        rowHeight = 0;
+      }
+      const auto dx = static_cast<int64_t>(std::llround(x)) - g.Left;
+      const auto dy = static_cast<int64_t>(std::llround(y)) - g.Top;
+      auto move = [&](TContour& C) {
+        for (TGeoPoint& p : C) p.X += dx, p.Y += dy;
+      };
+      for (TPiece piece : g.Pieces) {
+        move(piece.Outer);
+        for (TContour& h : piece.Holes) move(h);
+        all.Pieces.push_back(std::move(piece));
+      }
+      const int64_t l = g.Left + dx, t = g.Top + dy, r = g.Right + dx, b = g.Bottom + dy;
+      all.Left = any ? std::min(all.Left, l) : l;
+      all.Top = any ? std::min(all.Top, t) : t;
+      all.Right = any ? std::max(all.Right, r) : r;
+      all.Bottom = any ? std::max(all.Bottom, b) : b;
+      any = true;
+      x += g.Width() + gap;
+      rowHeight = std::max(rowHeight, g.Height());
+    }
+    ExportGeometry(all, part(File).Temp->fileName().toStdString(), Kind, Options);
+  }
+  if (Progress && !Progress(total, total)) return {};
+  // What would stop a rename half way is found before the first.
+  for (const TPart& p : parts)
+    if (QFileInfo(Q(p.Target)).isDir())
+      throw Exception("Could not write " + p.Target + ": a folder has that name.");
+  // A temporary file is private to its owner; the export is an ordinary file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  std::vector<std::string> written;
+  for (TPart& p : parts) {
+    const QByteArray from = p.Temp->fileName().toLocal8Bit();
+    chmod(from.constData(), 0666 & ~mask);
+    if (std::rename(from.constData(),
+                    QFileInfo(Q(p.Target)).absoluteFilePath().toLocal8Bit().constData()) != 0)
+      throw Exception("Could not write " + p.Target + ".");
+    p.Temp->setAutoRemove(false);  // it is the file now
+    written.push_back(p.Target);
+  }
+  return written;
+}
+
+std::string NamesReport(const TNamesLayout& Layout, const std::string& Where) {
+  std::string report;
+  for (const TNameNote& n : Layout.Notes) {
+    report += Where + " " + std::to_string(n.Line) + ": ";
+    if (!n.Text.empty()) report += n.Text + " \u2014 ";
+    if (n.Again > 0) report += "also " + Where + " " + std::to_string(n.Again) + ": ";
+    report += n.Reason + "\n";
+  }
+  return report;
+}
+
+}  // namespace Pattern

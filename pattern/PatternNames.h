@@ -1,0 +1,126 @@
+// Many names at once: a list read from typed text or a file, each name
+// checked against the face, and the names laid out on sheets, one name per
+// sheet set or packed in rows. The window and the command line both use it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PatternExport.h"
+#include "PatternLayout.h"
+
+class TPvPreview;
+
+namespace Pattern {
+
+// Longer than this a line is not taken for a name (characters).
+inline constexpr int MaxNameLength = 100;
+// Packed names keep at least this much between their inks (half an inch).
+inline constexpr double NameGap = 1270;
+
+// A name as the list holds it, with its line (from 1).
+struct TNameEntry {
+  std::string Name;
+  int Line = 0;
+};
+
+// Something said of a line: a name not drawn and why, or a notice (a
+// blank line, a header, a name met again).
+struct TNameNote {
+  int Line = 0;
+  std::string Text;  // the line as read, shortened when long
+  std::string Reason;
+  bool Undrawable = false;  // a name left out because it cannot be drawn
+  int Again = 0;            // a name met before: the line it was first on
+};
+
+struct TNamesList {
+  std::vector<TNameEntry> Names;  // in order, duplicates kept
+  std::vector<TNameNote> Notes;   // blank lines, a header
+};
+
+// A file's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order
+// mark dropped), else Windows-1252/Latin-1, as older spreadsheets save.
+std::string DecodeListText(const std::string& Bytes);
+// One name a line; with Csv, the first field of each row (comma, semicolon
+// or tab, whichever the first row uses; quoted fields as spreadsheets write
+// them). A first row that is no name ("Name", "First name") is left out.
+TNamesList ParseNames(const std::string& Text, bool Csv);
+// A text or CSV file (by its extension); throws Exception when unreadable.
+TNamesList ReadNamesFile(const std::string& File);
+
+enum TNamesMode { nmPerName, nmPacked };
+
+struct TNamesSettings {
+  TPatternSpec Spec;   // face, style, size and colour; the text is each name
+  double Length = 0;   // above 0: each name's ink this long (hundredths of a mm)
+  bool Wings = false;  // each name between the wings, as ".LEO/" is typed
+  TNamesMode Mode = nmPacked;
+};
+
+// A name on a sheet: the shape and its line's top-left corner on the page.
+struct TNamePlace {
+  int Shape = 0;
+  double X = 0, Y = 0;
+};
+
+// One sheet of the list: whole names, or one sheet of a name's own plan.
+struct TNamesSheet {
+  std::vector<TNamePlace> Places;
+  int Shape = -1;  // with its own sheets: the name, its Plan and which sheet
+  TSheetPlan Plan;
+  int Index = 0;
+};
+
+struct TNamesLayout {
+  TSheetFrame Frame;
+  TNamesMode Mode = nmPacked;
+  std::vector<TPatternShape> Shapes;  // the names drawn, in the list's order
+  std::vector<int> Lines;             // each shape's line in the list
+  std::vector<TNamesSheet> Sheets;
+  std::vector<TNameNote> Notes;  // the list's notes and the names not drawn
+  int Undrawn() const;
+};
+
+// Called as names are laid out or written; false stops the work.
+using TNamesProgress = std::function<bool(int Done, int Total)>;
+
+// Why the face cannot draw Name (empty when it can): too long, a character
+// outside the face, nothing to draw.
+std::string NameProblem(const std::string& Name, const TPatternSpec& Spec);
+
+// Checks and lays out every name. Packed: rows of whole names, left to right
+// and sheet after sheet in the list's order, their inks at least NameGap
+// apart; a name larger than a sheet's text rectangle has sheets of its own,
+// after the packed ones. Per name: each name's own sheets (PlanSheets).
+// Returns false when Progress stopped it.
+bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
+                 TNamesLayout& Layout, const TNamesProgress& Progress = {});
+
+// "Sheet 3 of 40 — ADAM, ALAN, ALBERT…, 75 pt".
+std::string NamesSheetLabel(const TNamesLayout& Layout, int Index);
+
+// The layout's sheets as the preview's pages (all pages replaced), each name
+// drawn as text in its face, exactly where and as large as its outline.
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout);
+
+// The laid-out names as drawings (SVG or DXF): with a "{name}" in File one
+// file per name, otherwise all names in one file in rows as wide as the
+// sheet's text rectangle. Every file is written beside its place and renamed
+// only when all are complete, so nothing is left half written. Returns the
+// files written; throws Exception with the reason; an empty list when
+// Progress stopped it.
+std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
+                                     TExportKind Kind, const TExportOptions& Options,
+                                     const TNamesProgress& Progress = {});
+
+// File with "{name}" replaced by the name made fit for a file name.
+std::string NameFile(const std::string& File, const std::string& Name);
+
+// The report of the names not drawn and the notices, one line each:
+// "line 4: ŁUKASZ — the face Kerfline has no “Ł”".
+// What says where a name is: "line" in a file, "name" on a command line.
+std::string NamesReport(const TNamesLayout& Layout, const std::string& Where = "line");
+
+}  // namespace Pattern
