@@ -8,6 +8,8 @@
 
 #include "PatternLayout.h"
 
+class QTextLayout;
+
 namespace Pattern {
 
 // The outline is taken once at this size and scaled: without hinting a
@@ -21,5 +23,9 @@ struct TPatternShape::TOutline {
   // The caret's x before each character and after the last, at RefSize.
   std::vector<double> CaretX;
 };
+
+// Replaces the plain line's outline with its cut-safe pattern, at the
+// spec's size and widths (PatternWeld.cpp).
+void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec);
 
 }  // namespace Pattern
