@@ -67,7 +67,9 @@ FACES = [
         "licence_from": "/usr/share/doc/fonts-lobstertwo/copyright",
         "licence_to": "LICENSE-LobsterTwo.txt",
         "tighten": 0.15,
-        "embolden": 0.02,
+        # The script's thin joins (the W's above all) stay at least 1 mm wide
+        # at 50 pt, the narrowest bridge's default at the slider's smallest size.
+        "embolden": 0.026,
     },
 ]
 

@@ -22,6 +22,10 @@ struct TPatternShape::TOutline {
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
   std::vector<double> CaretX;
+  // A cut-safe pattern's letters (wings included) where the weld put them,
+  // and the rail and bridges added to them: what a letter's shape is
+  // checked against.
+  QPainterPath Letters, Supports;
 };
 
 // Replaces the plain line's outline with its cut-safe pattern, at the

@@ -106,6 +106,7 @@ std::vector<TInterval> Crossings(const CL::Paths& Paths, double At, bool Vertica
 struct TGlyphInk {
   CL::Paths Ink, Core;
   TBox Box;
+  QString Key;  // the cache's, which the welds' cache builds on
 };
 
 // The parts of a piece as separate polygon sets, each outer with its holes.
@@ -169,6 +170,7 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
   if (it != cache.end()) return *it;
   if (cache.size() > 4000) cache.clear();  // a long session of sizes and faces
   TGlyphInk ink;
+  ink.Key = key;
   ink.Ink = Union(Flatten(Outline, K, ChordTolerance));
   if (!ink.Ink.empty()) {
     ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2);
@@ -324,6 +326,17 @@ struct TPlaced {
   double Shift = 0;      // how far it moved, micrometres (negative: left)
 };
 
+// The height of the face's capitals: its H where it has one, else what it
+// says of itself (some faces' own figure is not their capitals').
+double CapOf(const QRawFont& Raw) {
+  const QList<quint32> h = Raw.glyphIndexesForString(QStringLiteral("H"));
+  if (h.size() == 1 && h.front() != 0) {
+    const double top = -Raw.pathForGlyph(h.front()).boundingRect().top();
+    if (top > 0) return top;
+  }
+  return Raw.capHeight();
+}
+
 // The glyph's wing from the pattern face, scaled to Raw's cap height; false
 // when the pattern face is not installed.
 bool WingOf(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
@@ -334,8 +347,8 @@ bool WingOf(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advanc
   if (!wings.isValid() || wings.familyName().compare(QString::fromLatin1(WingFace), Qt::CaseInsensitive) != 0)
     return false;
   const QList<quint32> index = wings.glyphIndexesForString(QString(Which));
-  if (index.size() != 1 || wings.capHeight() <= 0 || Raw.capHeight() <= 0) return false;
-  const double k = Raw.capHeight() / wings.capHeight();
+  if (index.size() != 1 || CapOf(wings) <= 0 || CapOf(Raw) <= 0) return false;
+  const double k = CapOf(Raw) / CapOf(wings);
   QTransform scale;
   scale.scale(k, k);
   Wing = scale.map(wings.pathForGlyph(index.front()));
@@ -363,7 +376,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   double capHeight = 0;
   for (const QGlyphRun& run : Layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
-    capHeight = std::max(capHeight, raw.capHeight());
+    capHeight = std::max(capHeight, CapOf(raw));
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const QList<quint32> marks = raw.glyphIndexesForString(QStringLiteral("./"));
@@ -414,7 +427,17 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
       Translate(cb, std::llround(p.X), 0);
       // Never further left than the neighbour's own left edge.
       const double limit = (p.X + p.Ink->Box.Left) - (previous->X + previous->Ink->Box.Left);
-      const double s = WeldShift(a, ca, b, cb, overlap * GeoPerUnit / 2, std::max(0.0, limit));
+      // The same two letters the same distance apart weld the same way: a
+      // keystroke welds only the pairs it made.
+      static QHash<QString, double> welds;
+      const QString key = previous->Ink->Key + QChar(1) + p.Ink->Key + QChar(1) +
+                          QString::number(std::llround(p.X - previous->X));
+      auto known = welds.find(key);
+      if (known == welds.end()) {
+        if (welds.size() > 20000) welds.clear();
+        known = welds.insert(key, WeldShift(a, ca, b, cb, overlap * GeoPerUnit / 2, std::max(0.0, limit)));
+      }
+      const double s = *known;
       if (s > 0) {
         p.X -= s;
         shift -= s;
@@ -423,6 +446,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     p.Shift = p.X - g.X * k;
     placed.push_back(p);
     previous = &placed.back();
+    Outline.Letters.addPath(g.Path.translated(p.X / k, g.Y));
     CL::Paths ink = p.Ink->Ink;
     Translate(ink, std::llround(p.X), std::llround(g.Y * k));
     letters.Add(ink);
@@ -438,6 +462,10 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   CL::Paths parts = all;
   parts.push_back(Rect(static_cast<double>(letters.Left), baseline - above,
                        static_cast<double>(letters.Right), baseline - above + rail));
+  Outline.Letters.setFillRule(Qt::WindingFill);
+  Outline.Supports.setFillRule(Qt::WindingFill);
+  Outline.Supports.addRect(QRectF(QPointF(letters.Left / k, (baseline - above) / k),
+                                  QPointF(letters.Right / k, (baseline - above + rail) / k)));
 
   // Bridges: every piece still loose joins the ink nearest it, straight up
   // or down where a bar gets there without crossing another letter.
@@ -462,13 +490,19 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
       // Late rounds: straight to the main piece, whatever lies between.
       CL::Path bar = round < 4 ? VerticalBridge(pieces, i, width, bite) : CL::Path{};
       if (bar.empty()) bar = StraightBridge(pieces[i], pieces[main], width, bite);
-      if (!bar.empty()) parts.push_back(std::move(bar));
+      if (bar.empty()) continue;
+      QPolygonF poly;
+      for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
+      Outline.Supports.addPolygon(poly);
+      Outline.Supports.closeSubpath();
+      parts.push_back(std::move(bar));
     }
   }
 
   // A bridge or a weld may end on a hairline: what joins parts too thinly
   // grows to the bridge, as the glyphs' own hairlines did.
-  if (pieces.size() == 1) pieces = PiecesOf(Thickened(pieces.front(), bridge * GeoPerUnit / 2));
+  if (pieces.size() == 1 && PiecesOf(pieces.front(), -bridge * GeoPerUnit / 2).size() > 1)
+    pieces = PiecesOf(Thickened(pieces.front(), bridge * GeoPerUnit / 2));
 
   // The pattern as the outline every other part of the module reads.
   QPainterPath path;
