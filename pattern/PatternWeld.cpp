@@ -30,6 +30,8 @@ CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::
 const char* const WingFace = "Kerfline";
 // A bridge is this much wider than the narrowest bridge, for the same reason.
 constexpr double BridgeWidening = 1.25;
+// Joints are made this much wider than the bridge, against rounding.
+constexpr double Slack = 1.03;
 // The rail's default height, as a share of the cap height.
 constexpr double RailShare = 0.12;
 
@@ -132,23 +134,30 @@ bool Touch(const CL::Paths& A, const CL::Paths& B) {
   return !Combine(A, B, CL::ctIntersection).empty();
 }
 
-CL::Paths Thickened(const CL::Paths& Ink, double Half) {
-  // A joint the saw would break: ink a disc of the bridge's width cannot
-  // reach from inside, between two parts it can. Only those grow by half
-  // the bridge; corners and the tips of strokes stay as drawn. Slivers along
-  // curves (chords against arcs) are left out.
-  const CL::Paths opened = Offset(Offset(Ink, -Half), Half);
-  CL::Paths thin = Combine(Ink, opened, CL::ctDifference);
-  const double sliver = 3 * ChordTolerance;
-  thin = Offset(Offset(thin, -sliver), sliver);
-  if (thin.empty()) return Ink;
-  const std::vector<CL::Paths> solid = PiecesOf(opened);
+CL::Paths Thickened(const CL::Paths& Ink, double Half, double Reach) {
+  // A joint the saw would break, found as the cut check finds it: each part
+  // a disc of the bridge's width leaves (a core) grown back on its own, and
+  // the ink outside them that touches two. Only those joints grow by half
+  // the bridge; corners and the tips of strokes stay as drawn. A joint just
+  // at the bridge, or a core just at it, may count either way in the check,
+  // whose chords are coarser: the caller looks a little above and below.
+  const double reach = Reach;
+  const double slack = std::max(2 * ChordTolerance, Half / 10);
+  const std::vector<CL::Paths> cores = PiecesOf(Ink, -reach);
+  if (cores.size() < 2) return Ink;
+  std::vector<CL::Paths> solid;
+  CL::Paths opened;
+  for (const CL::Paths& core : cores) {
+    solid.push_back(Offset(core, reach + slack));
+    opened.insert(opened.end(), solid.back().begin(), solid.back().end());
+  }
+  const CL::Paths thin = Combine(Ink, Union(opened), CL::ctDifference);
   CL::Paths grown;
   for (const CL::Paths& part : PiecesOf(thin)) {
-    const CL::Paths reach = Offset(part, 2 * sliver);
+    const CL::Paths near = Offset(part, 2 * slack);
     int touching = 0;
     for (const CL::Paths& s : solid)
-      if (Touch(reach, s) && ++touching >= 2) break;
+      if (Touch(near, s) && ++touching >= 2) break;
     if (touching < 2) continue;
     const CL::Paths g = Offset(part, Half);
     grown.insert(grown.end(), g.begin(), g.end());
@@ -173,7 +182,7 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
   ink.Key = key;
   ink.Ink = Union(Flatten(Outline, K, ChordTolerance));
   if (!ink.Ink.empty()) {
-    ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2);
+    ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2);
     ink.Core = Offset(ink.Ink, -Overlap * GeoPerUnit / 2);
     ink.Box.Add(ink.Ink);
   }
@@ -181,8 +190,10 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
 }
 
 // How far B (its ink and core) must move left, at least 0 and at most
-// Limit, for A and B to be joined by a joint at least 2·Half wide: the
-// union, moved inward by Half, holds a part of each. -1 when no move does.
+// Limit, for A and B to be joined by a joint at least 2·Half wide (the
+// union, moved inward by Half, holds a part of each), or else to overlap by
+// 2·Half where they first touch: no letter slides further into another than
+// that, and the rail holds what the weld does not. -1 when they never meet.
 double WeldShift(const CL::Paths& A, const CL::Paths& CoreA, const CL::Paths& B,
                  const CL::Paths& CoreB, double Half, double Limit) {
   TBox a, b;
@@ -208,15 +219,14 @@ double WeldShift(const CL::Paths& A, const CL::Paths& CoreA, const CL::Paths& B,
   if (!(touch <= Limit)) return -1;
   const size_t apart = PiecesOf(CoreA).size() + PiecesOf(CoreB).size();
   // From there, a little further at a time until the joint holds.
-  const double step = Half / 2;
-  for (double s = touch + step / 2; s <= Limit + step / 2; s += step) {
-    const double at = std::min(s, Limit);
+  const double step = Half / 2, deepest = std::min(Limit, touch + 2 * Half);
+  for (double s = touch + step / 2; s < deepest; s += step) {
     CL::Paths both = B;
-    Translate(both, -std::llround(at), 0);
+    Translate(both, -std::llround(s), 0);
     both.insert(both.end(), A.begin(), A.end());
-    if (PiecesOf(Union(both), -Half).size() < apart) return at;
+    if (PiecesOf(Union(both), -Half).size() < apart) return s;
   }
-  return -1;
+  return deepest;
 }
 
 // A rectangle from (X0, Y0) to (X1, Y1), any corners.
@@ -501,8 +511,12 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
 
   // A bridge or a weld may end on a hairline: what joins parts too thinly
   // grows to the bridge, as the glyphs' own hairlines did.
-  if (pieces.size() == 1 && PiecesOf(pieces.front(), -bridge * GeoPerUnit / 2).size() > 1)
-    pieces = PiecesOf(Thickened(pieces.front(), bridge * GeoPerUnit / 2));
+  const double half = bridge * GeoPerUnit / 2;
+  for (int pass = 0; pass < 4 && pieces.size() == 1; ++pass) {
+    const double reach = pass % 2 ? half / Slack : half * Slack;
+    if (PiecesOf(pieces.front(), -reach).size() > 1)
+      pieces = PiecesOf(Thickened(pieces.front(), half, reach));
+  }
 
   // The pattern as the outline every other part of the module reads.
   QPainterPath path;

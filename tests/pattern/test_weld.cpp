@@ -55,7 +55,7 @@ class WeldTable : public TPatternShapes,
 
 TEST_P(WeldTable, EverySampledNameIsOnePieceAndStaysOneWhenTheSawTakesHalfTheBridge) {
   const auto [face, size] = GetParam();
-  ASSERT_EQ(QFontInfo(QFont(face)).family(), QString(face)) << face << " is not installed";
+  ASSERT_TRUE(QFontInfo(QFont(face)).family().startsWith(face)) << face << " is not installed";
   std::vector<std::string> names = MaleNames();
   names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
   int checked = 0;
@@ -69,7 +69,7 @@ TEST_P(WeldTable, EverySampledNameIsOnePieceAndStaysOneWhenTheSawTakesHalfTheBri
                               << CutMessage(check, DefaultBridge, luMillimetres);
       ++checked;
     }
-  EXPECT_GE(checked, 2 * 1200 / KERFLINE_WELD_STRIDE - 2);
+  EXPECT_EQ(checked, 2 * static_cast<int>((names.size() + KERFLINE_WELD_STRIDE - 1) / KERFLINE_WELD_STRIDE));
 }
 
 INSTANTIATE_TEST_SUITE_P(FacesAndSizes, WeldTable,
