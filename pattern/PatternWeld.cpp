@@ -30,6 +30,11 @@ CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::
 const char* const WingFace = "Kerfline";
 // A bridge is this much wider than the narrowest bridge, for the same reason.
 constexpr double BridgeWidening = 1.25;
+// Chords of the outlines welded: well inside the 0.1 mm in which the
+// preview, the print and the export agree, and far fewer than the export's.
+constexpr double WeldTolerance = 3 * ChordTolerance;
+// Offsets' arcs are no coarser than this.
+constexpr double ArcTolerance = WeldTolerance;
 // Joints are made this much wider than the bridge, against rounding.
 constexpr double Slack = 1.03;
 // The rail's default height, as a share of the cap height.
@@ -37,7 +42,7 @@ constexpr double RailShare = 0.12;
 
 CL::Paths Offset(const CL::Paths& Paths, double Delta) {
   if (Paths.empty()) return {};
-  CL::ClipperOffset offset(2.0, std::max(ChordTolerance, std::abs(Delta) / 40));
+  CL::ClipperOffset offset(2.0, std::max(ArcTolerance, std::abs(Delta) / 40));
   offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
   CL::Paths out;
   offset.Execute(out, Delta);
@@ -117,7 +122,7 @@ void CollectPieces(const CL::PolyNode& Node, std::vector<CL::Paths>& Out);
 std::vector<CL::Paths> PiecesOf(const CL::Paths& Paths, double Delta = 0) {
   CL::PolyTree tree;
   if (Delta != 0) {
-    CL::ClipperOffset offset(2.0, std::max(ChordTolerance, std::abs(Delta) / 40));
+    CL::ClipperOffset offset(2.0, std::max(ArcTolerance, std::abs(Delta) / 40));
     offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
     offset.Execute(tree, Delta);
   } else {
@@ -180,7 +185,7 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
   if (cache.size() > 4000) cache.clear();  // a long session of sizes and faces
   TGlyphInk ink;
   ink.Key = key;
-  ink.Ink = Union(Flatten(Outline, K, ChordTolerance));
+  ink.Ink = Union(Flatten(Outline, K, WeldTolerance));
   if (!ink.Ink.empty()) {
     ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2);
     ink.Core = Offset(ink.Ink, -Overlap * GeoPerUnit / 2);

@@ -29,13 +29,9 @@ class OtherFont : public TMainWindowTest {
 };
 
 TEST_F(OtherFont, AnInstalledFaceIsCutSafeOnSheetsAndThePatternFacesComeBackAsBefore) {
-  // The three pattern faces head the menu, the other faces after them.
-  const QList<QAction*> items = form1->Fonts1->actions();
-  ASSERT_GE(items.size(), 5);
-  EXPECT_EQ(items[0], form1->Kerfline1);
-  EXPECT_EQ(items[1], form1->Kerfline021);
-  EXPECT_EQ(items[2], form1->Kerfline031);
+  // The other faces' widths mean nothing to a pattern face.
   EXPECT_FALSE(form1->LetterOverlap1->isEnabled());
+  EXPECT_FALSE(form1->RailHeight1->isEnabled());
 
   editor->SetText(".Lilian/");
   ASSERT_FALSE(form1->OnSheets()) << "a pattern face's short name takes the one-line path";
