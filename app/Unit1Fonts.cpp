@@ -69,7 +69,7 @@ void TForm1::BuildOtherFontItems() {
   OtherFont1 = Fonts1->addAction("&Other Font\u2026");
   OtherFont1->setObjectName("OtherFont1");
   OtherFont1->setCheckable(true);
-  LetterOverlap1 = Fonts1->addAction("Letter &Overlap\u2026");
+  LetterOverlap1 = Fonts1->addAction("&Letter Overlap\u2026");
   LetterOverlap1->setObjectName("LetterOverlap1");
   RailHeight1 = Fonts1->addAction("&Rail Height\u2026");
   RailHeight1->setObjectName("RailHeight1");
