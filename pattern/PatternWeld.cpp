@@ -112,6 +112,9 @@ std::vector<TInterval> Crossings(const CL::Paths& Paths, double At, bool Vertica
 // inward by half the overlap) for the weld.
 struct TGlyphInk {
   CL::Paths Ink, Core;
+  // What half the bridge a little over and under leaves of it: the pattern's
+  // check needs only the few places where letters, rail and bridges meet.
+  CL::Paths CoreOver, CoreUnder;
   TBox Box;
   QString Key;  // the cache's, which the welds' cache builds on
 };
@@ -189,6 +192,8 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
   if (!ink.Ink.empty()) {
     ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2);
     ink.Core = Offset(ink.Ink, -Overlap * GeoPerUnit / 2);
+    ink.CoreOver = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 * Slack);
+    ink.CoreUnder = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 / Slack);
     ink.Box.Add(ink.Ink);
   }
   return *cache.insert(key, std::move(ink));
@@ -352,9 +357,33 @@ double CapOf(const QRawFont& Raw) {
   return Raw.capHeight();
 }
 
+bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance);
+
 // The glyph's wing from the pattern face, scaled to Raw's cap height; false
 // when the pattern face is not installed.
 bool WingOf(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
+  struct TWing {
+    bool Found = false;
+    QPainterPath Path;
+    double Advance = 0;
+  };
+  static QHash<QString, TWing> made;
+  const QString key = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
+                      QString::number(Raw.pixelSize()) + QChar(0) + Which;
+  auto it = made.find(key);
+  if (it == made.end()) {
+    TWing w;
+    // Not kept when missing: the pattern face may be registered later.
+    if (!MakeWing(Raw, Which, w.Path, w.Advance)) return false;
+    w.Found = true;
+    it = made.insert(key, w);
+  }
+  Wing = it->Path;
+  Advance = it->Advance;
+  return it->Found;
+}
+
+bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
   QFont font(QString::fromLatin1(WingFace));
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(Raw.pixelSize()))));
   font.setHintingPreference(QFont::PreferNoHinting);
@@ -420,7 +449,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   placed.reserve(glyphs.size());  // previous points into it
   double shift = 0, grow = 0;
   const TPlaced* previous = nullptr;
-  CL::Paths all;
+  CL::Paths all, coresOver, coresUnder;
   TBox letters;
   for (const TGlyph& g : glyphs) {
     TPlaced p;
@@ -466,6 +495,11 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     Translate(ink, std::llround(p.X), std::llround(g.Y * k));
     letters.Add(ink);
     all.insert(all.end(), ink.begin(), ink.end());
+    for (const auto& [from, to] : {std::pair{&p.Ink->CoreOver, &coresOver}, std::pair{&p.Ink->CoreUnder, &coresUnder}}) {
+      CL::Paths core = *from;
+      Translate(core, std::llround(p.X), std::llround(g.Y * k));
+      to->insert(to->end(), core.begin(), core.end());
+    }
   }
   if (all.empty()) return;  // spaces only: nothing to cut
 
@@ -475,8 +509,10 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   rail = std::max(rail, 2 * bridge * GeoPerUnit);
   const double above = std::min(std::max(0.4 * rail, bridge * GeoPerUnit), rail - bridge * GeoPerUnit);
   CL::Paths parts = all;
-  parts.push_back(Rect(static_cast<double>(letters.Left), baseline - above,
-                       static_cast<double>(letters.Right), baseline - above + rail));
+  // The rail and the bridges, as added.
+  CL::Paths added{Rect(static_cast<double>(letters.Left), baseline - above,
+                       static_cast<double>(letters.Right), baseline - above + rail)};
+  parts.push_back(added.front());
   Outline.Letters.setFillRule(Qt::WindingFill);
   Outline.Supports.setFillRule(Qt::WindingFill);
   Outline.Supports.addRect(QRectF(QPointF(letters.Left / k, (baseline - above) / k),
@@ -510,14 +546,25 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
       for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
       Outline.Supports.addPolygon(poly);
       Outline.Supports.closeSubpath();
+      added.push_back(bar);
       parts.push_back(std::move(bar));
     }
   }
 
   // A bridge or a weld may end on a hairline: what joins parts too thinly
-  // grows to the bridge, as the glyphs' own hairlines did.
+  // grows to the bridge, as the glyphs' own hairlines did. When the parts'
+  // own cores (letters, rail, bridges) already hold together, so does the
+  // whole's, but for a core only their overlap makes: rare, and the check
+  // would still name it.
   const double half = bridge * GeoPerUnit / 2;
-  for (int pass = 0; pass < 4 && pieces.size() == 1; ++pass) {
+  bool holds = pieces.size() == 1;
+  for (const auto& [cores, reach] : {std::pair{&coresOver, half * Slack}, std::pair{&coresUnder, half / Slack}}) {
+    if (!holds) break;
+    CL::Paths held = Offset(Union(added), -reach);
+    held.insert(held.end(), cores->begin(), cores->end());
+    holds = PiecesOf(held).size() == 1;
+  }
+  for (int pass = 0; pass < 4 && pieces.size() == 1 && !holds; ++pass) {
     const double reach = pass % 2 ? half / Slack : half * Slack;
     if (PiecesOf(pieces.front(), -reach).size() > 1)
       pieces = PiecesOf(Thickened(pieces.front(), half, reach));
