@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "PatternClipper.h"
@@ -175,9 +176,10 @@ CL::Paths Thickened(const CL::Paths& Ink, double Half, double Reach) {
   return Union(grown);
 }
 
-const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath& Outline, double K,
-                          double Bridge, double Overlap) {
-  static QHash<QString, TGlyphInk> cache;
+// Shared, so that a glyph in use outlives the cache's growing or clearing.
+std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath& Outline,
+                                          double K, double Bridge, double Overlap) {
+  static QHash<QString, std::shared_ptr<const TGlyphInk>> cache;
   const QString key = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                       QString::number(Raw.pixelSize()) + QChar(0) + QString::number(Raw.weight()) +
                       QChar(0) + QString::number(static_cast<int>(Raw.style())) + QChar(0) +
@@ -186,7 +188,8 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
   auto it = cache.find(key);
   if (it != cache.end()) return *it;
   if (cache.size() > 4000) cache.clear();  // a long session of sizes and faces
-  TGlyphInk ink;
+  auto made = std::make_shared<TGlyphInk>();
+  TGlyphInk& ink = *made;
   ink.Key = key;
   ink.Ink = Union(Flatten(Outline, K, WeldTolerance));
   if (!ink.Ink.empty()) {
@@ -196,7 +199,8 @@ const TGlyphInk& GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath
     ink.CoreUnder = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 / Slack);
     ink.Box.Add(ink.Ink);
   }
-  return *cache.insert(key, std::move(ink));
+  cache.insert(key, made);
+  return made;
 }
 
 // How far B (its ink and core) must move left, at least 0 and at most
@@ -340,7 +344,7 @@ CL::Path StraightBridge(const CL::Paths& Island, const CL::Paths& Target, double
 }
 
 struct TPlaced {
-  const TGlyphInk* Ink = nullptr;
+  std::shared_ptr<const TGlyphInk> Ink;
   double X = 0;          // origin on the line, micrometres
   double OriginalX = 0;  // where the plain layout put it (reference units)
   double Shift = 0;      // how far it moved, micrometres (negative: left)
@@ -453,7 +457,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   TBox letters;
   for (const TGlyph& g : glyphs) {
     TPlaced p;
-    p.Ink = &GlyphInk(g.Raw, g.Index, g.Path, k, bridge, overlap);
+    p.Ink = GlyphInk(g.Raw, g.Index, g.Path, k, bridge, overlap);
     p.OriginalX = g.X;
     p.X = (g.X + grow) * k + shift;
     grow += g.Grow;
