@@ -195,6 +195,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
     const double mm = settings.value("cut/narrowestBridge").toDouble(&ok);
     if (ok) FBridge = std::clamp(mm * 100, Pattern::MinBridge, Pattern::MaxBridge);
   }
+  LoadCutSafeSettings();
   SetLengthUnit(QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                       : Pattern::luInches);
 }
@@ -427,6 +428,7 @@ void TForm1::BuildMenu() {
   connect(Kerfline1, &QAction::triggered, this, Application::Guarded([this] { Kerfline1Click(); }));
   connect(Kerfline021, &QAction::triggered, this, Application::Guarded([this] { Kerfline021Click(); }));
   connect(Kerfline031, &QAction::triggered, this, Application::Guarded([this] { Kerfline031Click(); }));
+  BuildOtherFontItems();
 
   Size1 = MainMenu1->addMenu("&Size");
   Size1->setObjectName("Size1");
@@ -511,6 +513,7 @@ void TForm1::PatternFontApplied() {
   if (real.compare(wanted, Qt::CaseInsensitive) != 0)
     ShowStatus(QString("The pattern font \"%1\" is not installed; \"%2\" stands in for it.")
                    .arg(wanted, real));
+  OtherFontApplied();
 }
 
 void TForm1::LayOutToolBar() {
@@ -757,6 +760,10 @@ Pattern::TPatternSpec TForm1::PatternSpec() const {
   spec.Style = RichEdit1->Font()->Style();
   spec.Size = FPatternSize;
   spec.Color = RichEdit1->Font()->Color();
+  spec.CutSafe.On = CutSafeFace();
+  spec.CutSafe.Bridge = FBridge;
+  spec.CutSafe.Overlap = FOverlap;
+  spec.CutSafe.Rail = FRail;
   return spec;
 }
 
@@ -777,7 +784,8 @@ void TForm1::Paginate() {
   const bool editorExact = FPatternSize == std::round(FPatternSize) &&
                            FPatternSize <= Pattern::MaxEditorSize;
   bool oneLine = false;
-  if (editorExact && FShape.Advance() <= frame.TextWidth() * 1.02) {
+  // A cut-safe pattern is not the typed text: it always goes on sheets.
+  if (editorExact && !FShape.Spec().CutSafe.On && FShape.Advance() <= frame.TextWidth() * 1.02) {
     Pattern::RemoveSheets(*PvPreview1);
     if (PvPreview1->CurrentPage() != 1) PvPreview1->SetCurrentPage(1);
     rtfpreview1->RichEditToPreview(RichEdit1);
@@ -960,6 +968,7 @@ void TForm1::Exit1Click() {
 
 void TForm1::SetPatternFont(const char* Name) {
   RichEdit1->Font()->SetName(Name);
+  RichEdit1->Font()->SetStyle(0);  // the pattern faces have one style
   PatternFontApplied();
   Paginate();
   RichEdit1->SetFocus();

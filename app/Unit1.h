@@ -70,6 +70,9 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* Kerfline1;
   QAction* Kerfline021;
   QAction* Kerfline031;
+  QAction* OtherFont1;
+  QAction* LetterOverlap1;
+  QAction* RailHeight1;
   QAction* MaleNames1;
   QAction* FemaleNames1;
   QMenu* Size1;
@@ -113,6 +116,9 @@ class TForm1 : public QMainWindow, public TObject {
   void ExportPattern1Click();
   void NarrowestBridge1Click();
   void NamesList1Click();
+  void OtherFont1Click();
+  void LetterOverlap1Click();
+  void RailHeight1Click();
 
   // What Export Pattern… writes. A PDF is either the sheets as printed or
   // one page the pattern's size.
@@ -130,6 +136,27 @@ class TForm1 : public QMainWindow, public TObject {
   static inline std::function<std::optional<TExportChoice>(const TExportChoice& Proposed)> ExportPrompt;
   static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
       BridgePrompt;
+  // Other Font… asks through FontPrompt (the current family and style) when
+  // it is set, instead of the font dialog; Letter Overlap… and Rail Height…
+  // through WidthPrompt (what is asked, the current width or 0 for the
+  // default, unit), which answers 0 for the default.
+  struct TFontChoice {
+    std::string Family;
+    TFontStyles Style = 0;
+  };
+  static inline std::function<std::optional<TFontChoice>(const TFontChoice& Current)> FontPrompt;
+  static inline std::function<std::optional<double>(const QString& What, double Current,
+                                                    Pattern::TLengthUnit Unit)>
+      WidthPrompt;
+  // True when the editor's face is not one of the pattern faces: the
+  // pattern is then made cut-safe on every change.
+  bool CutSafeFace() const;
+  // Letters' overlap and the rail's height in an other face (hundredths of
+  // a millimetre, 0 for the default).
+  double LetterOverlap() const { return FOverlap; }
+  double RailHeight() const { return FRail; }
+  void SetLetterOverlap(double Overlap);
+  void SetRailHeight(double Rail);
 
   // A names list in the editor's pattern's place: laid out with the
   // window's face, size and colour and the choices of the Names List window,
@@ -258,6 +285,11 @@ class TForm1 : public QMainWindow, public TObject {
   bool FShown = false;
   bool FAltHeld = false;
   double FBridge = Pattern::DefaultBridge;
+  double FOverlap = 0, FRail = 0;
+  // The Fonts menu's checks for an other face, and its settings read back.
+  void OtherFontApplied();
+  void LoadCutSafeSettings();
+  void BuildOtherFontItems();
   Pattern::TCutCheck FCut;
   bool FCutStale = false;
   QTimer FCheckTimer;

@@ -281,6 +281,8 @@ void TForm1::NarrowestBridge1Click() {
 void TForm1::SetNarrowestBridge(double Bridge) {
   FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
   Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  // An other face's pattern is built for the bridge: build it anew.
+  if (CutSafeFace()) Paginate();
   CheckPattern();
 }
 

@@ -8,7 +8,10 @@
 //             onto the page (cloned, page size set) and painted. Twice: a
 //             name that wraps in the engine, and a name on three sheets as
 //             the program lays it out (outline, sheets, first sheet painted)
-//             beside the same Qt work for the same name.
+//             beside the same Qt work for the same name. And a third time in a
+//             face that is not a pattern face: the pattern welded, railed
+//             and bridged on every keystroke, on sheets, beside Qt's pane
+//             showing the same name in the same face.
 //  print      N pages of 12-pt text paginated and printed to the built-in PDF
 //             printer (no dialog). Qt: QTextDocument::print to a PDF QPrinter.
 //  paginate   N pages paginated into the preview. Qt: its own paged layout
@@ -104,13 +107,16 @@ void InstallPdfPrinter(const std::string& File) {
 
 constexpr int PaneW = 256, PaneH = 200;
 const char* PatternText = ".CHRISTOPHER/";
+// A face other than the pattern faces, made cut-safe on every keystroke; none
+// for the pattern face.
+const char* OtherFace = nullptr;
 
 // Plain Qt's pane: the document laid out on a landscape Letter page (the
 // preview's margins) and painted at the preview's zoom on a paper sheet.
 class TQtPane : public QWidget {
  public:
   TQtPane() {
-    QFont f("Kerfline");
+    QFont f(OtherFace ? OtherFace : "Kerfline");
     f.setPointSize(200);
     Doc.setDefaultFont(f);
     QTextOption opt(Qt::AlignHCenter);
@@ -164,6 +170,7 @@ struct TKeystrokeResult {
   double Checked = 0, CheckedRatio = 0, CheckOnly = 0, CheckedToPane = 0;
   double OursPaginate = 0, OursRepaint = 0;
   double OursMin = 0, QtMin = 0;
+  double Weld = 0;  // of the keystroke: the cut-safe pattern made (weld, rail, bridges)
   int Keys = 0, Pages = 0;
   bool Done = false;
 };
@@ -178,7 +185,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   editor.SetPlainText(true);
   editor.SetWantReturns(false);
   editor.SetWordWrap(false);
-  editor.Font()->SetName("Kerfline");
+  editor.Font()->SetName(OtherFace ? OtherFace : "Kerfline");
   editor.Font()->SetSize(200);
   editor.Font()->SetColor(clNavy);
   editor.SetAlignment(taCenter);
@@ -203,11 +210,15 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     spec.Face = editor.Font()->Name();
     spec.Size = editor.Font()->Size();
     spec.Color = editor.Font()->Color();
+    spec.CutSafe.On = OtherFace != nullptr;
     return spec;
   };
+  std::vector<double> weld;
   auto lay = [&] {
     if (!Sheets) return rtf.RichEditToPreview(&editor);
+    const auto t = Clock::now();
     const Pattern::TPatternShape shape(specOf());
+    weld.push_back(Seconds(t));
     Pattern::PlaceSheets(preview, shape,
                          Pattern::PlanSheets(shape, Pattern::FrameOf(preview, rtf)));
   };
@@ -238,7 +249,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   qtEditor.setAcceptRichText(false);
   qtEditor.setLineWrapMode(QTextEdit::NoWrap);
   {
-    QFont f("Kerfline");
+    QFont f(OtherFace ? OtherFace : "Kerfline");
     f.setPointSize(200);
     qtEditor.setFont(f);
     qtEditor.setTextColor(QColor(0, 0, 128));
@@ -347,6 +358,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   r.QtEditor = Median(qtEd);
   r.EditorRatio = Median(edRatios);
   r.OursPaginate = Median(paginate);
+  if (OtherFace) r.Weld = Median(weld);
   r.OursRepaint = Median(repaint);
   r.Keys = Keys;
   r.Pages = Sheets ? preview.NumPages() : preview.RtfInformation()->Count();
@@ -544,12 +556,15 @@ int main(int argc, char** argv) {
   }
   if (!keystroke && !print && !paginate) keystroke = print = paginate = true;
 
-  for (const bool sheets : {false, true}) {
+  for (const int run : {0, 1, 2}) {
     if (!keystroke) break;
-    PatternText = sheets ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
+    const bool sheets = run > 0;
+    PatternText = run == 1 ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
+    OtherFace = run == 2 ? "DejaVu Serif" : nullptr;
     const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets, !sheets); });
-    std::printf("keystroke \"%s\" at 200 pt, pane %dx%d, %d keys (%d %s):\n", PatternText, PaneW,
-                PaneH, r.Keys, r.Pages, sheets ? "sheets" : "pages");
+    std::printf("keystroke \"%s\" at 200 pt%s%s, pane %dx%d, %d keys (%d %s):\n", PatternText,
+                OtherFace ? " in " : "", OtherFace ? OtherFace : "", PaneW, PaneH, r.Keys, r.Pages,
+                sheets ? "sheets" : "pages");
     if (!r.Done) {
       std::printf("  did not finish\n");
     } else {
@@ -557,12 +572,15 @@ int main(int argc, char** argv) {
           "  ours  median %7.3f ms  (best %6.3f; of which RichEditToPreview %.3f, repaint %.3f)\n",
           r.Ours * 1e3, r.OursMin * 1e3, r.OursPaginate * 1e3, r.OursRepaint * 1e3);
       std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
-      std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= 2.5)\n",
-                  r.Ours / r.Qt, r.PairRatio);
+      std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= %s)\n",
+                  r.Ours / r.Qt, r.PairRatio, OtherFace ? "3" : "2.5");
       std::printf(
           "  Qt with an editor (QTextEdit typed, its document taken onto the page, painted):\n"
           "        median %7.3f ms; median of paired ratios %.2f   (goal <= 1.5)\n",
           r.QtEditor * 1e3, r.EditorRatio);
+      if (OtherFace)
+        std::printf("  of ours: weld + rail + bridges of the 12-letter name, median %.3f ms\n",
+                    r.Weld * 1e3);
       if (r.Checked > 0)
         std::printf(
             "  with the cut check after the repaint: keystroke to pane %.2f x the keystroke\n"

@@ -68,6 +68,10 @@ FACES = [
         "licence_to": "LICENSE-LobsterTwo.txt",
         "tighten": 0.15,
         "embolden": 0.02,
+        # The W's last stroke thins to under 1 mm at 50 pt below its top hook; a
+        # little more for it keeps every join of the face at least 1 mm wide at
+        # 50 pt, the narrowest bridge's default at the slider's smallest size.
+        "embolden_glyphs": {"W": 0.026},
     },
 ]
 
@@ -254,7 +258,7 @@ def build(face):
         if g.unicode == LEFT_WING or g.unicode == RIGHT_WING:
             make_wing(g, em, cap, g.unicode == RIGHT_WING)
         else:
-            embolden(g, face["embolden"] * em)
+            embolden(g, face.get("embolden_glyphs", {}).get(g.glyphname, face["embolden"]) * em)
             if len(g.foreground) > 0:
                 xmin, _, xmax, _ = g.boundingBox()
                 lsb, rsb = xmin, g.width - xmax

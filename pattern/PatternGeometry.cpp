@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PatternClipper.h"
 #include "PatternOutline.h"
 
 namespace Pattern {
@@ -15,11 +16,9 @@ namespace Pattern {
 namespace CL = ClipperLib;
 
 namespace {
-
 CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::llround(Y)); }
+}  // namespace
 
-// The path's contours as polygons, scaled by K, each curve cut into chords
-// no further than Tolerance from it.
 CL::Paths Flatten(const QPainterPath& Path, double K, double Tolerance) {
   CL::Paths paths;
   CL::Path* current = nullptr;
@@ -71,6 +70,8 @@ CL::Paths Flatten(const QPainterPath& Path, double K, double Tolerance) {
               paths.end());
   return paths;
 }
+
+namespace {
 
 TContour ToContour(const CL::Path& Path) {
   TContour c;

@@ -98,6 +98,7 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     outline->Text = text;
     outline->CaretX.reserve(text.size() + 1);
     for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
+    if (Spec.CutSafe.On) MakeCutSafe(*outline, layout, Spec);
   }
   FOutline = std::move(outline);
   *this = Resized(Spec.Size);

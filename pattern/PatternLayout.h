@@ -27,12 +27,24 @@ inline constexpr int32_t SheetOverlap = 1270;
 // Ink kept this far inside a sheet's clip, so antialiasing is never cut.
 inline constexpr int32_t InkPad = 50;
 
+// How a face that is not a pattern face is made to cut as one piece: its
+// letters welded together, a rail along the baseline, every loose part
+// bridged, "." and "/" drawn as the pattern faces' wings. Widths in
+// hundredths of a millimetre; 0 asks for the default.
+struct TCutSafe {
+  bool On = false;
+  double Bridge = 100;   // the narrowest joint the saw leaves whole
+  double Overlap = 0;    // neighbouring letters overlap by this (default: Bridge)
+  double Rail = 0;       // the rail's height (default: 12 % of the cap height)
+};
+
 struct TPatternSpec {
   std::string Text;  // UTF-8, one line
   std::string Face;
   TFontStyles Style = 0;
   double Size = 75;  // points
   TColor Color = clBlack;
+  TCutSafe CutSafe;  // off for the pattern faces, which are cut-safe by construction
 };
 
 // A rectangle in hundredths of a millimetre with fractional edges.

@@ -80,6 +80,8 @@ QFont FaceFont(const TPatternSpec& Spec) {
 // searched for a name. The font is set at a large whole pixel size and
 // scaled, so the size is exact.
 void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y) {
+  // A cut-safe pattern of another face is not that face's text: its outline.
+  if (Shape.Spec().CutSafe.On) return Shape.Paint(P, X, Y);
   constexpr int Pixels = 10000;
   const double k = Shape.Spec().Size * 2540 / 72 / Pixels;  // hundredths of a millimetre a pixel
   QFont font = FaceFont(Shape.Spec());
@@ -206,7 +208,14 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
     TPatternShape shape;
     if (problem.empty()) {
       shape = TPatternShape(spec);
-      if (Settings.Length > 0) shape = shape.Resized(SizeForLength(shape, Settings.Length));
+      if (Settings.Length > 0) {
+        shape = shape.Resized(SizeForLength(shape, Settings.Length));
+        // A cut-safe pattern's widths do not scale with it: made anew at its size.
+        if (spec.CutSafe.On) {
+          spec.Size = shape.Spec().Size;
+          shape = TPatternShape(spec);
+        }
+      }
       if (!shape.HasInk()) problem = "nothing to draw";
     }
     if (!problem.empty()) {

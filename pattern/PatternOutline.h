@@ -8,6 +8,8 @@
 
 #include "PatternLayout.h"
 
+class QTextLayout;
+
 namespace Pattern {
 
 // The outline is taken once at this size and scaled: without hinting a
@@ -20,6 +22,14 @@ struct TPatternShape::TOutline {
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
   std::vector<double> CaretX;
+  // A cut-safe pattern's letters (wings included) where the weld put them,
+  // and the rail and bridges added to them: what a letter's shape is
+  // checked against.
+  QPainterPath Letters, Supports;
 };
+
+// Replaces the plain line's outline with its cut-safe pattern, at the
+// spec's size and widths (PatternWeld.cpp).
+void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec);
 
 }  // namespace Pattern

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -156,7 +157,8 @@ TEST_F(Export, FailuresAreShownAndAnEmptyPatternIsNotExported) {
 }
 
 TEST_F(Export, CutCheckMarksLooseLettersOnThePaneOnlyAndClearsWhenMended) {
-  editor->Font()->SetName("DejaVu Sans");  // the stand-in face: no joins at all
+  // The pattern face missing: the face standing in for it has no joins at all.
+  QFontDatabase::removeAllApplicationFonts();
   editor->SetText("LEO");
   // The check follows the change a moment later, by itself.
   EXPECT_TRUE(form1->CutCheckPending());
@@ -171,6 +173,7 @@ TEST_F(Export, CutCheckMarksLooseLettersOnThePaneOnlyAndClearsWhenMended) {
   EXPECT_GT(RedOnThePane(), 50);
   // Never on the page itself: the page holds the text only.
   EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 0);
+  RegisterPatternFonts();
   form1->Kerfline1->trigger();
   EXPECT_TRUE(form1->CutCheck().Ok());
   EXPECT_TRUE(form1->MarksOnPage(1).empty());
@@ -182,19 +185,13 @@ TEST_F(Export, NarrowestBridgeDecidesWhatTheCheckMarks) {
   form1->TrackBar2->setValue(50);
   editor->SetText(".WILLIAM/");
   ASSERT_EQ(form1->NarrowestBridge(), Pattern::DefaultBridge);
-  EXPECT_EQ(form1->CutCheck().Fault, Pattern::cfNarrowJoint);
-  EXPECT_EQ(form1->StatusText().toStdString(),
-            "A joint narrower than 1.0 mm near the 'W' \u2014 raise the size or choose another font");
-  ASSERT_FALSE(form1->MarksOnPage(1).empty());
-  for (const Pattern::TCutMark& m : form1->MarksOnPage(1)) {
-    EXPECT_GT(m.X, form1->SheetPlan().Frame.TextLeft);
-    EXPECT_LT(m.X, form1->SheetPlan().Frame.TextRight);
-  }
+  // Every shipped face holds the default bridge at the slider's smallest size.
+  EXPECT_TRUE(form1->CutCheck().Ok());
   const struct {
     double Asked;  // millimetres
     double Set;
     bool Ok;
-  } cases[] = {{0.5, 50, true}, {10, Pattern::MaxBridge, false}, {0.1, Pattern::MinBridge, true}};
+  } cases[] = {{2.5, 250, false}, {10, Pattern::MaxBridge, false}, {0.1, Pattern::MinBridge, true}};
   form1->SetLengthUnit(Pattern::luMillimetres);
   for (const auto& c : cases) {
     TScopedValue<decltype(TForm1::BridgePrompt)> prompt{
@@ -202,6 +199,16 @@ TEST_F(Export, NarrowestBridgeDecidesWhatTheCheckMarks) {
     form1->NarrowestBridge1->trigger();
     EXPECT_EQ(form1->NarrowestBridge(), c.Set) << c.Asked;
     EXPECT_EQ(form1->CutCheck().Ok(), c.Ok) << c.Asked;
+    if (c.Ok) continue;
+    EXPECT_EQ(form1->StatusText().toStdString().rfind(
+                  "A joint narrower than " + Pattern::FormatLength(c.Set, Pattern::luMillimetres) + " near the '", 0),
+              0u)
+        << form1->StatusText().toStdString();
+    ASSERT_FALSE(form1->MarksOnPage(1).empty());
+    for (const Pattern::TCutMark& m : form1->MarksOnPage(1)) {
+      EXPECT_GT(m.X, form1->SheetPlan().Frame.TextLeft);
+      EXPECT_LT(m.X, form1->SheetPlan().Frame.TextRight);
+    }
   }
   form1->SetNarrowestBridge(Pattern::DefaultBridge);
 }

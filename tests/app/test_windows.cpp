@@ -143,7 +143,13 @@ TEST_F(Windows, FontsMenuChangesTheEditorAtOnceAndFocusesIt) {
     EXPECT_TRUE(editor->hasFocus());
   }
   EXPECT_EQ(changes, before);  // the text did not change
-  EXPECT_EQ(form1->Fonts1->actions().size(), 3);
+  // The three pattern faces head the menu; the other faces come after a separator.
+  const QList<QAction*> items = form1->Fonts1->actions();
+  ASSERT_GT(items.size(), 4);
+  EXPECT_EQ(items[0], form1->Kerfline1);
+  EXPECT_EQ(items[1], form1->Kerfline021);
+  EXPECT_EQ(items[2], form1->Kerfline031);
+  EXPECT_TRUE(items[3]->isSeparator());
 }
 
 TEST_F(Windows, OnlyAConfirmedColourChangesTheEditor) {

@@ -141,26 +141,25 @@ TEST_F(GeometryTest, PlainFaceFallsIntoItsLettersAndTheCheckMarksTheLooseOnes) {
   EXPECT_EQ(dot.Marks.size(), 1u);
 }
 
-TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetter) {
-  // Kerfline03's W joins its neighbours by less than a millimetre at 50 pt.
+TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetters) {
+  // Kerfline03's joins hold a 1 mm bridge at 50 pt, not a 2 mm one.
   const TPatternShape small = Shape(".WILLIAM/", 50, "Kerfline03");
   const TPatternGeometry g = BuildGeometry(small);
   ASSERT_EQ(g.Pieces.size(), 1u);
-  const TCutCheck check = CheckCut(small, g, DefaultBridge);
+  EXPECT_TRUE(CheckCut(small, g, DefaultBridge).Ok());
+  const TCutCheck check = CheckCut(small, g, 200);
   ASSERT_EQ(check.Fault, cfNarrowJoint);
   ASSERT_FALSE(check.Marks.empty());
   for (const TCutMark& m : check.Marks) {
-    EXPECT_EQ(m.Letter, "W");
+    EXPECT_NE(std::string("WILAM").find(m.Letter), std::string::npos) << m.Letter;
     EXPECT_GT(m.X, small.Ink().Left);
-    EXPECT_LT(m.X, small.Ink().Left + small.Ink().Width() / 3);  // the W leads the name
+    EXPECT_LT(m.X, small.Ink().Right);
     EXPECT_GE(m.Radius, 150);
   }
-  EXPECT_EQ(CutMessage(check, DefaultBridge, luMillimetres),
-            "A joint narrower than 1.0 mm near the 'W' \u2014 raise the size or choose another font");
-  // A narrower saw passes the same pattern; a bigger size passes this saw.
-  EXPECT_TRUE(CheckCut(small, g, 50).Ok());
-  const TPatternShape big = small.Resized(75);
-  EXPECT_TRUE(CheckCut(big, BuildGeometry(big), DefaultBridge).Ok());
+  EXPECT_EQ(CutMessage(check, 200, luMillimetres).rfind("A joint narrower than 2.0 mm near the '", 0), 0u);
+  // Twice the size passes the wider saw.
+  const TPatternShape big = small.Resized(100);
+  EXPECT_TRUE(CheckCut(big, BuildGeometry(big), 200).Ok());
   // A bridge wider than every joint of the name marks it all over.
   const TPatternShape other = Shape("WILLIAM", 50);
   const TCutCheck wide = CheckCut(other, BuildGeometry(other), 300);
@@ -169,13 +168,13 @@ TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetter) {
   EXPECT_EQ(CutMessage(wide, 300, luInches).rfind("A joint narrower than 0.12 in near the '", 0), 0u);
 }
 
-TEST_F(GeometryTest, ShippedFacesPassTheDefaultCheckFrom75To200Points) {
+TEST_F(GeometryTest, ShippedFacesPassTheDefaultCheckFrom50To200Points) {
   std::vector<std::string> names = MaleNames();
   names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
   for (const std::string face : {"Kerfline", "Kerfline02", "Kerfline03"})
-    for (const double size : {75.0, 200.0})
+    for (const double size : {50.0, 75.0, 200.0})
       for (size_t n = 0; n <= names.size(); n += 50) {
-        // WILLIAM: the W's joints are the narrowest of the shipped faces'.
+        // WILLIAM: Kerfline03's W has the narrowest joins of the shipped faces.
         const std::string name = n < names.size() ? names[n] : "WILLIAM";
         const TPatternShape shape = Shape("." + name + "/", size, face);
         const TCutCheck check = CheckCut(shape, BuildGeometry(shape), DefaultBridge);

@@ -1,0 +1,169 @@
+// The main window's other faces: Fonts ▸ Other Font… and the widths that
+// make any face cut-safe (the letters' overlap and the rail's height).
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QLabel>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+#include "Application.h"
+#include "PatternFonts.h"
+#include "QtBridge.h"
+#include "Unit1.h"
+
+namespace {
+
+QSettings Settings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
+}
+
+// The widest overlap and the tallest rail one may ask for (hundredths of a millimetre).
+constexpr double MaxOverlap = 500, MaxRail = 2000;
+
+// A width in the window's unit, or Automatic (0) for the default.
+std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Current,
+                               Pattern::TLengthUnit Unit, double Max) {
+  const double per = Pattern::UnitLength(Unit);
+  QDialog dialog(Parent);
+  dialog.setObjectName("WidthDialog");
+  dialog.setWindowTitle(What.section('\n', 0, 0));
+  auto* label = new QLabel(What.section('\n', 1), &dialog);
+  label->setWordWrap(true);
+  auto* value = new QDoubleSpinBox(&dialog);
+  value->setObjectName("WidthValue");
+  value->setDecimals(Unit == Pattern::luInches ? 3 : 1);
+  value->setSingleStep(Unit == Pattern::luInches ? 0.005 : 0.1);
+  value->setRange(0, Max / per);
+  value->setSuffix(Unit == Pattern::luInches ? " in" : " mm");
+  value->setSpecialValueText("Automatic");
+  value->setValue(Current / per);
+  label->setBuddy(value);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* column = new QVBoxLayout(&dialog);
+  column->addWidget(label);
+  column->addWidget(value);
+  column->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return value->value();
+}
+
+}  // namespace
+
+bool TForm1::CutSafeFace() const {
+  const QString face = ToQString(RichEdit1->Font()->Name());
+  for (const QString& f : PatternFontFamilies())
+    if (f.compare(face, Qt::CaseInsensitive) == 0) return false;
+  return true;
+}
+
+void TForm1::BuildOtherFontItems() {
+  Fonts1->addSeparator();
+  OtherFont1 = Fonts1->addAction("&Other Font\u2026");
+  OtherFont1->setObjectName("OtherFont1");
+  OtherFont1->setCheckable(true);
+  LetterOverlap1 = Fonts1->addAction("&Letter Overlap\u2026");
+  LetterOverlap1->setObjectName("LetterOverlap1");
+  RailHeight1 = Fonts1->addAction("&Rail Height\u2026");
+  RailHeight1->setObjectName("RailHeight1");
+  connect(OtherFont1, &QAction::triggered, this, Application::Guarded([this] { OtherFont1Click(); }));
+  connect(LetterOverlap1, &QAction::triggered, this,
+          Application::Guarded([this] { LetterOverlap1Click(); }));
+  connect(RailHeight1, &QAction::triggered, this, Application::Guarded([this] { RailHeight1Click(); }));
+}
+
+void TForm1::LoadCutSafeSettings() {
+  const QSettings settings = Settings();
+  bool ok = false;
+  const double overlap = settings.value("cut/letterOverlap").toDouble(&ok);
+  if (ok && overlap > 0) FOverlap = std::clamp(overlap * 100, Pattern::MinBridge, MaxOverlap);
+  const double rail = settings.value("cut/railHeight").toDouble(&ok);
+  if (ok && rail > 0) FRail = std::clamp(rail * 100, 2 * Pattern::MinBridge, MaxRail);
+}
+
+void TForm1::OtherFontApplied() {
+  const bool other = CutSafeFace();
+  // The face in the menu, so one sees which it is without opening the dialog.
+  OtherFont1->setText(other ? QString("&Other Font (%1)\u2026").arg(ToQString(RichEdit1->Font()->Name()))
+                            : QString("&Other Font\u2026"));
+  OtherFont1->setChecked(other);
+  LetterOverlap1->setEnabled(other);
+  RailHeight1->setEnabled(other);
+}
+
+void TForm1::OtherFont1Click() {
+  TFontChoice current{RichEdit1->Font()->Name(), RichEdit1->Font()->Style()};
+  std::optional<TFontChoice> chosen;
+  if (FontPrompt) {
+    chosen = FontPrompt(current);
+  } else {
+    QFont initial(ToQString(current.Family));
+    initial.setBold(current.Style & fsBold);
+    initial.setItalic(current.Style & fsItalic);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, this, "Other Font");
+    if (ok) {
+      TFontStyles style = 0;
+      if (font.bold()) style |= fsBold;
+      if (font.italic()) style |= fsItalic;
+      chosen = TFontChoice{font.family().toStdString(), style};
+    }
+  }
+  if (!chosen || chosen->Family.empty()) {
+    RichEdit1->SetFocus();
+    return;
+  }
+  if (!QFontDatabase::hasFamily(ToQString(chosen->Family))) {
+    ShowStatus(QString("The font \"%1\" is not installed.").arg(ToQString(chosen->Family)));
+    return;
+  }
+  RichEdit1->Font()->SetName(chosen->Family);
+  // A pattern face chosen here is the pattern face, as its own menu item gives it.
+  RichEdit1->Font()->SetStyle(CutSafeFace() ? chosen->Style : 0);
+  PatternFontApplied();
+  Paginate();
+  RichEdit1->SetFocus();
+}
+
+void TForm1::LetterOverlap1Click() {
+  std::optional<double> wanted;
+  const QString what =
+      "Letter Overlap\nHow far neighbouring letters overlap, measured on their outlines. "
+      "Automatic: the narrowest bridge.";
+  if (WidthPrompt)
+    wanted = WidthPrompt(what, FOverlap, FUnit);
+  else
+    wanted = AskWidth(this, what, FOverlap, FUnit, MaxOverlap);
+  if (wanted) SetLetterOverlap(*wanted * Pattern::UnitLength(FUnit));
+}
+
+void TForm1::RailHeight1Click() {
+  std::optional<double> wanted;
+  const QString what =
+      "Rail Height\nThe height of the rail along the baseline that holds the letters. "
+      "Automatic: 12 % of the cap height. Never less than twice the narrowest bridge.";
+  if (WidthPrompt)
+    wanted = WidthPrompt(what, FRail, FUnit);
+  else
+    wanted = AskWidth(this, what, FRail, FUnit, MaxRail);
+  if (wanted) SetRailHeight(*wanted * Pattern::UnitLength(FUnit));
+}
+
+void TForm1::SetLetterOverlap(double Overlap) {
+  FOverlap = Overlap > 0 ? std::clamp(Overlap, Pattern::MinBridge, MaxOverlap) : 0;
+  Settings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: automatic
+  if (CutSafeFace()) Paginate();
+}
+
+void TForm1::SetRailHeight(double Rail) {
+  FRail = Rail > 0 ? std::clamp(Rail, 2 * Pattern::MinBridge, MaxRail) : 0;
+  Settings().setValue("cut/railHeight", FRail / 100);
+  if (CutSafeFace()) Paginate();
+}

@@ -1,0 +1,207 @@
+// Any installed face made cut-safe: sampled picker names in a sans, a serif,
+// a monospace and a script face, at both ends of the slider and between, cut
+// as one piece that survives the saw; letters keep their shape outside the
+// rail and the bridges; the rail's height and the wings follow the face.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NameLists.h"
+#include "PatternGeometry.h"
+#include "PatternOutline.h"
+#include "PatternShapes.h"
+
+#ifndef KERFLINE_WELD_STRIDE
+#define KERFLINE_WELD_STRIDE 10
+#endif
+
+namespace {
+
+using namespace Pattern;
+
+// A sans, a serif, a monospace and a calligraphic script.
+const char* const Faces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono", "Z003"};
+
+TPatternSpec CutSafe(const std::string& Text, const std::string& Face, double Size, double Rail = 0) {
+  TPatternSpec spec;
+  spec.Text = Text;
+  spec.Face = Face;
+  spec.Size = Size;
+  spec.CutSafe.On = true;
+  spec.CutSafe.Rail = Rail;
+  return spec;
+}
+
+// The face's cap height (its H's) at Size, in hundredths of a millimetre.
+double CapHeight(const std::string& Face, double Size) {
+  QFont font(QString::fromStdString(Face));
+  font.setPixelSize(1000);
+  const QRawFont raw = QRawFont::fromFont(font);
+  const double top = -raw.pathForGlyph(raw.glyphIndexesForString("H").value(0)).boundingRect().top();
+  return top / 1000 * Size * 2540 / 72;
+}
+
+class WeldTable : public TPatternShapes,
+                  public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
+
+TEST_P(WeldTable, EverySampledNameIsOnePieceAndStaysOneWhenTheSawTakesHalfTheBridge) {
+  const auto [face, size] = GetParam();
+  ASSERT_TRUE(QFontInfo(QFont(face)).family().startsWith(face)) << face << " is not installed";
+  std::vector<std::string> names = MaleNames();
+  names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
+  int checked = 0;
+  for (size_t n = 0; n < names.size(); n += KERFLINE_WELD_STRIDE)
+    for (const std::string& text : {names[n], "." + names[n] + "/"}) {
+      const TPatternShape shape(CutSafe(text, face, size));
+      ASSERT_EQ(BuildGeometry(shape).Pieces.size(), 1u) << text << " in " << face << " at " << size;
+      const TCutCheck check =
+          CheckCut(shape, BuildGeometry(shape, CheckTolerance(DefaultBridge)), DefaultBridge);
+      EXPECT_TRUE(check.Ok()) << text << " in " << face << " at " << size << ": "
+                              << CutMessage(check, DefaultBridge, luMillimetres);
+      ++checked;
+    }
+  EXPECT_EQ(checked, 2 * static_cast<int>((names.size() + KERFLINE_WELD_STRIDE - 1) / KERFLINE_WELD_STRIDE));
+}
+
+INSTANTIATE_TEST_SUITE_P(FacesAndSizes, WeldTable,
+                         ::testing::Combine(::testing::ValuesIn(Faces),
+                                            ::testing::Values(50.0, 100.0, 200.0)),
+                         [](const auto& Info) {
+                           std::string name = std::get<0>(Info.param);
+                           std::erase(name, ' ');
+                           return name + "_" + std::to_string(static_cast<int>(std::get<1>(Info.param)));
+                         });
+
+using WeldTest = TPatternShapes;
+
+// The shape's pattern, its letters, and its letters grown by Grow with the
+// rail and bridges, as ink masks at Scale pixels to a hundredth of a mm.
+struct TMasks {
+  QImage Pattern, Letters, Allowed;
+};
+
+TMasks Masks(const TPatternShape& Shape, double Grow, double Scale) {
+  const TPatternShape::TOutline& o = *Shape.Outline();
+  const double k = Shape.Spec().Size / RefSize;
+  const TExtent ink = Shape.Ink();
+  const QSize size(static_cast<int>((ink.Width() + 4 * Grow) * Scale) + 8,
+                   static_cast<int>((ink.Height() + 4 * Grow) * Scale) + 8);
+  TMasks m{QImage(size, QImage::Format_Grayscale8), QImage(size, QImage::Format_Grayscale8),
+           QImage(size, QImage::Format_Grayscale8)};
+  auto paint = [&](QImage& Image, auto&& Draw) {
+    Image.fill(255);
+    QPainter p(&Image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(4, 4);
+    p.scale(Scale, Scale);
+    p.translate(-ink.Left + 2 * Grow, -ink.Top + 2 * Grow);
+    p.scale(k, k);
+    Draw(p);
+  };
+  paint(m.Pattern, [&](QPainter& P) { P.fillPath(o.Path, Qt::black); });
+  paint(m.Letters, [&](QPainter& P) { P.fillPath(o.Letters, Qt::black); });
+  paint(m.Allowed, [&](QPainter& P) {
+    P.fillPath(o.Letters, Qt::black);
+    P.strokePath(o.Letters, QPen(Qt::black, 2 * Grow / k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.fillPath(o.Supports, Qt::black);
+  });
+  return m;
+}
+
+// Pixels inked (darker than half) in A and not in B.
+int InkNotIn(const QImage& A, const QImage& B) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) n += qGray(A.pixel(x, y)) < 64 && qGray(B.pixel(x, y)) > 192;
+  return n;
+}
+
+int Ink(const QImage& A) {
+  int n = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) n += qGray(A.pixel(x, y)) < 128;
+  return n;
+}
+
+TEST_F(WeldTest, LettersKeepTheirShapeOutsideTheRailAndTheBridges) {
+  // Each letter is all there, and the pattern adds nothing further from a
+  // letter than the overlap setting except the rail and the bridges.
+  for (const char* face : Faces)
+    for (const char* text : {".Jiggly Quinn/", "WILLIAM", "Beatrix"}) {
+      const TPatternShape shape(CutSafe(text, face, 50));
+      ASSERT_FALSE(shape.Outline()->Letters.isEmpty());
+      const TMasks m = Masks(shape, DefaultBridge, 0.2);  // a pixel is 0.05 mm
+      const int letters = Ink(m.Letters);
+      ASSERT_GT(letters, 20000) << text << " in " << face;
+      EXPECT_LT(InkNotIn(m.Letters, m.Pattern), letters / 2000) << text << " in " << face << ": ink taken away";
+      EXPECT_LT(InkNotIn(m.Pattern, m.Allowed), letters / 2000)
+          << text << " in " << face << ": ink added beyond the overlap";
+    }
+}
+
+TEST_F(WeldTest, TheRailFollowsItsSettingButNeverFallsBelowTwiceTheBridge) {
+  // A name without descenders: the rail is the pattern's lowest ink, its
+  // top at the same height whatever its size (inside the letters' feet).
+  auto bottom = [](double Rail) {
+    const TPatternShape shape(CutSafe("MONA", "DejaVu Sans", 100, Rail));
+    return shape.Ink().Bottom - shape.Ascent();
+  };
+  const double tall = bottom(800), taller = bottom(1000);
+  EXPECT_NEAR(taller - tall, 0.6 * 200, 2) << "the rail's lower 60 % is under the baseline";
+  // Below twice the bridge the rail stays at twice the bridge.
+  EXPECT_NEAR(bottom(50), bottom(2 * DefaultBridge), 1);
+  EXPECT_GT(bottom(3 * DefaultBridge), bottom(2 * DefaultBridge) + 30);
+  // By default 12 % of the cap height.
+  const double cap = CapHeight("DejaVu Sans", 100);
+  EXPECT_NEAR(bottom(0), bottom(0.12 * cap), 1);
+}
+
+TEST_F(WeldTest, WingsStandAsHighOverTheCapHeightInEveryFaceAsInThePatternFace) {
+  // The wings rise above the cap height by the same share in each face.
+  auto rise = [](const TPatternShape& Shape, const std::string& Face) {
+    return (Shape.Ascent() - Shape.Ink().Top) / CapHeight(Face, Shape.Spec().Size);
+  };
+  const double kerfline = rise(Shape(".MONA/", 100, "Kerfline"), "Kerfline");
+  for (const char* face : Faces) {
+    const TPatternShape plain(CutSafe("MONA", face, 100)), winged(CutSafe(".MONA/", face, 100));
+    EXPECT_NEAR(rise(winged, face), kerfline, 0.02) << face;
+    EXPECT_GT(winged.Ink().Width(), plain.Ink().Width() + CapHeight(face, 100)) << face;
+  }
+}
+
+TEST_F(WeldTest, LettersMoveTogetherAndSpacesKeepTheirWidth) {
+  for (const char* face : Faces) {
+    TPatternSpec spec = CutSafe("LEO LEO", face, 100);
+    const TPatternShape welded(spec);
+    spec.CutSafe.On = false;
+    const TPatternShape plain(spec);
+    // Welded narrower than laid out, the space kept: the second LEO starts
+    // one space's width after the first ends, as in the plain layout.
+    EXPECT_LT(welded.Ink().Width(), plain.Ink().Width()) << face;
+    const TPatternShape one(CutSafe("LEO", face, 100));
+    spec.Text = "LEO";
+    const TPatternShape plainOne(spec);
+    const double gapPlain = plain.Ink().Width() - 2 * plainOne.Ink().Width();
+    const double gapWelded = welded.Ink().Width() - 2 * one.Ink().Width();
+    EXPECT_NEAR(gapWelded, gapPlain, 2) << face;
+    // The caret follows the letters: the last O is the last letter.
+    EXPECT_EQ(welded.LetterAt(welded.Ink().Right - 10), "O") << face;
+  }
+}
+
+TEST_F(WeldTest, ANameOfSpacesHasNothingToCut) {
+  const TPatternShape spaces(CutSafe("   ", "DejaVu Sans", 100));
+  EXPECT_FALSE(spaces.HasInk());
+  EXPECT_TRUE(BuildGeometry(spaces).Empty());
+}
+
+}  // namespace
