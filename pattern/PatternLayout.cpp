@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "PatternOutline.h"
 #include "QtBridge.h"
@@ -86,13 +88,21 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     outline->Ascent = line.ascent();
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
+    // Room for every glyph's elements first: adding path after path would
+    // grow the path, and copy it, once a glyph.
+    std::vector<std::pair<QPainterPath, QPointF>> glyphs;
+    int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
-      for (int i = 0; i < indexes.size() && i < positions.size(); ++i)
-        path.addPath(GlyphOutline(raw, indexes[i]).translated(positions[i]));
+      for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
+        glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
+        elements += glyphs.back().first.elementCount();
+      }
     }
+    path.reserve(elements);
+    for (const auto& [glyph, at] : glyphs) path.addPath(glyph.translated(at));
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
     outline->Text = text;
