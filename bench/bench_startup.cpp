@@ -3,7 +3,10 @@
 // launched the same way, as interleaved pairs. Then each one's resident
 // memory once it has settled after the window showed.
 //
-//   kerfline_bench_startup [--runs N] [--settle MS]
+//   kerfline_bench_startup [--runs N] [--settle MS] [--program PATH]
+//
+// --program launches another build of the program in ours' place (an older
+// one, to compare before and after).
 //
 // Uses $DISPLAY, or starts an Xvfb of its own when there is none.
 #include <poll.h>
@@ -159,14 +162,17 @@ double Median(std::vector<double> V) {
 
 int main(int argc, char** argv) {
   int runs = 15, settle = 700;
+  std::string program = KERFLINE_PROGRAM;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       runs = std::max(3, std::atoi(argv[++i]));
     } else if (a == "--settle" && i + 1 < argc) {
       settle = std::max(0, std::atoi(argv[++i]));
+    } else if (a == "--program" && i + 1 < argc) {
+      program = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--settle MS]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--settle MS] [--program PATH]\n", argv[0]);
       return 2;
     }
   }
@@ -189,18 +195,18 @@ int main(int argc, char** argv) {
       rc = 1;
     } else {
       // One launch each first, so both start from a warm file cache.
-      watcher.Launch(KERFLINE_PROGRAM, 0);
+      watcher.Launch(program, 0);
       watcher.Launch(MINIMAL_PROGRAM, 0);
       std::vector<double> ours, qt, ratios, oursRss, qtRss;
       for (int i = 0; i < runs; ++i) {
         TLaunch o, q;
         // Alternate who goes first.
         if (i % 2 == 0) {
-          o = watcher.Launch(KERFLINE_PROGRAM, settle);
+          o = watcher.Launch(program, settle);
           q = watcher.Launch(MINIMAL_PROGRAM, settle);
         } else {
           q = watcher.Launch(MINIMAL_PROGRAM, settle);
-          o = watcher.Launch(KERFLINE_PROGRAM, settle);
+          o = watcher.Launch(program, settle);
         }
         if (o.Seconds < 0 || q.Seconds < 0) {
           std::fprintf(stderr, "a window was never mapped (run %d)\n", i + 1);
