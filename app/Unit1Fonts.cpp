@@ -55,6 +55,17 @@ std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Curr
   return value->value();
 }
 
+// A width asked through WidthPrompt when it is set, else the dialog, in
+// hundredths of a millimetre (0: Automatic).
+std::optional<double> AskSetting(QWidget* Parent, const QString& What, double Current,
+                                 Pattern::TLengthUnit Unit, double Max) {
+  const std::optional<double> wanted = TForm1::WidthPrompt
+                                           ? TForm1::WidthPrompt(What, Current, Unit)
+                                           : AskWidth(Parent, What, Current, Unit, Max);
+  if (!wanted) return std::nullopt;
+  return *wanted * Pattern::UnitLength(Unit);
+}
+
 }  // namespace
 
 bool TForm1::CutSafeFace() const {
@@ -133,27 +144,18 @@ void TForm1::OtherFont1Click() {
 }
 
 void TForm1::LetterOverlap1Click() {
-  std::optional<double> wanted;
   const QString what =
       "Letter Overlap\nHow far neighbouring letters overlap, measured on their outlines. "
       "Automatic: the narrowest bridge.";
-  if (WidthPrompt)
-    wanted = WidthPrompt(what, FOverlap, FUnit);
-  else
-    wanted = AskWidth(this, what, FOverlap, FUnit, MaxOverlap);
-  if (wanted) SetLetterOverlap(*wanted * Pattern::UnitLength(FUnit));
+  if (const auto wanted = AskSetting(this, what, FOverlap, FUnit, MaxOverlap))
+    SetLetterOverlap(*wanted);
 }
 
 void TForm1::RailHeight1Click() {
-  std::optional<double> wanted;
   const QString what =
       "Rail Height\nThe height of the rail along the baseline that holds the letters. "
       "Automatic: 12 % of the cap height. Never less than twice the narrowest bridge.";
-  if (WidthPrompt)
-    wanted = WidthPrompt(what, FRail, FUnit);
-  else
-    wanted = AskWidth(this, what, FRail, FUnit, MaxRail);
-  if (wanted) SetRailHeight(*wanted * Pattern::UnitLength(FUnit));
+  if (const auto wanted = AskSetting(this, what, FRail, FUnit, MaxRail)) SetRailHeight(*wanted);
 }
 
 void TForm1::SetLetterOverlap(double Overlap) {

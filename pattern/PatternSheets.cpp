@@ -214,29 +214,17 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
         const auto y = static_cast<int32_t>(std::floor(top + dy));
         const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
         const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
-        auto object = std::make_unique<TDrawnObject>(
-            Rect(x, y, x + w, y + h),
+        const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+        AddDrawing(
+            *page, Rect(x, y, x + w, y + h),
             [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy](QPainter& P) {
               Shape.Paint(P, lineX, lineY);
-            });
-        object->ClipToRect = true;
-        object->ClipRect = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
-        page->AddObject(std::move(object));
+            },
+            &clip);
       }
       if (Plan.Count() > 1) {
-        page->AddObject(std::make_unique<TDrawnObject>(
-            Rect(0, 0, f.PageWidth, f.PageHeight),
-            [Plan, i](QPainter& P) { DrawMarks(P, Plan, i); }));
-        auto label = std::make_unique<TPvTextObject>();
-        label->Text = SheetLabel(Plan, i, Shape.Spec());
-        label->Font.Name = "Arial";
-        label->Font.Size = 10;
-        label->Font.Color = clBlack;
-        label->Brush.Style = bsClear;
-        label->Alignment = 2;  // centred on X
-        label->X = (f.TextLeft + f.TextRight) / 2;
-        label->Y = f.TextBottom + 250;
-        page->AddObject(std::move(label));
+        AddJoinMarks(*page, Plan, i);
+        AddSheetLabel(*page, f, SheetLabel(Plan, i, Shape.Spec()));
       }
       page->SetStale(true);
     }

@@ -8,25 +8,7 @@ set -uo pipefail
 bin=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-pass() {
-  echo "ok: $1"
-  passes=$((passes + 1))
-}
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-# No display and no platform chosen: the program must choose for itself.
-run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" "$@" >"$work/stdout" 2>"$work/stderr"; }
-expect() {
-  local want=$1 what=$2
-  shift 2
-  run "$@"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass "$what (exit $got)"; else fail "$what: exit $got, expected $want: $(cat "$work/stderr")"; fi
-}
+source "$(dirname "$0")/cli-session.sh"
 
 expect 0 "--help" --help
 grep -q '^Usage: kerfline --export FILE' "$work/stdout" && pass "the usage is printed" || fail "no usage"

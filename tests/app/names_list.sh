@@ -10,21 +10,7 @@ bin=$1
 check=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-pass() { echo "ok: $1"; }
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
-run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" "$@" >"$work/stdout" 2>"$work/stderr"; }
-expect() {
-  local want=$1 what=$2
-  shift 2
-  run "$@"
-  local got=$?
-  if [ "$got" = "$want" ]; then pass "$what (exit $got)"; else fail "$what: exit $got, expected $want: $(cat "$work/stderr")"; fi
-}
-said() { grep -qF -- "$1" "$work/stderr" && pass "told: $1" || fail "not told '$1': $(cat "$work/stderr")"; }
+source "$(dirname "$0")/cli-session.sh"
 
 "$check" list "$work/pickers.txt"
 expect 0 "the 600 picker names packed into one PDF" --export "$work/pickers.pdf" --pack --names "$work/pickers.txt"
