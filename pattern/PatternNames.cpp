@@ -298,7 +298,6 @@ std::string NamesSheetLabel(const TNamesLayout& Layout, int Index) {
 }
 
 void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
-  const int keep = Preview.CurrentPage();
   const TSheetFrame& f = Layout.Frame;
   const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
   const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
@@ -312,36 +311,20 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
     AddDrawing(
         Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &clip);
   };
-  Preview.BeginUpdate();
-  try {
-    Preview.RtfInformation()->Clear();
-    while (Preview.NumPages() > count) Preview.DeletePage(Preview.NumPages());
-    while (Preview.NumPages() < count) Preview.NewPage();
-    for (int i = 0; i < count; ++i) {
-      TPvPage* page = Preview.GetPage(i + 1);
-      while (page->ObjectCount() > 0) page->DeleteObject(page->ObjectCount() - 1);
-      if (i < static_cast<int>(Layout.Sheets.size())) {
-        const TNamesSheet& sheet = Layout.Sheets[i];
-        if (sheet.Shape >= 0) {
-          const TSheetPlan& plan = sheet.Plan;
-          add(*page, Layout.Shapes[sheet.Shape],
-              f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
-              f.TextTop - plan.WindowY(sheet.Index) + plan.LineY);
-          if (plan.Count() > 1) AddJoinMarks(*page, plan, sheet.Index);
-        } else {
-          for (const TNamePlace& place : sheet.Places)
-            add(*page, Layout.Shapes[place.Shape], place.X, place.Y);
-        }
-        AddSheetLabel(*page, f, NamesSheetLabel(Layout, i));
-      }
-      page->SetStale(true);
+  FillSheets(Preview, count, [&](int i, TPvPage& page) {
+    if (i >= static_cast<int>(Layout.Sheets.size())) return;
+    const TNamesSheet& sheet = Layout.Sheets[i];
+    if (sheet.Shape >= 0) {
+      const TSheetPlan& plan = sheet.Plan;
+      add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
+          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY);
+      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);
+    } else {
+      for (const TNamePlace& place : sheet.Places)
+        add(page, Layout.Shapes[place.Shape], place.X, place.Y);
     }
-    Preview.SetCurrentPage(keep >= 1 && keep <= Preview.NumPages() ? keep : 1);
-  } catch (...) {
-    Preview.EndUpdate();
-    throw;
-  }
-  Preview.EndUpdate();
+    AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
+  });
 }
 
 std::string NameFile(const std::string& File, const std::string& Name) {

@@ -192,40 +192,17 @@ void RemoveSheets(TPvPreview& Preview) {
   }
 }
 
-void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan) {
+void FillSheets(TPvPreview& Preview, int Count, const std::function<void(int, TPvPage&)>& Fill) {
   const int keep = Preview.CurrentPage();
-  const TSheetFrame& f = Plan.Frame;
-  const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{};
-  // The pattern's box in the joined area, a little larger than its ink.
-  const double left = Plan.LineX + ink.Left - InkPad, top = Plan.LineY + ink.Top - InkPad;
-  const double right = Plan.LineX + ink.Right + InkPad, bottom = Plan.LineY + ink.Bottom + InkPad;
-
   Preview.BeginUpdate();
   try {
     Preview.RtfInformation()->Clear();
-    while (Preview.NumPages() > Plan.Count()) Preview.DeletePage(Preview.NumPages());
-    while (Preview.NumPages() < Plan.Count()) Preview.NewPage();
-    for (int i = 0; i < Plan.Count(); ++i) {
+    while (Preview.NumPages() > Count) Preview.DeletePage(Preview.NumPages());
+    while (Preview.NumPages() < Count) Preview.NewPage();
+    for (int i = 0; i < Count; ++i) {
       TPvPage* page = Preview.GetPage(i + 1);
       while (page->ObjectCount() > 0) page->DeleteObject(page->ObjectCount() - 1);
-      const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
-      if (Shape.HasInk()) {
-        const auto x = static_cast<int32_t>(std::floor(left + dx));
-        const auto y = static_cast<int32_t>(std::floor(top + dy));
-        const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
-        const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
-        const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
-        AddDrawing(
-            *page, Rect(x, y, x + w, y + h),
-            [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy](QPainter& P) {
-              Shape.Paint(P, lineX, lineY);
-            },
-            &clip);
-      }
-      if (Plan.Count() > 1) {
-        AddJoinMarks(*page, Plan, i);
-        AddSheetLabel(*page, f, SheetLabel(Plan, i, Shape.Spec()));
-      }
+      Fill(i, *page);
       page->SetStale(true);
     }
     Preview.SetCurrentPage(keep >= 1 && keep <= Preview.NumPages() ? keep : 1);
@@ -234,6 +211,34 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
     throw;
   }
   Preview.EndUpdate();
+}
+
+void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan) {
+  const TSheetFrame& f = Plan.Frame;
+  const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{};
+  // The pattern's box in the joined area, a little larger than its ink.
+  const double left = Plan.LineX + ink.Left - InkPad, top = Plan.LineY + ink.Top - InkPad;
+  const double right = Plan.LineX + ink.Right + InkPad, bottom = Plan.LineY + ink.Bottom + InkPad;
+  FillSheets(Preview, Plan.Count(), [&](int i, TPvPage& page) {
+    const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
+    if (Shape.HasInk()) {
+      const auto x = static_cast<int32_t>(std::floor(left + dx));
+      const auto y = static_cast<int32_t>(std::floor(top + dy));
+      const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
+      const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
+      const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+      AddDrawing(
+          page, Rect(x, y, x + w, y + h),
+          [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy](QPainter& P) {
+            Shape.Paint(P, lineX, lineY);
+          },
+          &clip);
+    }
+    if (Plan.Count() > 1) {
+      AddJoinMarks(page, Plan, i);
+      AddSheetLabel(page, f, SheetLabel(Plan, i, Shape.Spec()));
+    }
+  });
 }
 
 void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw, const TRect* Clip) {

@@ -32,6 +32,9 @@ std::string SheetLabel(const TSheetPlan& Plan, int Index, const TPatternSpec& Sp
 // are dropped, so no page shows the editor's text as well. The current page
 // is kept when it still exists.
 void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan);
+// The preview's pages made Count sheets, emptied and handed to Fill one by
+// one inside one update; the sheet shown stays when it still exists.
+void FillSheets(TPvPreview& Preview, int Count, const std::function<void(int Index, TPvPage& Page)>& Fill);
 
 // Empties the pages of the sheets placed before (objects only), for the
 // one-line path to lay the editor out on clean pages.

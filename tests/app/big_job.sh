@@ -31,11 +31,7 @@ print_job() {
   fi
   settle
   xdotool windowfocus --sync "$dialog" key Return
-  for _ in $(seq 300); do
-    [ -s "$out" ] && pdfinfo "$out" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  pdfinfo "$out" >/dev/null 2>&1 || { fail "the queue wrote no PDF"; return 1; }
+  queue_pdf "$out" || { fail "the queue wrote no PDF"; return 1; }
   sleep 1  # the file is complete once CUPS has closed it
   pages=$(pdfinfo "$out" | awk '/^Pages:/ {print $2}')
 }

@@ -50,11 +50,7 @@ import -window root "$work/screen.png"
 
 print_pattern "$main" 03-print-dialog
 
-for _ in $(seq 300); do
-  [ -s "$out" ] && pdfinfo "$out" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! pdfinfo "$out" >/dev/null 2>&1; then
+if ! queue_pdf "$out"; then
   fail "the queue wrote no PDF"
   exit 1
 fi

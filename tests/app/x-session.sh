@@ -90,6 +90,15 @@ print_pattern() {
   fi
 }
 
+# Waits up to 30 s for the queue's PDF at $1 to be whole; false when none came.
+queue_pdf() {
+  for _ in $(seq 300); do
+    [ -s "$1" ] && pdfinfo "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  pdfinfo "$1" >/dev/null 2>&1
+}
+
 # Ends the program ($app) with Ctrl+Q from window $1 and says how the checks
 # went, as "the $2 passed" or with the count of failures (exit status 1).
 quit_and_report() {
