@@ -169,7 +169,7 @@ int PieceCharsFrom(TLineBreaks& Breaks, int From) {
   int prev = From;
   for (;;) {
     const int next = Breaks.After(prev);
-    if (next - prev > UnbrokenChars) return std::max(SmallPieceChars, prev - From + SmallPieceChars);
+    if (next - prev > UnbrokenChars) return prev - From + SmallPieceChars;
     if (next >= limit) return PieceChars;
     prev = next;
   }

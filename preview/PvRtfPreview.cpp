@@ -94,18 +94,6 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
   TPvRtfInformation* info = preview->RtfInformation();
   info->Clear();
 
-  // The editor's content as RTF, for a holder that is loaded that way. A
-  // holder of ours made here from an editor of ours takes the content
-  // directly instead: the same runs, fonts, colours and paragraphs that
-  // writing and reading the RTF give, without either.
-  const bool ourEditor = ARichEdit->ClassName() == "TRichEdit";
-  std::string rtfText;
-  auto streamOut = [&] {
-    TStringStream stream;
-    SaveRtfToStream(ARichEdit, &stream);
-    rtfText = stream.DataString();
-  };
-
   TDevice* printer = Printer()->Handle();
   const int dpi = printer->GetDeviceCaps(LOGPIXELSX);
   const TPvFloatSize pageSize =
@@ -171,8 +159,16 @@ void TPvRtfPreview::RichEditToPreview(TCustomRichEdit* ARichEdit) {
       // The handler's own holder is linked: not freed here, and never put on
       // a form of ours, whose window would take it along (two owners).
       const bool linked = holder != nullptr;
-      const bool direct = ourEditor && !linked;
-      if (!direct) streamOut();
+      // A holder of ours made here from an editor of ours takes the content
+      // directly: the same runs, fonts, colours and paragraphs that writing
+      // and reading the RTF give, without either. Others are loaded with RTF.
+      const bool direct = !linked && ARichEdit->ClassName() == "TRichEdit";
+      std::string rtfText;
+      if (!direct) {
+        TStringStream stream;
+        SaveRtfToStream(ARichEdit, &stream);
+        rtfText = stream.DataString();
+      }
       if (linked) {
         info->SetRichEdit(holder);
       } else {
