@@ -1,15 +1,24 @@
 #include "PatternExport.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <system_error>
 
 #include "QtBridge.h"
 #include "SysBase.h"
@@ -18,8 +27,31 @@ namespace Pattern {
 
 namespace {
 
+// Millimetres with three decimals from whole micrometres, the digits written
+// straight from the integer: what to_chars gives for Micrometres / 1000, at a
+// fraction of its cost (an export writes two of these a point).
+void Mm(std::string& Out, int64_t Micrometres) {
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  uint64_t v =
+      Micrometres < 0 ? 0 - static_cast<uint64_t>(Micrometres) : static_cast<uint64_t>(Micrometres);
+  for (int i = 0; i < 3; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
+  *--p = '.';
+  do *--p = static_cast<char>('0' + v % 10);
+  while (v /= 10);
+  if (Micrometres < 0) *--p = '-';
+  Out.append(p, end);
+}
+
 // Millimetres with three decimals, whatever the locale says of decimal points.
 void Mm(std::string& Out, double Micrometres) {
+  // Geometry is whole micrometres; far below 2^50 a double's quotient by a
+  // thousand rounds to the same three decimals as the integer's.
+  if (std::abs(Micrometres) < 0x1p50 && Micrometres == std::trunc(Micrometres)) {
+    Mm(Out, static_cast<int64_t>(Micrometres));
+    return;
+  }
   char buffer[32];
   const double mm = Micrometres / 1000;
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, mm == 0 ? 0.0 : mm,
@@ -71,14 +103,62 @@ QPainterPath PathOf(const TPatternGeometry& Geometry) {
   return path;
 }
 
-void Commit(QSaveFile& File, const std::string& Name) {
-  if (!File.commit())
-    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+[[noreturn]] void NotWritten(const std::string& File, int Errno) {
+  throw Exception("Could not write " + File + ": " + std::system_category().message(Errno));
 }
 
-void Open(QSaveFile& File, const std::string& Name) {
-  if (!File.open(QIODevice::WriteOnly))
-    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+// Puts Data under File whole or not at all: it goes to a new file beside it,
+// every write and the close checked, and takes the name by a rename only once
+// all of it was accepted, so a full disk, a quota or a size limit is reported
+// and the file already there stays as it was. No fsync before the rename: it
+// would only keep a power cut in the next few seconds from leaving the new
+// file empty, at the price of a journal commit per file, which a list of
+// names pays hundreds of times; the export can always be made again.
+void WriteWhole(const std::string& File, const char* Data, size_t Size) {
+  std::string target = File;
+  struct stat st {};
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    // Through a link, the file it names is replaced, not the link.
+    QFileInfo info(QString::fromStdString(target));
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    target = info.filePath().toStdString();
+    exists = ::stat(target.c_str(), &st) == 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) NotWritten(File, EISDIR);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  // A hidden name beside the file, short enough for any name the file has.
+  const std::string base = ".kerfline-" + target.substr(folder.size()).substr(0, 200) + ".";
+  thread_local std::mt19937 random{std::random_device{}()};
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = folder + base;
+    for (int i = 0; i < 6; ++i) temp += Letters[random() % (sizeof Letters - 1)];
+    // Created 0666 less the umask, as any new file of the user's.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) NotWritten(File, errno);
+  }
+  auto fail = [&](int Errno) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    NotWritten(File, Errno);
+  };
+  // A file replaced keeps its permissions.
+  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+  for (size_t done = 0; done < Size;) {
+    const ssize_t n = ::write(fd, Data + done, Size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  // Some file systems (network ones) report a write that failed only here.
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
 }
 
 }  // namespace
@@ -117,8 +197,13 @@ std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
 }
 
 std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& Options) {
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+  size_t points = 0;
+  ForEachContour(Geometry, [&](const TContour& C) { points += C.size(); });
+  std::string svg;
+  // A point takes "L123.456,78.901": room for all of them at once.
+  svg.reserve(512 + Options.Title.size() + 64 * Geometry.Pieces.size() + 20 * points);
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
   Mm(svg, Geometry.Width());
   svg += "mm\" height=\"";
   Mm(svg, Geometry.Height());
@@ -137,9 +222,9 @@ std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& 
       char command = 'M';
       for (const TGeoPoint& q : C) {
         svg += command;
-        Mm(svg, static_cast<double>(q.X - Geometry.Left));
+        Mm(svg, q.X - Geometry.Left);
         svg += ',';
-        Mm(svg, static_cast<double>(q.Y - Geometry.Top));
+        Mm(svg, q.Y - Geometry.Top);
         command = 'L';
       }
       svg += 'Z';
@@ -238,23 +323,22 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
 void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, TExportKind Kind,
                     const TExportOptions& Options) {
   if (Geometry.Empty()) throw Exception("There is no pattern to export: type a name first.");
-  QSaveFile file(QString::fromStdString(File));
   switch (Kind) {
     case ekSvg:
     case ekDxf: {
       const std::string text = Kind == ekSvg ? SvgDocument(Geometry, Options) : DxfDocument(Geometry);
-      Open(file, File);
-      if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-        throw Exception("Could not write " + File + ": " + file.errorString().toStdString());
-      Commit(file, File);
+      WriteWhole(File, text.data(), text.size());
       return;
     }
     case ekPdf: {
-      Open(file, File);
+      // The page is made in memory and written as the other kinds are.
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
       // Micrometres to the writer's dots; a page the pattern's size plus a margin.
       constexpr int Dpi = 1200;
       const double margin = PdfPageMargin * GeoPerUnit;
-      QPdfWriter pdf(&file);
+      QPdfWriter pdf(&buffer);
       pdf.setResolution(Dpi);
       pdf.setTitle(QString::fromStdString(Options.Title));
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -278,7 +362,7 @@ void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, T
         }
         painter.end();
       }
-      Commit(file, File);
+      WriteWhole(File, bytes.constData(), static_cast<size_t>(bytes.size()));
       return;
     }
   }
