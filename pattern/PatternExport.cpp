@@ -6,19 +6,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QString>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <random>
-#include <system_error>
+#include <cstring>
 
 #include "QtBridge.h"
 #include "SysBase.h"
@@ -103,62 +99,32 @@ QPainterPath PathOf(const TPatternGeometry& Geometry) {
   return path;
 }
 
-[[noreturn]] void NotWritten(const std::string& File, int Errno) {
-  throw Exception("Could not write " + File + ": " + std::system_category().message(Errno));
+// The reason for a write that failed: Qt's words, or the system's when Qt
+// has none (a write cut short by a file size limit).
+std::string Reason(const QFileDevice& File, int Errno) {
+  if (Errno != 0 && (File.error() == QFileDevice::NoError || File.errorString().isEmpty() ||
+                     File.errorString() == "Unknown error"))
+    return std::strerror(Errno);
+  return File.errorString().toStdString();
 }
 
-// Puts Data under File whole or not at all: it goes to a new file beside it,
-// every write and the close checked, and takes the name by a rename only once
-// all of it was accepted, so a full disk, a quota or a size limit is reported
-// and the file already there stays as it was. No fsync before the rename: it
-// would only keep a power cut in the next few seconds from leaving the new
-// file empty, at the price of a journal commit per file, which a list of
-// names pays hundreds of times; the export can always be made again.
+// Puts Data under File whole or not at all. Flushed and measured before the
+// commit: Qt's commit renames even after the last buffer's write failed,
+// which would put an empty file in the place of the old one on a full disk.
 void WriteWhole(const std::string& File, const char* Data, size_t Size) {
-  std::string target = File;
-  struct stat st {};
-  bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Through a link, the file it names is replaced, not the link.
-    QFileInfo info(QString::fromStdString(target));
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
-    target = info.filePath().toStdString();
-    exists = ::stat(target.c_str(), &st) == 0;
-  }
-  if (exists && S_ISDIR(st.st_mode)) NotWritten(File, EISDIR);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  // A hidden name beside the file, short enough for any name the file has.
-  const std::string base = ".kerfline-" + target.substr(folder.size()).substr(0, 200) + ".";
-  thread_local std::mt19937 random{std::random_device{}()};
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = folder + base;
-    for (int i = 0; i < 6; ++i) temp += Letters[random() % (sizeof Letters - 1)];
-    // Created 0666 less the umask, as any new file of the user's.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) NotWritten(File, errno);
-  }
+  QSaveFile file(QString::fromStdString(File));
   auto fail = [&](int Errno) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    NotWritten(File, Errno);
+    const std::string why = "Could not write " + File + ": " + Reason(file, Errno);
+    file.cancelWriting();
+    throw Exception(why);
   };
-  // A file replaced keeps its permissions.
-  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
-  for (size_t done = 0; done < Size;) {
-    const ssize_t n = ::write(fd, Data + done, Size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
-  }
-  // Some file systems (network ones) report a write that failed only here.
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+  if (!file.open(QIODevice::WriteOnly)) fail(0);
+  errno = 0;
+  const qint64 size = static_cast<qint64>(Size);
+  if (file.write(Data, size) != size || !file.flush() || file.error() != QFileDevice::NoError ||
+      file.size() != size)
+    fail(errno ? errno : ENOSPC);
+  if (!file.commit()) fail(errno);
 }
 
 }  // namespace

@@ -35,21 +35,17 @@ const QImage& RefDevice() {
   return device;
 }
 
-// Glyph outlines at the reference size, kept per face: every keystroke lays
-// the same few letters out again. Looked up once a run, not once a glyph.
-QHash<quint32, QPainterPath>& GlyphOutlines(const QRawFont& Raw) {
+// A glyph's outline at the reference size, kept: every keystroke lays the
+// same few letters out again.
+QPainterPath GlyphOutline(const QRawFont& Raw, quint32 Index) {
   static QHash<QString, QHash<quint32, QPainterPath>> faces;
   const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                        QString::number(Raw.pixelSize()) + QChar(0) +
                        QString::number(Raw.weight()) + QChar(0) +
                        QString::number(static_cast<int>(Raw.style()));
-  return faces[face];
-}
-
-QPainterPath GlyphOutline(QHash<quint32, QPainterPath>& Glyphs, const QRawFont& Raw,
-                          quint32 Index) {
-  auto it = Glyphs.find(Index);
-  if (it == Glyphs.end()) it = Glyphs.insert(Index, Raw.pathForGlyph(Index));
+  QHash<quint32, QPainterPath>& glyphs = faces[face];
+  auto it = glyphs.find(Index);
+  if (it == glyphs.end()) it = glyphs.insert(Index, Raw.pathForGlyph(Index));
   return *it;
 }
 
@@ -98,11 +94,10 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
-      QHash<quint32, QPainterPath>& outlines = GlyphOutlines(raw);
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
-        glyphs.emplace_back(GlyphOutline(outlines, raw, indexes[i]), positions[i]);
+        glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
         elements += glyphs.back().first.elementCount();
       }
     }
