@@ -1,9 +1,11 @@
 // Exporting the picker names as SVG beside Qt's SVG generator drawing the
 // same names as text, one file per name on both sides, same face and size:
-//   kerfline_bench_export [--reps N] [--size PT] [--stride K]
+//   kerfline_bench_export [--reps N] [--size PT] [--stride K] [--out DIR]
 // Ours lays each name out, welds its outline (0.01 mm chords) and writes the
 // paths; Qt writes each name as a text run. Medians of interleaved pairs
-// (who goes first alternates), with the spread.
+// (who goes first alternates), with the spread. The files go to a temporary
+// folder (TMPDIR's filesystem decides what the disk costs), or to DIR and
+// stay there, to compare one build's output with another's.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -76,11 +78,13 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int reps = 7, stride = 1;
   double size = 100;
+  QString out;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
     else if (a == "--size" && i + 1 < argc) size = std::atof(argv[++i]);
     else if (a == "--stride" && i + 1 < argc) stride = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--out" && i + 1 < argc) out = QString::fromLocal8Bit(argv[++i]);
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 1;
@@ -92,18 +96,23 @@ int main(int argc, char** argv) {
   all.insert(all.end(), FemaleNames().begin(), FemaleNames().end());
   std::vector<std::string> names;
   for (size_t i = 0; i < all.size(); i += stride) names.push_back(all[i]);
-  QTemporaryDir dir;
-  Ours(names, size, dir.path());  // warm: fonts and glyph outlines loaded on both sides
-  QtSvg(names, size, dir.path());
+  QTemporaryDir temporary;
+  const QString dir = out.isEmpty() ? temporary.path() : out;
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
+    return 1;
+  }
+  Ours(names, size, dir);  // warm: fonts and glyph outlines loaded on both sides
+  QtSvg(names, size, dir);
   std::vector<double> ours, qt, ratios;
   for (int r = 0; r < reps; ++r) {
     double o, q;
     if (r % 2 == 0) {
-      o = Ours(names, size, dir.path());
-      q = QtSvg(names, size, dir.path());
+      o = Ours(names, size, dir);
+      q = QtSvg(names, size, dir);
     } else {
-      q = QtSvg(names, size, dir.path());
-      o = Ours(names, size, dir.path());
+      q = QtSvg(names, size, dir);
+      o = Ours(names, size, dir);
     }
     ours.push_back(o);
     qt.push_back(q);

@@ -1,5 +1,6 @@
 #include "PatternExport.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -9,7 +10,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "QtBridge.h"
 #include "SysBase.h"
@@ -18,8 +23,31 @@ namespace Pattern {
 
 namespace {
 
+// Millimetres with three decimals from whole micrometres, the digits written
+// straight from the integer: what to_chars gives for Micrometres / 1000, at a
+// fraction of its cost (an export writes two of these a point).
+void Mm(std::string& Out, int64_t Micrometres) {
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
+  uint64_t v =
+      Micrometres < 0 ? 0 - static_cast<uint64_t>(Micrometres) : static_cast<uint64_t>(Micrometres);
+  for (int i = 0; i < 3; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
+  *--p = '.';
+  do *--p = static_cast<char>('0' + v % 10);
+  while (v /= 10);
+  if (Micrometres < 0) *--p = '-';
+  Out.append(p, end);
+}
+
 // Millimetres with three decimals, whatever the locale says of decimal points.
 void Mm(std::string& Out, double Micrometres) {
+  // Geometry is whole micrometres; far below 2^50 a double's quotient by a
+  // thousand rounds to the same three decimals as the integer's.
+  if (std::abs(Micrometres) < 0x1p50 && Micrometres == std::trunc(Micrometres)) {
+    Mm(Out, static_cast<int64_t>(Micrometres));
+    return;
+  }
   char buffer[32];
   const double mm = Micrometres / 1000;
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, mm == 0 ? 0.0 : mm,
@@ -71,14 +99,32 @@ QPainterPath PathOf(const TPatternGeometry& Geometry) {
   return path;
 }
 
-void Commit(QSaveFile& File, const std::string& Name) {
-  if (!File.commit())
-    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+// The reason for a write that failed: Qt's words, or the system's when Qt
+// has none (a write cut short by a file size limit).
+std::string Reason(const QFileDevice& File, int Errno) {
+  if (Errno != 0 && (File.error() == QFileDevice::NoError || File.errorString().isEmpty() ||
+                     File.errorString() == "Unknown error"))
+    return std::strerror(Errno);
+  return File.errorString().toStdString();
 }
 
-void Open(QSaveFile& File, const std::string& Name) {
-  if (!File.open(QIODevice::WriteOnly))
-    throw Exception("Could not write " + Name + ": " + File.errorString().toStdString());
+// Puts Data under File whole or not at all. Flushed and measured before the
+// commit: Qt's commit renames even after the last buffer's write failed,
+// which would put an empty file in the place of the old one on a full disk.
+void WriteWhole(const std::string& File, const char* Data, size_t Size) {
+  QSaveFile file(QString::fromStdString(File));
+  auto fail = [&](int Errno) {
+    const std::string why = "Could not write " + File + ": " + Reason(file, Errno);
+    file.cancelWriting();
+    throw Exception(why);
+  };
+  if (!file.open(QIODevice::WriteOnly)) fail(0);
+  errno = 0;
+  const qint64 size = static_cast<qint64>(Size);
+  if (file.write(Data, size) != size || !file.flush() || file.error() != QFileDevice::NoError ||
+      file.size() != size)
+    fail(errno ? errno : ENOSPC);
+  if (!file.commit()) fail(errno);
 }
 
 }  // namespace
@@ -117,8 +163,13 @@ std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
 }
 
 std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& Options) {
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+  size_t points = 0;
+  ForEachContour(Geometry, [&](const TContour& C) { points += C.size(); });
+  std::string svg;
+  // A point takes "L123.456,78.901": room for all of them at once.
+  svg.reserve(512 + Options.Title.size() + 64 * Geometry.Pieces.size() + 20 * points);
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
   Mm(svg, Geometry.Width());
   svg += "mm\" height=\"";
   Mm(svg, Geometry.Height());
@@ -137,9 +188,9 @@ std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& 
       char command = 'M';
       for (const TGeoPoint& q : C) {
         svg += command;
-        Mm(svg, static_cast<double>(q.X - Geometry.Left));
+        Mm(svg, q.X - Geometry.Left);
         svg += ',';
-        Mm(svg, static_cast<double>(q.Y - Geometry.Top));
+        Mm(svg, q.Y - Geometry.Top);
         command = 'L';
       }
       svg += 'Z';
@@ -238,23 +289,22 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
 void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, TExportKind Kind,
                     const TExportOptions& Options) {
   if (Geometry.Empty()) throw Exception("There is no pattern to export: type a name first.");
-  QSaveFile file(QString::fromStdString(File));
   switch (Kind) {
     case ekSvg:
     case ekDxf: {
       const std::string text = Kind == ekSvg ? SvgDocument(Geometry, Options) : DxfDocument(Geometry);
-      Open(file, File);
-      if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-        throw Exception("Could not write " + File + ": " + file.errorString().toStdString());
-      Commit(file, File);
+      WriteWhole(File, text.data(), text.size());
       return;
     }
     case ekPdf: {
-      Open(file, File);
+      // The page is made in memory and written as the other kinds are.
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
       // Micrometres to the writer's dots; a page the pattern's size plus a margin.
       constexpr int Dpi = 1200;
       const double margin = PdfPageMargin * GeoPerUnit;
-      QPdfWriter pdf(&file);
+      QPdfWriter pdf(&buffer);
       pdf.setResolution(Dpi);
       pdf.setTitle(QString::fromStdString(Options.Title));
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -278,7 +328,7 @@ void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, T
         }
         painter.end();
       }
-      Commit(file, File);
+      WriteWhole(File, bytes.constData(), static_cast<size_t>(bytes.size()));
       return;
     }
   }

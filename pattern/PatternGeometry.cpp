@@ -16,7 +16,14 @@ namespace Pattern {
 namespace CL = ClipperLib;
 
 namespace {
-CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::llround(Y)); }
+// What llround gives (halves away from zero), without a call into the maths
+// library for each of the many points a curve becomes.
+CL::cInt Round(double X) {
+  const auto i = static_cast<CL::cInt>(X);      // toward zero
+  const double f = X - static_cast<double>(i);  // exact: no bits are lost
+  return f >= 0.5 ? i + 1 : f <= -0.5 ? i - 1 : i;
+}
+CL::IntPoint At(double X, double Y) { return CL::IntPoint(Round(X), Round(Y)); }
 }  // namespace
 
 CL::Paths Flatten(const QPainterPath& Path, double K, double Tolerance) {

@@ -5,15 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "FullFolder.h"
 #include "PatternExport.h"
 #include "PatternFonts.h"
 #include "PatternGeometry.h"
@@ -200,6 +205,55 @@ TEST_F(ExportTest, FailuresSayWhyAndLeaveTheOldFileAlone) {
     }
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.svg"}) << "no leftovers";
+}
+
+QByteArray Contents(const QString& File) {
+  QFile f(File);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(ExportTest, AFullDiskIsToldAndTheOldFileStaysWhole) {
+  TFullFolder full;
+  for (const TExportKind kind : {ekSvg, ekDxf, ekPdf}) {
+    const QString file = full.Path() + "/leo." + ExportExtension(kind);
+    {
+      QFile old(file);  // an earlier pattern of that name
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old");
+    }
+    full.Limit();
+    std::string failure;
+    try {
+      ExportGeometry(geometry, file.toStdString(), kind, {});
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+    full.Unlimit();
+    EXPECT_EQ(failure, "Could not write " + file.toStdString() + ": " +
+                           std::system_category().message(full.Errno()));
+    EXPECT_EQ(Contents(file), "old") << ExportExtension(kind);
+    EXPECT_EQ(full.Files(), QStringList{QFileInfo(file).fileName()}) << "no half file beside it";
+    // With room again, the new one takes its place.
+    ExportGeometry(geometry, file.toStdString(), kind, {});
+    EXPECT_GT(Contents(file).size(), 3) << ExportExtension(kind);
+    EXPECT_EQ(full.Files(), QStringList{QFileInfo(file).fileName()});
+    QFile::remove(file);
+  }
+}
+
+TEST_F(ExportTest, ReplacingAFileKeepsItsPermissionsAndWritesThroughALink) {
+  const QString target = dir.filePath("target.svg"), link = dir.filePath("link.svg");
+  ExportGeometry(geometry, target.toStdString(), ekSvg, {});
+  ASSERT_EQ(chmod(target.toLocal8Bit().constData(), 0640), 0);
+  ASSERT_TRUE(QFile::link(target, link));
+  TExportOptions options;
+  options.Title = "through the link";
+  ExportGeometry(geometry, link.toStdString(), ekSvg, options);
+  EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced";
+  EXPECT_TRUE(Contents(target).contains("through the link"));
+  struct stat st {};
+  ASSERT_EQ(stat(target.toLocal8Bit().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(ExportNames, KindFromTheExtensionAndANameFromThePattern) {
