@@ -171,12 +171,6 @@ class TSlabCache {
       FOrder.pop_back();
     }
   }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(FLock);
-    FGlyphs.clear();
-    FIndex.clear();
-    FOrder.clear();
-  }
 
  private:
   // Some dozens of names' slabs at 200 pt, more at smaller sizes.
@@ -487,10 +481,6 @@ TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge) {
     return check;
   }
   return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
-}
-
-void ForgetCutSlabs() {
-  Cache().Clear();
 }
 
 }  // namespace Pattern

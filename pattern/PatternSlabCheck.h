@@ -29,7 +29,4 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge);
 // at every change) goes to the full check straight away.
 TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge);
 
-// The slabs kept so far are dropped.
-void ForgetCutSlabs();
-
 }  // namespace Pattern
