@@ -15,7 +15,7 @@
 //             the main window's cut check follows some keystrokes: there
 //             each keystroke types the next letter of a varied sequence
 //             before the closing mark (the name goes back to its first
-//             letters every few keys, untimed), so every check meets
+//             letters and one other every few keys, untimed), so every check meets
 //             letters it has not met there before, with the slabs of the
 //             previous text kept as the window keeps them.
 //  print      N pages of 12-pt text paginated and printed to the built-in PDF
@@ -318,7 +318,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   // A keystroke: the character before the closing mark typed, or taken away
   // again. With the check: the next of a varied sequence of letters typed
   // before the closing mark, and every Run letters the name taken back to
-  // its first letters, untimed.
+  // its first letters and one more, untimed.
   const int Run = 4;
   const std::string letters = [] {
     std::string s;
@@ -345,11 +345,15 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
       Cursor.removeSelectedText();
     }
   };
-  auto takeBack = [&](auto&& Cursor) {
+  // The letters typed taken back, and a letter of another part of the
+  // sequence put in their place, so the first letter of a run does not meet
+  // the name as it was at the start of another run.
+  auto takeBack = [&](auto&& Cursor, int K) {
     const int at = static_cast<int>(std::strlen(PatternText)) - 1;
     Cursor.setPosition(at);
     Cursor.setPosition(at + typed, QTextCursor::KeepAnchor);
-    Cursor.removeSelectedText();
+    Cursor.insertText(
+        QString(QChar(letters[letters.size() - 1 - static_cast<size_t>(K) % letters.size()])));
   };
   std::vector<double> ours, qt, ratios, paginate, repaint, checked, checkOnly, toPane;
   std::vector<double> qtEd, edRatios, pairRatios, quickShares;
@@ -360,15 +364,15 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     // With the check, every other run of keystrokes, so with and without
     // interleave on texts of the same lengths.
     const bool checkNow = Check && (k / Run) % 2 == 1;
-    if (Check && typed == Run) {
+    if (Check && k % Run == 0) {
       QTextCursor a = editor.textCursor();
-      takeBack(a);
+      takeBack(a, k);
       editor.setTextCursor(a);
       QTextCursor b = qtEditor.textCursor();
-      takeBack(b);
+      takeBack(b, k);
       qtEditor.setTextCursor(b);
-      takeBack(QTextCursor(&qtPane.Doc));
-      typed = 0;
+      takeBack(QTextCursor(&qtPane.Doc), k);
+      typed = 1;
       lay();
       checkUntimed();
       QCoreApplication::processEvents();
