@@ -25,6 +25,7 @@
 
 #include "Application.h"
 #include "ControlPeers.h"
+#include "PatternSlabCheck.h"
 #include "PvPrinter.h"
 #include "QtBridge.h"
 #include "SysBase.h"
@@ -295,8 +296,8 @@ void TForm1::CheckPattern() {
   FCheckTimer.stop();
   FCutStale = false;
   const bool hadFault = !FCut.Ok();
-  FCut = Pattern::CheckCut(FShape, Pattern::BuildGeometry(FShape, Pattern::CheckTolerance(FBridge)),
-                           FBridge);
+  // Slabs kept from the check before: a keystroke works out only what it changed.
+  FCut = Pattern::QuickCheckCut(FShape, FBridge);
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }

@@ -11,7 +11,13 @@
 //             beside the same Qt work for the same name. And a third time in a
 //             face that is not a pattern face: the pattern welded, railed
 //             and bridged on every keystroke, on sheets, beside Qt's pane
-//             showing the same name in the same face.
+//             showing the same name in the same face. In the first case
+//             the main window's cut check follows some keystrokes: there
+//             each keystroke types the next letter of a varied sequence
+//             before the closing mark (the name goes back to its first
+//             letters and one other every few keys, untimed), so every check meets
+//             letters it has not met there before, with the slabs of the
+//             previous text kept as the window keeps them.
 //  print      N pages of 12-pt text paginated and printed to the built-in PDF
 //             printer (no dialog). Qt: QTextDocument::print to a PDF QPrinter.
 //  paginate   N pages paginated into the preview. Qt: its own paged layout
@@ -54,6 +60,7 @@
 #include "ControlPeers.h"
 #include "PatternGeometry.h"
 #include "PatternSheets.h"
+#include "PatternSlabCheck.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "PvPrinter.h"
@@ -70,6 +77,13 @@ double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   const size_t n = V.size();
   return n % 2 ? V[n / 2] : (V[n / 2 - 1] + V[n / 2]) / 2;
+}
+
+// The value below which a share P of V lies (nearest rank).
+double Quantile(std::vector<double> V, double P) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  return V[std::min(V.size() - 1, static_cast<size_t>(P * static_cast<double>(V.size())))];
 }
 
 // Pages in a PDF file as its page objects count them.
@@ -168,6 +182,12 @@ struct TKeystrokeResult {
   double QtEditor = 0, EditorRatio = 0;
   // With the cut check after each keystroke (shape, geometry, union, check).
   double Checked = 0, CheckedRatio = 0, CheckOnly = 0, CheckedToPane = 0;
+  // Of the check: the shape made, and the check of the shape (the main
+  // window has the shape already); the full check of the same shapes, and
+  // the keystroke-to-check over the keystroke without it in pairs (10th and
+  // 90th percentiles beside).
+  double Shape = 0, Quick = 0, QuickLo = 0, QuickHi = 0, Full = 0, FullLo = 0, FullHi = 0;
+  double PairLo = 0, PairMid = 0, PairHi = 0, QuickShare = 0, QuickShareLo = 0, QuickShareHi = 0;
   double OursPaginate = 0, OursRepaint = 0;
   double OursMin = 0, QtMin = 0;
   double Weld = 0;  // of the keystroke: the cut-safe pattern made (weld, rail, bridges)
@@ -224,15 +244,38 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   };
 
   // What the main window does after laying the pattern out: the pattern's
-  // outline welded and checked for the saw.
+  // outline checked for the saw, the slabs of the text before kept. The full
+  // check of the same shape beside, untimed in the keystroke, first or second
+  // in turn.
   int marks = 0;
-  auto check = [&] {
+  const double bridge = Pattern::DefaultBridge;
+  std::vector<double> shapeT, quickT, fullT;
+  auto check = [&](bool FullFirst) {
+    auto t = Clock::now();
     const Pattern::TPatternShape shape(specOf());
+    shapeT.push_back(Seconds(t));
+    auto full = [&] {
+      const auto f = Clock::now();
+      marks += static_cast<int>(
+          Pattern::CheckCut(shape, Pattern::BuildGeometry(shape, Pattern::CheckTolerance(bridge)),
+                            bridge)
+              .Marks.size());
+      fullT.push_back(Seconds(f));
+    };
+    if (FullFirst) full();
+    t = Clock::now();
     // As the main window checks.
-    const double bridge = Pattern::DefaultBridge;
+    marks += static_cast<int>(Pattern::QuickCheckCut(shape, bridge).Marks.size());
+    const double quick = Seconds(t);
+    quickT.push_back(quick);
+    if (!FullFirst) full();
+    return shapeT.back() + quick;
+  };
+  // A keystroke not checked in the bench still is in the window: its slabs
+  // are kept for the next.
+  auto checkUntimed = [&] {
     marks += static_cast<int>(
-        Pattern::CheckCut(shape, Pattern::BuildGeometry(shape, Pattern::CheckTolerance(bridge)), bridge)
-            .Marks.size());
+        Pattern::QuickCheckCut(Pattern::TPatternShape(specOf()), bridge).Marks.size());
   };
 
   QWidget window;
@@ -272,9 +315,28 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   qtPane.repaint();
   qtEditorPane.repaint();
 
-  // A keystroke: the character before the closing mark typed, or taken away again.
-  auto type = [](auto&& Cursor, bool Insert) {
+  // A keystroke: the character before the closing mark typed, or taken away
+  // again. With the check: the next of a varied sequence of letters typed
+  // before the closing mark, and every Run letters the name taken back to
+  // its first letters and one more, untimed.
+  const int Run = 4;
+  const std::string letters = [] {
+    std::string s;
+    unsigned x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+      x = x * 1103515245u + 12345u;
+      s += static_cast<char>('A' + (x >> 16) % 26);
+    }
+    return s;
+  }();
+  int typed = 0;  // letters typed since the name went back
+  auto type = [&](auto&& Cursor, bool Insert, int K) {
     const int at = static_cast<int>(std::strlen(PatternText)) - 1;
+    if (Check) {
+      Cursor.setPosition(at + typed);
+      Cursor.insertText(QString(QChar(letters[static_cast<size_t>(K) % letters.size()])));
+      return;
+    }
     Cursor.setPosition(at);
     if (Insert) {
       Cursor.insertText("S");
@@ -283,14 +345,38 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
       Cursor.removeSelectedText();
     }
   };
+  // The letters typed taken back, and a letter of another part of the
+  // sequence put in their place, so the first letter of a run does not meet
+  // the name as it was at the start of another run.
+  auto takeBack = [&](auto&& Cursor, int K) {
+    const int at = static_cast<int>(std::strlen(PatternText)) - 1;
+    Cursor.setPosition(at);
+    Cursor.setPosition(at + typed, QTextCursor::KeepAnchor);
+    Cursor.insertText(
+        QString(QChar(letters[letters.size() - 1 - static_cast<size_t>(K) % letters.size()])));
+  };
   std::vector<double> ours, qt, ratios, paginate, repaint, checked, checkOnly, toPane;
-  std::vector<double> qtEd, edRatios;
+  std::vector<double> qtEd, edRatios, pairRatios, quickShares;
+  std::vector<double> unchecked(Run, 0.0);  // the last unchecked keystroke at each place in a run
   const int warm = 8;
   for (int k = 0; k < Keys + warm; ++k) {
     const bool insert = k % 2 == 0;
-    // With the check, every other pair of keystrokes (one typed, one taken
-    // away), so with and without interleave on the same texts.
-    const bool checkNow = Check && k % 4 >= 2;
+    // With the check, every other run of keystrokes, so with and without
+    // interleave on texts of the same lengths.
+    const bool checkNow = Check && (k / Run) % 2 == 1;
+    if (Check && k % Run == 0) {
+      QTextCursor a = editor.textCursor();
+      takeBack(a, k);
+      editor.setTextCursor(a);
+      QTextCursor b = qtEditor.textCursor();
+      takeBack(b, k);
+      qtEditor.setTextCursor(b);
+      takeBack(QTextCursor(&qtPane.Doc), k);
+      typed = 1;
+      lay();
+      checkUntimed();
+      QCoreApplication::processEvents();
+    }
     double o = 0, q = 0, e = 0, only = 0;
     for (int turn = 0; turn < 3; ++turn) {
       // Who goes first turns round: ours, Qt's document, Qt's editor.
@@ -298,14 +384,14 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
       auto t = Clock::now();
       if (side == 2) {
         QTextCursor c = qtEditor.textCursor();
-        type(c, insert);
+        type(c, insert, k);
         qtEditor.setTextCursor(c);
         qtEditorPane.TakeFrom(qtEditor.document());
         qtEditorPane.repaint();
         e = Seconds(t);
       } else if (side == 0) {
         QTextCursor c = editor.textCursor();
-        type(c, insert);
+        type(c, insert, k);
         editor.setTextCursor(c);
         const auto before = Clock::now();
         lay();
@@ -314,9 +400,9 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
         o = Seconds(t);
         // The main window checks once the pane shows the change.
         if (checkNow) {
-          const auto painted = Clock::now();
-          check();
-          only = Seconds(painted);
+          only = check((k / (2 * Run)) % 2 == 1);
+        } else if (Check) {
+          checkUntimed();
         }
         if (k >= warm && !checkNow) {
           paginate.push_back(std::chrono::duration<double>(between - before).count());
@@ -324,18 +410,28 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
         }
       } else {
         QTextCursor c(&qtPane.Doc);
-        type(c, insert);
+        type(c, insert, k);
         qtPane.repaint();
         q = Seconds(t);
       }
       QCoreApplication::processEvents();
     }
-    if (k < warm) continue;
+    if (Check) ++typed;
+    if (k < warm) {
+      if (Check) shapeT.clear(), quickT.clear(), fullT.clear();
+      continue;
+    }
     if (checkNow) {
       checked.push_back(o + only);
       checkOnly.push_back(only);
       toPane.push_back(o);
+      // Against the unchecked keystroke at the same place of the run before.
+      if (const double before = unchecked[static_cast<size_t>(k % Run)]; before > 0) {
+        pairRatios.push_back((o + only) / before);
+        quickShares.push_back(quickT.back() / before);
+      }
     } else {
+      if (Check) unchecked[static_cast<size_t>(k % Run)] = o;
       ours.push_back(o);
       ratios.push_back(o / q);
       edRatios.push_back(o / e);
@@ -348,6 +444,19 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     r.CheckedRatio = r.Checked / Median(ours);
     r.CheckOnly = Median(checkOnly);
     r.CheckedToPane = Median(toPane) / Median(ours);
+    r.Shape = Median(shapeT);
+    r.Quick = Median(quickT);
+    r.QuickLo = Quantile(quickT, 0.1);
+    r.QuickHi = Quantile(quickT, 0.9);
+    r.Full = Median(fullT);
+    r.FullLo = Quantile(fullT, 0.1);
+    r.FullHi = Quantile(fullT, 0.9);
+    r.PairMid = Median(pairRatios);
+    r.PairLo = Quantile(pairRatios, 0.1);
+    r.PairHi = Quantile(pairRatios, 0.9);
+    r.QuickShare = Median(quickShares);
+    r.QuickShareLo = Quantile(quickShares, 0.1);
+    r.QuickShareHi = Quantile(quickShares, 0.9);
   }
   (void)marks;
   r.Ours = Median(ours);
@@ -583,10 +692,17 @@ int main(int argc, char** argv) {
                     r.Weld * 1e3);
       if (r.Checked > 0)
         std::printf(
-            "  with the cut check after the repaint: keystroke to pane %.2f x the keystroke\n"
-            "  without it; the check (shape, geometry, union, check) %.3f ms, so keystroke to\n"
-            "  check done %7.3f ms, %.2f x the keystroke without it   (goal <= 1.5)\n",
-            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio);
+            "  with the cut check after the repaint (each key a new letter): keystroke to pane\n"
+            "  %.2f x the keystroke without it; the check (shape, geometry, union, check)\n"
+            "  %.3f ms, so keystroke to check done %7.3f ms, %.2f x the keystroke without it\n"
+            "  (goal <= 1.5); in pairs with the unchecked key before: median %.2f (%.2f-%.2f)\n"
+            "  of the check: the shape %.3f ms; the check of the shape, slabs of the text\n"
+            "  before kept, %.3f ms (%.3f-%.3f), %.2f x the keystroke in pairs (%.2f-%.2f);\n"
+            "  the full check of the same shapes %.3f ms (%.3f-%.3f)   (10th-90th percentile)\n",
+            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio, r.PairMid,
+            r.PairLo, r.PairHi, r.Shape * 1e3, r.Quick * 1e3, r.QuickLo * 1e3, r.QuickHi * 1e3,
+            r.QuickShare, r.QuickShareLo, r.QuickShareHi, r.Full * 1e3, r.FullLo * 1e3,
+            r.FullHi * 1e3);
       std::printf("\n");
     }
     std::fflush(stdout);

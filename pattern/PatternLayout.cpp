@@ -108,7 +108,11 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     outline->Text = text;
     outline->CaretX.reserve(text.size() + 1);
     for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
-    if (Spec.CutSafe.On) MakeCutSafe(*outline, layout, Spec);
+    if (Spec.CutSafe.On) {
+      MakeCutSafe(*outline, layout, Spec);
+    } else {
+      outline->Glyphs = std::move(glyphs);
+    }
   }
   FOutline = std::move(outline);
   *this = Resized(Spec.Size);

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "PatternLayout.h"
@@ -22,6 +23,9 @@ struct TPatternShape::TOutline {
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
   std::vector<double> CaretX;
+  // The glyphs Path is made of, each at its place (at RefSize); none for a
+  // cut-safe pattern, whose Path is the weld's.
+  std::vector<std::pair<QPainterPath, QPointF>> Glyphs;
   // A cut-safe pattern's letters (wings included) where the weld put them,
   // and the rail and bridges added to them: what a letter's shape is
   // checked against.

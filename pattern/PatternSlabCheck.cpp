@@ -1,0 +1,486 @@
+#include "PatternSlabCheck.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <QPainterPath>
+
+#include "PatternClipper.h"
+#include "PatternOutline.h"
+
+namespace Pattern {
+
+namespace CL = ClipperLib;
+
+namespace {
+
+// A slab's widest (micrometres). Narrower slabs redo less of a letter
+// after a keystroke, but each costs its own setting up and the margin on
+// both sides; 4 to 6 mm did best at 200 pt (bench_wholejob).
+constexpr CL::cInt SlabWidth = 6000;
+// Far beyond any pattern, within Clipper's fast range.
+constexpr CL::cInt Far = 1000000000;
+
+// Where one piece of a slab meets the slab's left and right edges: the
+// spans of its contour lying on them, top to bottom.
+struct TSpan {
+  CL::cInt Top = 0, Bottom = 0;
+};
+struct TPart {
+  std::vector<TSpan> Left, Right;
+};
+// A slab's pieces, and its pieces worn down by a little less and a little
+// more than half the bridge.
+struct TSlab {
+  std::vector<TPart> Plain, Less, More;
+};
+
+// A glyph's outline flattened as the check flattens it, from the glyph's
+// own origin, once per size and tolerance. Id tells it from every other.
+struct TFlatGlyph {
+  QPainterPath Path;
+  double K = 0, Tolerance = 0;
+  uint64_t Hash = 0;
+  long Id = 0;
+  CL::Paths Contours;
+  std::vector<CL::cInt> Lo, Hi;  // each contour's left and right
+  CL::cInt Left = 0, Right = 0;
+};
+using TGlyphRef = std::shared_ptr<const TFlatGlyph>;
+
+// Everything a slab's result follows from: its edges and the glyphs that
+// reach it, from the slab's origin, and the erosion.
+struct TSlabKey {
+  CL::cInt Left = 0, Right = 0;
+  double Half = 0, Arc = 0;
+  std::vector<CL::cInt> Glyphs;  // each glyph: its id, x and y
+  uint64_t Hash = 0;
+  bool operator==(const TSlabKey& O) const {
+    return Hash == O.Hash && Left == O.Left && Right == O.Right && Half == O.Half && Arc == O.Arc &&
+           Glyphs == O.Glyphs;
+  }
+};
+
+uint64_t Mix(uint64_t H, uint64_t V) {
+  H ^= V + 0x9e3779b97f4a7c15ULL + (H << 6) + (H >> 2);
+  return H;
+}
+
+uint64_t Bits(double V) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &V, sizeof bits);
+  return bits;
+}
+
+uint64_t HashOf(const TSlabKey& K) {
+  uint64_t h = Mix(0, static_cast<uint64_t>(K.Left));
+  h = Mix(h, static_cast<uint64_t>(K.Right));
+  h = Mix(h, Bits(K.Half));
+  h = Mix(h, Bits(K.Arc));
+  for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
+  return h;
+}
+
+uint64_t HashOf(const QPainterPath& Path, double K, double Tolerance) {
+  uint64_t h = Mix(Bits(K), Bits(Tolerance));
+  for (int i = 0; i < Path.elementCount(); ++i) {
+    const QPainterPath::Element e = Path.elementAt(i);
+    h = Mix(Mix(Mix(h, static_cast<uint64_t>(e.type)), Bits(e.x)), Bits(e.y));
+  }
+  return h;
+}
+
+bool SameElements(const QPainterPath& A, const QPainterPath& B) {
+  if (A.elementCount() != B.elementCount()) return false;
+  for (int i = 0; i < A.elementCount(); ++i) {
+    const QPainterPath::Element a = A.elementAt(i), b = B.elementAt(i);
+    if (a.type != b.type || a.x != b.x || a.y != b.y) return false;
+  }
+  return true;
+}
+
+// Glyphs flattened and slabs worked out before, the least recently used
+// dropped first. Checks may come from any thread: the lock guards the
+// tables, never the work.
+class TSlabCache {
+ public:
+  TGlyphRef Glyph(const QPainterPath& Path, double K, double Tolerance) {
+    const uint64_t hash = HashOf(Path, K, Tolerance);
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      auto [from, to] = FGlyphs.equal_range(hash);
+      for (auto it = from; it != to; ++it)
+        if (it->second->K == K && it->second->Tolerance == Tolerance &&
+            SameElements(it->second->Path, Path))
+          return it->second;
+    }
+    auto glyph = std::make_shared<TFlatGlyph>();
+    glyph->Path = Path;
+    glyph->K = K;
+    glyph->Tolerance = Tolerance;
+    glyph->Hash = hash;
+    glyph->Contours = Flatten(Path, K, Tolerance);
+    bool first = true;
+    for (const CL::Path& p : glyph->Contours) {
+      CL::cInt lo = p.front().X, hi = lo;
+      for (const CL::IntPoint& q : p) lo = std::min(lo, q.X), hi = std::max(hi, q.X);
+      glyph->Lo.push_back(lo);
+      glyph->Hi.push_back(hi);
+      glyph->Left = first ? lo : std::min(glyph->Left, lo);
+      glyph->Right = first ? hi : std::max(glyph->Right, hi);
+      first = false;
+    }
+    std::lock_guard<std::mutex> lock(FLock);
+    // Seldom more than a few faces' alphabets at a few sizes.
+    if (FGlyphs.size() >= GlyphCapacity) FGlyphs.clear();
+    glyph->Id = ++FLastId;
+    FGlyphs.emplace(hash, glyph);
+    return glyph;
+  }
+  std::shared_ptr<const TSlab> Find(const TSlabKey& Key) {
+    std::lock_guard<std::mutex> lock(FLock);
+    auto [from, to] = FIndex.equal_range(Key.Hash);
+    for (auto it = from; it != to; ++it)
+      if (it->second->first == Key) {
+        FOrder.splice(FOrder.begin(), FOrder, it->second);
+        return it->second->second;
+      }
+    return nullptr;
+  }
+  void Keep(const TSlabKey& Key, std::shared_ptr<const TSlab> Slab) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FOrder.emplace_front(Key, std::move(Slab));
+    FIndex.emplace(Key.Hash, FOrder.begin());
+    while (FOrder.size() > SlabCapacity) {
+      auto last = std::prev(FOrder.end());
+      auto [from, to] = FIndex.equal_range(last->first.Hash);
+      for (auto it = from; it != to; ++it)
+        if (it->second == last) {
+          FIndex.erase(it);
+          break;
+        }
+      FOrder.pop_back();
+    }
+  }
+
+ private:
+  // Some dozens of names' slabs at 200 pt, more at smaller sizes.
+  static constexpr size_t SlabCapacity = 8192, GlyphCapacity = 1024;
+  using TEntry = std::pair<TSlabKey, std::shared_ptr<const TSlab>>;
+  std::mutex FLock;
+  long FLastId = 0;
+  std::unordered_multimap<uint64_t, TGlyphRef> FGlyphs;
+  std::list<TEntry> FOrder;
+  std::unordered_multimap<uint64_t, std::list<TEntry>::iterator> FIndex;
+};
+
+TSlabCache& Cache() {
+  static TSlabCache cache;
+  return cache;
+}
+
+// The contour moved by (Dx, Dy), as far as it matters between Lo and Hi:
+// every run of edges wholly left of Lo (or wholly right of Hi) becomes one
+// straight edge on that side. Between Lo and Hi its winding is unchanged,
+// and so is every edge that reaches in, so the outline there unites and
+// offsets as the whole does.
+void Trim(const CL::Path& P, CL::cInt Dx, CL::cInt Dy, CL::cInt Lo, CL::cInt Hi, CL::Paths& Out) {
+  const size_t n = P.size();
+  auto reaches = [&](size_t i) {
+    const CL::IntPoint &a = P[i], &b = P[(i + 1) % n];
+    return std::max(a.X, b.X) + Dx >= Lo && std::min(a.X, b.X) + Dx <= Hi;
+  };
+  CL::Path kept;
+  kept.reserve(n);
+  bool previous = reaches(n - 1);
+  for (size_t i = 0; i < n; ++i) {
+    const bool next = reaches(i);
+    if (previous || next) kept.emplace_back(P[i].X + Dx, P[i].Y + Dy);
+    previous = next;
+  }
+  if (!kept.empty()) Out.push_back(std::move(kept));
+}
+
+// Outer nodes at any depth, with their holes, as CheckCut takes them.
+void CollectOuters(const CL::PolyNode& Node, std::vector<const CL::PolyNode*>& Out) {
+  for (const CL::PolyNode* child : Node.Childs) {
+    if (!child->IsHole()) Out.push_back(child);
+    CollectOuters(*child, Out);
+  }
+}
+
+CL::Paths Flat(const CL::PolyTree& Tree) {
+  std::vector<const CL::PolyNode*> outers;
+  CollectOuters(Tree, outers);
+  CL::Paths paths;
+  for (const CL::PolyNode* outer : outers) {
+    paths.push_back(outer->Contour);
+    for (const CL::PolyNode* hole : outer->Childs) paths.push_back(hole->Contour);
+  }
+  return paths;
+}
+
+// The pieces of Paths between the slab's edges, and where each meets them.
+std::vector<TPart> Parts(const CL::Paths& Paths, CL::cInt Left, CL::cInt Right) {
+  CL::Clipper c;
+  c.AddPaths(Paths, CL::ptSubject, true);
+  c.AddPath(CL::Path{{Left, -Far}, {Right, -Far}, {Right, Far}, {Left, Far}}, CL::ptClip, true);
+  CL::PolyTree tree;
+  c.Execute(CL::ctIntersection, tree, CL::pftNonZero, CL::pftNonZero);
+  std::vector<const CL::PolyNode*> outers;
+  CollectOuters(tree, outers);
+  std::vector<TPart> parts;
+  parts.reserve(outers.size());
+  for (const CL::PolyNode* outer : outers) {
+    TPart& part = parts.emplace_back();
+    const CL::Path& p = outer->Contour;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+      if (p[i].X != p[j].X || p[i].Y == p[j].Y) continue;
+      const TSpan span{std::min(p[i].Y, p[j].Y), std::max(p[i].Y, p[j].Y)};
+      if (p[i].X == Left) part.Left.push_back(span);
+      if (p[i].X == Right) part.Right.push_back(span);
+    }
+  }
+  return parts;
+}
+
+// A slab's pieces from its key, the glyphs named in it at hand; in the
+// slab's own frame, its origin at 0.
+TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt Reach) {
+  TSlab slab;
+  CL::Paths contours;
+  for (size_t g = 0; g < Glyphs.size(); ++g) {
+    const TFlatGlyph& glyph = *Glyphs[g];
+    const CL::cInt dx = Key.Glyphs[3 * g + 1], dy = Key.Glyphs[3 * g + 2];
+    for (size_t i = 0; i < glyph.Contours.size(); ++i)
+      if (glyph.Hi[i] + dx >= Key.Left - Reach && glyph.Lo[i] + dx <= Key.Right + Reach)
+        Trim(glyph.Contours[i], dx, dy, Key.Left - Reach, Key.Right + Reach, contours);
+  }
+  CL::Clipper c;
+  c.AddPaths(contours, CL::ptSubject, true);
+  CL::PolyTree united;
+  // As BuildGeometry unites the glyphs.
+  c.Execute(CL::ctUnion, united, CL::pftNonZero, CL::pftNonZero);
+  const CL::Paths all = Flat(united);
+  slab.Plain = Parts(all, Key.Left, Key.Right);
+  // As CheckCut erodes the pattern.
+  CL::ClipperOffset erode(2.0, Key.Arc);
+  erode.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
+  CL::PolyTree eroded;
+  erode.Execute(eroded, -(Key.Half - Key.Arc));
+  slab.Less = Parts(Flat(eroded), Key.Left, Key.Right);
+  erode.Execute(eroded, -(Key.Half + Key.Arc));
+  slab.More = Parts(Flat(eroded), Key.Left, Key.Right);
+  return slab;
+}
+
+// Pieces joined across the slabs' shared edges, where they meet along a
+// stretch (not at a point).
+class TJoin {
+ public:
+  int Add(int N) {
+    const int first = static_cast<int>(FUp.size());
+    for (int i = 0; i < N; ++i) FUp.push_back(first + i);
+    return first;
+  }
+  void Meet(const std::vector<TPart>& A, int FirstA, const std::vector<TPart>& B, int FirstB) {
+    for (size_t i = 0; i < A.size(); ++i)
+      for (size_t j = 0; j < B.size(); ++j)
+        if (Touch(A[i].Right, B[j].Left))
+          Unite(FirstA + static_cast<int>(i), FirstB + static_cast<int>(j));
+  }
+  int Size() const { return static_cast<int>(FUp.size()); }
+  int Root(int I) {
+    while (FUp[I] != I) I = FUp[I] = FUp[FUp[I]];
+    return I;
+  }
+
+ private:
+  static bool Touch(const std::vector<TSpan>& A, const std::vector<TSpan>& B) {
+    for (const TSpan& a : A)
+      for (const TSpan& b : B)
+        if (std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom)) return true;
+    return false;
+  }
+  void Unite(int A, int B) { FUp[Root(A)] = Root(B); }
+  std::vector<int> FUp;
+};
+
+// Slabs side by side as one: their pieces joined where they meet, each
+// joined piece meeting the row's left edge where it meets the first slab's,
+// and its right edge where it meets the last one's.
+std::vector<TPart> Chain(const std::vector<std::shared_ptr<const TSlab>>& Row,
+                         std::vector<TPart> TSlab::*Which) {
+  TJoin join;
+  std::vector<int> first;
+  for (size_t i = 0; i < Row.size(); ++i) {
+    const std::vector<TPart>& parts = (*Row[i]).*Which;
+    first.push_back(join.Add(static_cast<int>(parts.size())));
+    if (i > 0) join.Meet((*Row[i - 1]).*Which, first[i - 1], parts, first[i]);
+  }
+  std::vector<int> index(static_cast<size_t>(join.Size()), -1);
+  std::vector<TPart> out;
+  for (size_t i = 0; i < Row.size(); ++i) {
+    const std::vector<TPart>& parts = (*Row[i]).*Which;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      int& at = index[static_cast<size_t>(join.Root(first[i] + static_cast<int>(p)))];
+      if (at < 0) {
+        at = static_cast<int>(out.size());
+        out.emplace_back();
+      }
+      TPart& part = out[static_cast<size_t>(at)];
+      if (i == 0) part.Left.insert(part.Left.end(), parts[p].Left.begin(), parts[p].Left.end());
+      if (i + 1 == Row.size())
+        part.Right.insert(part.Right.end(), parts[p].Right.begin(), parts[p].Right.end());
+    }
+  }
+  return out;
+}
+
+TSlab Chain(const std::vector<std::shared_ptr<const TSlab>>& Row) {
+  return {Chain(Row, &TSlab::Plain), Chain(Row, &TSlab::Less), Chain(Row, &TSlab::More)};
+}
+
+CL::cInt FloorTo(CL::cInt V, CL::cInt Step) {
+  const CL::cInt q = V / Step;
+  return (q * Step > V ? q - 1 : q) * Step;
+}
+
+}  // namespace
+
+TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
+  TSlabCount count;
+  const TPatternShape::TOutline* outline = Shape.Outline();
+  if (!outline || outline->Path.isEmpty()) return count;
+  // Flattened as BuildGeometry flattens for the check, a glyph at a time,
+  // each put at its place to the micrometre; a cut-safe pattern as one.
+  const double k = Shape.Spec().Size / RefSize * GeoPerUnit;
+  const double tolerance = CheckTolerance(Bridge);
+  struct TPlaced {
+    TGlyphRef Glyph;
+    CL::cInt X = 0, Y = 0;
+  };
+  std::vector<TPlaced> placed;
+  std::vector<CL::cInt> pens;
+  if (outline->Glyphs.empty()) {
+    placed.push_back({Cache().Glyph(outline->Path, k, tolerance), 0, 0});
+  } else {
+    for (const auto& [path, at] : outline->Glyphs) {
+      if (path.isEmpty()) continue;
+      placed.push_back(
+          {Cache().Glyph(path, k, tolerance), std::llround(at.x() * k), std::llround(at.y() * k)});
+      pens.push_back(placed.back().X);
+    }
+  }
+  std::erase_if(placed, [](const TPlaced& P) { return P.Glyph->Contours.empty(); });
+  if (placed.empty()) return count;
+  CL::cInt lo = placed.front().Glyph->Left + placed.front().X, hi = lo;
+  for (const TPlaced& p : placed) {
+    lo = std::min(lo, p.Glyph->Left + p.X);
+    hi = std::max(hi, p.Glyph->Right + p.X);
+  }
+  // As CheckCut erodes.
+  const double half = Bridge * GeoPerUnit / 2;
+  const double arc = std::max(ChordTolerance, half / 20);
+  // What the erosion leaves in a slab follows from the outline within half
+  // (and a little) of it: an offset point lies within that of the point it
+  // comes from. A margin beyond, so that an edge the trim cuts short is long
+  // enough for the rounding of its new end to turn its offset far less than
+  // the arc tolerance the counts allow for.
+  const auto reach = static_cast<CL::cInt>(std::ceil(half + arc)) + 200;
+
+  // Slabs from each glyph's pen to the next one's, at most SlabWidth wide,
+  // each from its pen: a glyph whose neighbours are as before keeps its
+  // slabs wherever it moves along the line.
+  std::sort(pens.begin(), pens.end());
+  pens.erase(std::unique(pens.begin(), pens.end()), pens.end());
+  if (pens.empty() || pens.front() > lo) pens.insert(pens.begin(), FloorTo(lo, SlabWidth));
+  const auto none = std::make_shared<const TSlab>();
+  // The key of the slab from Left to Right with its origin at Origin, and
+  // the glyphs it names.
+  std::vector<TGlyphRef> used;
+  auto keyOf = [&](CL::cInt Left, CL::cInt Right, CL::cInt Origin) {
+    TSlabKey key;
+    key.Left = Left - Origin;
+    key.Right = Right - Origin;
+    key.Half = half;
+    key.Arc = arc;
+    used.clear();
+    for (const TPlaced& p : placed)
+      if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
+        key.Glyphs.insert(key.Glyphs.end(), {p.Glyph->Id, p.X - Origin, p.Y});
+        used.push_back(p.Glyph);
+      }
+    key.Hash = HashOf(key);
+    return key;
+  };
+  // A glyph's stretch, from its pen to the next, is kept as a whole and as
+  // slabs: a keystroke finds most stretches whole, and of a changed one
+  // works out only the slabs its new neighbour reaches.
+  std::vector<std::shared_ptr<const TSlab>> line;
+  for (size_t i = 0; i < pens.size(); ++i) {
+    const CL::cInt end = i + 1 < pens.size() ? pens[i + 1] : std::max(hi, pens[i]);
+    if (end <= pens[i]) continue;
+    const TSlabKey stretch = keyOf(pens[i], end, pens[i]);
+    if (used.empty()) {
+      line.push_back(none);
+      continue;
+    }
+    std::shared_ptr<const TSlab> whole = Cache().Find(stretch);
+    if (!whole) {
+      std::vector<std::shared_ptr<const TSlab>> slabs;
+      for (CL::cInt left = pens[i]; left < end; left += SlabWidth) {
+        const TSlabKey key = keyOf(left, std::min(left + SlabWidth, end), pens[i]);
+        std::shared_ptr<const TSlab> slab = none;
+        if (!used.empty()) {
+          slab = Cache().Find(key);
+          if (!slab) {
+            slab = std::make_shared<const TSlab>(Work(key, used, reach));
+            Cache().Keep(key, slab);
+          }
+        }
+        slabs.push_back(slab);
+      }
+      // One slab's key is the stretch's, and kept already.
+      if (slabs.size() == 1) {
+        whole = slabs.front();
+      } else {
+        whole = std::make_shared<const TSlab>(Chain(slabs));
+        Cache().Keep(stretch, whole);
+      }
+    }
+    line.push_back(whole);
+  }
+  const TSlab all = Chain(line);
+  count.Pieces = static_cast<int>(all.Plain.size());
+  count.Cores = static_cast<int>(all.Less.size());
+  count.Sure = (all.Less.size() == 1) == (all.More.size() == 1);
+  return count;
+}
+
+TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge) {
+  // A cut-safe pattern's outline is the weld's, made anew at each change:
+  // its slabs would never be found again.
+  const TPatternShape::TOutline* outline = Shape.Outline();
+  if (outline && outline->Glyphs.empty() && !outline->Path.isEmpty())
+    return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
+  const TSlabCount count = CountBySlabs(Shape, Bridge);
+  if (count.Pieces == 0) return {};
+  if (count.Pieces == 1 && count.Cores == 1 && count.Sure) {
+    TCutCheck check;
+    check.Pieces = 1;
+    return check;
+  }
+  return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
+}
+
+}  // namespace Pattern

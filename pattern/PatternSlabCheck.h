@@ -1,0 +1,32 @@
+// The cut check as the main window runs it after every keystroke. The line is
+// cut into vertical slabs; what a slab holds of the pattern, whole and worn
+// down by the saw, depends only on the outline near it, so each slab's result
+// is kept, and a keystroke works out only the slabs whose outline it changed.
+// The slabs are joined where their pieces meet on a shared edge.
+#pragma once
+
+#include "PatternGeometry.h"
+
+namespace Pattern {
+
+// What the slabs find: the pattern's pieces, and the pieces left once every
+// outline moves inward by half the bridge (as CheckCut counts them). Each
+// glyph is put in place to the micrometre, not flattened where it stands as
+// BuildGeometry does, so the slabs' outline may stray from the full check's
+// by a micrometre, and the erosion's round corners with it by up to its arc
+// tolerance. So the cores are counted that much inside half the bridge
+// (Cores) and that much beyond it: Sure when both counts say one core, or
+// neither does; else the bridge is too near a joint's width to tell.
+struct TSlabCount {
+  int Pieces = 0, Cores = 0;
+  bool Sure = true;
+};
+TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge);
+
+// What CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge)
+// says. A pass comes from the slabs; a fault from the full check, so its
+// marks and message are the full check's. A cut-safe pattern (welded anew
+// at every change) goes to the full check straight away.
+TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge);
+
+}  // namespace Pattern

@@ -1,0 +1,158 @@
+// The cut check the main window runs after each keystroke (slabs kept from
+// one check to the next) says what the full check says: on sampled picker
+// names in the pattern faces and in a plain face of loose letters, on names
+// typed letter by letter, on bridges either side of where a name stops
+// passing, and on the odd cases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "NameLists.h"
+#include "PatternGeometry.h"
+#include "PatternShapes.h"
+#include "PatternSlabCheck.h"
+
+#ifndef KERFLINE_SLAB_STRIDE
+#define KERFLINE_SLAB_STRIDE 10
+#endif
+
+namespace {
+
+using namespace Pattern;
+
+// Bridges too near a joint's width for the slabs to tell.
+int Undecided = 0;
+
+// The slabs find as many pieces as the full check, and its verdict unless
+// the bridge is too near to tell; the quick check's result is the full one's.
+TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge) {
+  const std::string what = "\"" + Shape.Spec().Text + "\" in " + Shape.Spec().Face + " at " +
+                           std::to_string(Shape.Spec().Size) + " pt, bridge " +
+                           std::to_string(Bridge);
+  const TCutCheck full = CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
+  const TSlabCount slabs = CountBySlabs(Shape, Bridge);
+  EXPECT_EQ(slabs.Pieces, full.Pieces) << what;
+  if (full.Pieces == 1 && slabs.Sure) {
+    EXPECT_EQ(slabs.Cores == 1, full.Ok()) << what << ": " << slabs.Cores << " cores";
+  }
+  Undecided += !slabs.Sure;
+  const TCutCheck quick = QuickCheckCut(Shape, Bridge);
+  EXPECT_EQ(quick.Fault, full.Fault) << what;
+  EXPECT_EQ(quick.Pieces, full.Pieces) << what;
+  EXPECT_EQ(quick.Marks.size(), full.Marks.size()) << what;
+  return full;
+}
+
+TPatternShape ShapeOf(const std::string& Text, const std::string& Face, double Size,
+                      bool CutSafe = false) {
+  TPatternSpec spec;
+  spec.Text = Text;
+  spec.Face = Face;
+  spec.Size = Size;
+  spec.CutSafe.On = CutSafe;
+  return TPatternShape(spec);
+}
+
+class SlabTable : public TPatternShapes,
+                  public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
+
+TEST_P(SlabTable, SampledPickerNamesWithAndWithoutWings) {
+  const auto [face, size] = GetParam();
+  std::vector<std::string> names = MaleNames();
+  names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
+  int failed = 0, checked = 0;
+  Undecided = 0;
+  for (size_t n = 0; n < names.size(); n += KERFLINE_SLAB_STRIDE)
+    for (const std::string& text : {names[n], "." + names[n] + "/"}) {
+      failed += !ExpectSame(ShapeOf(text, face, size), DefaultBridge).Ok();
+      ++checked;
+    }
+  // The plain face's letters are loose; the pattern faces hold.
+  EXPECT_EQ(failed, std::string(face) == "DejaVu Sans" ? checked : 0);
+  // The default bridge is nowhere near these faces' joints.
+  EXPECT_EQ(Undecided, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FacesAndSizes, SlabTable,
+                         ::testing::Combine(::testing::Values("Kerfline", "Kerfline02",
+                                                              "Kerfline03", "DejaVu Sans"),
+                                            ::testing::Values(50.0, 200.0)),
+                         [](const auto& Info) {
+                           std::string name = std::get<0>(Info.param);
+                           std::erase(name, ' ');
+                           return name + "_" +
+                                  std::to_string(static_cast<int>(std::get<1>(Info.param)));
+                         });
+
+using SlabCheckTest = TPatternShapes;
+
+TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
+  const std::tuple<const char*, const char*, double, bool> cases[] = {
+      {".WILLIAM/", "Kerfline03", 50, false},     {"MARGARET", "Kerfline03", 80, false},
+      {".CHRISTOPHER/", "Kerfline", 50, false},   {"MARGARET", "Kerfline", 60, false},
+      {".BARTHOLOMEW/", "Kerfline02", 50, false}, {"ZOE", "Kerfline02", 70, false},
+      {".ANNA/", "DejaVu Serif", 60, true}};
+  for (const auto& [text, face, size, cutSafe] : cases) {
+    const TPatternShape shape = ShapeOf(text, face, size, cutSafe);
+    // Bisected on the full check to a quarter of a hundredth of a millimetre.
+    // (Far wider bridges may pass again: one core left is one piece.)
+    double pass = MinBridge, fail = 300;
+    ASSERT_TRUE(ExpectSame(shape, pass).Ok()) << text;
+    ASSERT_FALSE(ExpectSame(shape, fail).Ok()) << text;
+    while (fail - pass > 0.25) {
+      const double mid = (pass + fail) / 2;
+      (CheckCut(shape, BuildGeometry(shape, CheckTolerance(mid)), mid).Ok() ? pass : fail) = mid;
+    }
+    EXPECT_TRUE(ExpectSame(shape, pass).Ok()) << text << " in " << face;
+    EXPECT_EQ(ExpectSame(shape, fail).Fault, cfNarrowJoint) << text << " in " << face;
+    // A fifth of a millimetre away the slabs tell on their own.
+    Undecided = 0;
+    EXPECT_TRUE(ExpectSame(shape, pass - 20).Ok()) << text << " in " << face;
+    EXPECT_FALSE(ExpectSame(shape, fail + 20).Ok()) << text << " in " << face;
+    EXPECT_EQ(Undecided, 0) << text << " in " << face;
+  }
+}
+
+TEST_F(SlabCheckTest, ANameTypedLetterByLetterAndTakenBack) {
+  // Each check finds the slabs of the one before: the kept slabs must not
+  // stand in for changed ones. Kerfline03 at 50 pt holds a 1.5 mm bridge
+  // until the O comes.
+  int passed = 0, failed = 0;
+  for (const auto& [name, face, size, bridge] :
+       {std::tuple<std::string, const char*, double, double>{"KATHERINE", "Kerfline", 200,
+                                                             DefaultBridge},
+        {"LEONORA", "Kerfline03", 50, 150}}) {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= name.size(); ++n) lengths.push_back(n);
+    for (size_t n = name.size(); n-- > 0;) lengths.push_back(n);
+    for (const size_t n : lengths) {
+      const bool ok = ExpectSame(ShapeOf("." + name.substr(0, n) + "/", face, size), bridge).Ok();
+      (ok ? passed : failed)++;
+    }
+  }
+  EXPECT_GT(passed, 0);
+  EXPECT_GT(failed, 0);
+}
+
+TEST_F(SlabCheckTest, OddCases) {
+  const std::tuple<const char*, const char*, double, bool, int> cases[] = {
+      {"", "Kerfline", 100, false, 0},
+      {"   ", "DejaVu Sans", 100, false, 0},
+      {"I", "Kerfline", 100, false, 1},
+      {"O", "DejaVu Sans", 100, false, 1},  // a hole across slabs
+      {"i", "DejaVu Sans", 100, false, 2},  // a dot over its stem
+      // A combining accent has no advance: its ink reaches over its letter's.
+      {"A\xcc\x81"
+       "B",
+       "DejaVu Sans", 100, false, 3},
+      {"\xc3\x85\xc3\x85", "DejaVu Sans", 300, false, 2},  // rings on their A's
+      {".MAXIMILIAN/", "Kerfline", 2000, false, 1},        // hundreds of slabs
+      {".ANNA/", "DejaVu Serif", 100, true, 1},            // welded, railed and bridged
+  };
+  for (const auto& [text, face, size, cutSafe, pieces] : cases)
+    EXPECT_EQ(ExpectSame(ShapeOf(text, face, size, cutSafe), DefaultBridge).Pieces, pieces) << text;
+}
+
+}  // namespace
