@@ -102,13 +102,23 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
       }
     }
     path.reserve(elements);
-    for (const auto& [glyph, at] : glyphs) path.addPath(glyph.translated(at));
+    outline->Glyphs.reserve(glyphs.size());
+    for (const auto& [glyph, at] : glyphs) {
+      if (glyph.isEmpty()) continue;
+      QPainterPath placed = glyph.translated(at);
+      path.addPath(placed);
+      const QRectF bounds = placed.boundingRect();
+      outline->Glyphs.push_back({std::move(placed), bounds});
+    }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
     outline->Text = text;
     outline->CaretX.reserve(text.size() + 1);
     for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
-    if (Spec.CutSafe.On) MakeCutSafe(*outline, layout, Spec);
+    if (Spec.CutSafe.On) {
+      MakeCutSafe(*outline, layout, Spec);
+      outline->Glyphs.clear();  // welded: no longer the glyphs' plain union
+    }
   }
   FOutline = std::move(outline);
   *this = Resized(Spec.Size);
@@ -132,15 +142,37 @@ TPatternShape TPatternShape::Resized(double Size) const {
   return copy;
 }
 
-void TPatternShape::Paint(QPainter& Painter, double X, double Y) const {
+void TPatternShape::Paint(QPainter& Painter, double X, double Y, const TExtent* Window) const {
   if (!FOutline || FOutline->Path.isEmpty()) return;
   const double k = FSpec.Size / RefSize;
+  // A glyph wholly outside the window adds no ink inside it (a closed
+  // outline winds only around points within its own bounds), so leaving it
+  // out changes nothing there. The window is widened by far more than a
+  // device pixel, so antialiasing at its edge is the same too.
+  const QPainterPath* path = &FOutline->Path;
+  QPainterPath visible;
+  if (Window && !FOutline->Glyphs.empty()) {
+    constexpr double Slack = 500;  // 5 mm: a pixel even at a small zoom
+    const QRectF window((Window->Left - Slack - X) / k, (Window->Top - Slack - Y) / k,
+                        (Window->Width() + 2 * Slack) / k, (Window->Height() + 2 * Slack) / k);
+    int elements = 0, kept = 0;
+    for (const auto& glyph : FOutline->Glyphs)
+      if (glyph.Bounds.intersects(window)) elements += glyph.Path.elementCount(), ++kept;
+    if (kept == 0) return;
+    if (kept < static_cast<int>(FOutline->Glyphs.size())) {
+      visible.reserve(elements);
+      for (const auto& glyph : FOutline->Glyphs)
+        if (glyph.Bounds.intersects(window)) visible.addPath(glyph.Path);
+      visible.setFillRule(Qt::WindingFill);
+      path = &visible;
+    }
+  }
   Painter.save();
   Painter.setRenderHint(QPainter::Antialiasing, true);
   Painter.translate(X, Y);
   Painter.scale(k, k);
   Painter.setPen(Qt::NoPen);
-  Painter.fillPath(FOutline->Path, ToQColor(ColorToRGB(FSpec.Color)));
+  Painter.fillPath(*path, ToQColor(ColorToRGB(FSpec.Color)));
   Painter.restore();
 }
 

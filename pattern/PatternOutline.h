@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -18,6 +19,14 @@ inline constexpr double RefSize = 100;
 
 struct TPatternShape::TOutline {
   QPainterPath Path;  // at RefSize, from the line's top-left corner
+  // The plain line's glyphs one by one, where Path has them, with their
+  // bounds: a sheet fills only those that reach its window. Empty when the
+  // outline is not their plain union (a cut-safe pattern).
+  struct TGlyph {
+    QPainterPath Path;
+    QRectF Bounds;
+  };
+  std::vector<TGlyph> Glyphs;
   double Advance = 0, LineHeight = 0, Ascent = 0;
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
