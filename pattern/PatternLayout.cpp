@@ -35,17 +35,26 @@ const QImage& RefDevice() {
   return device;
 }
 
-// A glyph's outline at the reference size, kept: every keystroke lays the
-// same few letters out again.
-QPainterPath GlyphOutline(const QRawFont& Raw, quint32 Index) {
-  static QHash<QString, QHash<quint32, QPainterPath>> faces;
+// A glyph's outline at the reference size and its bounds, kept: every
+// keystroke lays the same few letters out again.
+struct TGlyphOutline {
+  QPainterPath Path;
+  QRectF Bounds;
+};
+
+const TGlyphOutline& GlyphOutline(const QRawFont& Raw, quint32 Index) {
+  static QHash<QString, QHash<quint32, TGlyphOutline>> faces;
   const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                        QString::number(Raw.pixelSize()) + QChar(0) +
                        QString::number(Raw.weight()) + QChar(0) +
                        QString::number(static_cast<int>(Raw.style()));
-  QHash<quint32, QPainterPath>& glyphs = faces[face];
+  QHash<quint32, TGlyphOutline>& glyphs = faces[face];
   auto it = glyphs.find(Index);
-  if (it == glyphs.end()) it = glyphs.insert(Index, Raw.pathForGlyph(Index));
+  if (it == glyphs.end()) {
+    QPainterPath path = Raw.pathForGlyph(Index);
+    const QRectF bounds = path.boundingRect();
+    it = glyphs.insert(Index, {std::move(path), bounds});
+  }
   return *it;
 }
 
@@ -90,25 +99,28 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
     // Room for every glyph's elements first: adding path after path would
     // grow the path, and copy it, once a glyph.
-    std::vector<std::pair<QPainterPath, QPointF>> glyphs;
+    std::vector<std::pair<const TGlyphOutline*, QPointF>> glyphs;
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
-        glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
-        elements += glyphs.back().first.elementCount();
+        glyphs.emplace_back(&GlyphOutline(raw, indexes[i]), positions[i]);
+        elements += glyphs.back().first->Path.elementCount();
       }
     }
     path.reserve(elements);
     outline->Glyphs.reserve(glyphs.size());
     for (const auto& [glyph, at] : glyphs) {
-      if (glyph.isEmpty()) continue;
-      QPainterPath placed = glyph.translated(at);
+      if (glyph->Path.isEmpty()) continue;
+      QPainterPath placed = glyph->Path.translated(at);
       path.addPath(placed);
-      const QRectF bounds = placed.boundingRect();
+      // The kept bounds moved along: the path's own would be measured anew
+      // from every curve on every keystroke.
+      const QRectF bounds = glyph->Bounds.translated(at);
       outline->Glyphs.push_back({std::move(placed), bounds});
+      outline->Bounds |= bounds;
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
@@ -118,6 +130,7 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     if (Spec.CutSafe.On) {
       MakeCutSafe(*outline, layout, Spec);
       outline->Glyphs.clear();  // welded: no longer the glyphs' plain union
+      outline->Bounds = outline->Path.boundingRect();
     }
   }
   FOutline = std::move(outline);
@@ -135,7 +148,7 @@ TPatternShape TPatternShape::Resized(double Size) const {
   copy.FLineHeight = FOutline->LineHeight * k;
   copy.FAscent = FOutline->Ascent * k;
   if (!FOutline->Path.isEmpty()) {
-    const QRectF r = FOutline->Path.boundingRect();
+    const QRectF& r = FOutline->Bounds;
     if (r.width() > 0 && r.height() > 0)
       copy.FInk = {r.left() * k, r.top() * k, r.right() * k, r.bottom() * k};
   }

@@ -27,6 +27,7 @@ struct TPatternShape::TOutline {
     QRectF Bounds;
   };
   std::vector<TGlyph> Glyphs;
+  QRectF Bounds;  // Path's
   double Advance = 0, LineHeight = 0, Ascent = 0;
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
