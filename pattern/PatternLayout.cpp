@@ -99,28 +99,32 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
     // Room for every glyph's elements first: adding path after path would
     // grow the path, and copy it, once a glyph.
-    std::vector<std::pair<const TGlyphOutline*, QPointF>> glyphs;
+    // Copies (the outlines are shared, not copied): the cache may move its
+    // entries as it grows.
+    std::vector<std::pair<TGlyphOutline, QPointF>> glyphs;
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
-        glyphs.emplace_back(&GlyphOutline(raw, indexes[i]), positions[i]);
-        elements += glyphs.back().first->Path.elementCount();
+        glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
+        elements += glyphs.back().first.Path.elementCount();
       }
     }
     path.reserve(elements);
-    outline->Glyphs.reserve(glyphs.size());
+    // A cut-safe pattern replaces the line's outline with its weld.
+    const bool plain = !Spec.CutSafe.On;
+    if (plain) outline->Glyphs.reserve(glyphs.size());
     for (const auto& [glyph, at] : glyphs) {
-      if (glyph->Path.isEmpty()) continue;
-      QPainterPath placed = glyph->Path.translated(at);
+      if (glyph.Path.isEmpty()) continue;
+      QPainterPath placed = glyph.Path.translated(at);
       path.addPath(placed);
       // The kept bounds moved along: the path's own would be measured anew
       // from every curve on every keystroke.
-      const QRectF bounds = glyph->Bounds.translated(at);
-      outline->Glyphs.push_back({std::move(placed), bounds});
+      const QRectF bounds = glyph.Bounds.translated(at);
       outline->Bounds |= bounds;
+      if (plain) outline->Glyphs.push_back({std::move(placed), bounds});
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
@@ -129,7 +133,6 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
     if (Spec.CutSafe.On) {
       MakeCutSafe(*outline, layout, Spec);
-      outline->Glyphs.clear();  // welded: no longer the glyphs' plain union
       outline->Bounds = outline->Path.boundingRect();
     }
   }
