@@ -271,7 +271,8 @@ TEST_F(PatternTest, EachSheetShowsTheWholeOutlineInItsWindow) {
                      std::to_string(dpi) + " dpi");
         auto canvas = [&] {
           QImage image(static_cast<int>(std::ceil(frame.PageWidth * px)),
-                       static_cast<int>(std::ceil(frame.PageHeight * px)), QImage::Format_Grayscale8);
+                       static_cast<int>(std::ceil(frame.PageHeight * px)),
+                       QImage::Format_Grayscale8);
           image.fill(255);
           return image;
         };
