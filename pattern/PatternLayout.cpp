@@ -35,17 +35,26 @@ const QImage& RefDevice() {
   return device;
 }
 
-// A glyph's outline at the reference size, kept: every keystroke lays the
-// same few letters out again.
-QPainterPath GlyphOutline(const QRawFont& Raw, quint32 Index) {
-  static QHash<QString, QHash<quint32, QPainterPath>> faces;
+// A glyph's outline at the reference size and its bounds, kept: every
+// keystroke lays the same few letters out again.
+struct TGlyphOutline {
+  QPainterPath Path;
+  QRectF Bounds;
+};
+
+const TGlyphOutline& GlyphOutline(const QRawFont& Raw, quint32 Index) {
+  static QHash<QString, QHash<quint32, TGlyphOutline>> faces;
   const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                        QString::number(Raw.pixelSize()) + QChar(0) +
                        QString::number(Raw.weight()) + QChar(0) +
                        QString::number(static_cast<int>(Raw.style()));
-  QHash<quint32, QPainterPath>& glyphs = faces[face];
+  QHash<quint32, TGlyphOutline>& glyphs = faces[face];
   auto it = glyphs.find(Index);
-  if (it == glyphs.end()) it = glyphs.insert(Index, Raw.pathForGlyph(Index));
+  if (it == glyphs.end()) {
+    QPainterPath path = Raw.pathForGlyph(Index);
+    const QRectF bounds = path.boundingRect();
+    it = glyphs.insert(Index, {std::move(path), bounds});
+  }
   return *it;
 }
 
@@ -90,7 +99,9 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
     // Room for every glyph's elements first: adding path after path would
     // grow the path, and copy it, once a glyph.
-    std::vector<std::pair<QPainterPath, QPointF>> glyphs;
+    // Copies (the outlines are shared, not copied): the cache may move its
+    // entries as it grows.
+    std::vector<std::pair<TGlyphOutline, QPointF>> glyphs;
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
@@ -98,11 +109,23 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
         glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
-        elements += glyphs.back().first.elementCount();
+        elements += glyphs.back().first.Path.elementCount();
       }
     }
     path.reserve(elements);
-    for (const auto& [glyph, at] : glyphs) path.addPath(glyph.translated(at));
+    // A cut-safe pattern replaces the line's outline with its weld.
+    const bool plain = !Spec.CutSafe.On;
+    if (plain) outline->Glyphs.reserve(glyphs.size());
+    for (const auto& [glyph, at] : glyphs) {
+      if (glyph.Path.isEmpty()) continue;
+      QPainterPath placed = glyph.Path.translated(at);
+      path.addPath(placed);
+      // The kept bounds moved along: the path's own would be measured anew
+      // from every curve on every keystroke.
+      const QRectF bounds = glyph.Bounds.translated(at);
+      outline->Bounds |= bounds;
+      if (plain) outline->Glyphs.push_back({std::move(placed), bounds, glyph.Path, at});
+    }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
     outline->Text = text;
@@ -110,8 +133,7 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     for (int i = 0; i <= text.size(); ++i) outline->CaretX.push_back(line.cursorToX(i));
     if (Spec.CutSafe.On) {
       MakeCutSafe(*outline, layout, Spec);
-    } else {
-      outline->Glyphs = std::move(glyphs);
+      outline->Bounds = outline->Path.boundingRect();
     }
   }
   FOutline = std::move(outline);
@@ -129,22 +151,44 @@ TPatternShape TPatternShape::Resized(double Size) const {
   copy.FLineHeight = FOutline->LineHeight * k;
   copy.FAscent = FOutline->Ascent * k;
   if (!FOutline->Path.isEmpty()) {
-    const QRectF r = FOutline->Path.boundingRect();
+    const QRectF& r = FOutline->Bounds;
     if (r.width() > 0 && r.height() > 0)
       copy.FInk = {r.left() * k, r.top() * k, r.right() * k, r.bottom() * k};
   }
   return copy;
 }
 
-void TPatternShape::Paint(QPainter& Painter, double X, double Y) const {
+void TPatternShape::Paint(QPainter& Painter, double X, double Y, const TExtent* Window) const {
   if (!FOutline || FOutline->Path.isEmpty()) return;
   const double k = FSpec.Size / RefSize;
+  // A glyph wholly outside the window adds no ink inside it (a closed
+  // outline winds only around points within its own bounds), so leaving it
+  // out changes nothing there. The window is widened by far more than a
+  // device pixel, so antialiasing at its edge is the same too.
+  const QPainterPath* path = &FOutline->Path;
+  QPainterPath visible;
+  if (Window && !FOutline->Glyphs.empty()) {
+    constexpr double Slack = 500;  // 5 mm: a pixel even at a small zoom
+    const QRectF window((Window->Left - Slack - X) / k, (Window->Top - Slack - Y) / k,
+                        (Window->Width() + 2 * Slack) / k, (Window->Height() + 2 * Slack) / k);
+    int elements = 0, kept = 0;
+    for (const auto& glyph : FOutline->Glyphs)
+      if (glyph.Bounds.intersects(window)) elements += glyph.Path.elementCount(), ++kept;
+    if (kept == 0) return;
+    if (kept < static_cast<int>(FOutline->Glyphs.size())) {
+      visible.reserve(elements);
+      for (const auto& glyph : FOutline->Glyphs)
+        if (glyph.Bounds.intersects(window)) visible.addPath(glyph.Path);
+      visible.setFillRule(Qt::WindingFill);
+      path = &visible;
+    }
+  }
   Painter.save();
   Painter.setRenderHint(QPainter::Antialiasing, true);
   Painter.translate(X, Y);
   Painter.scale(k, k);
   Painter.setPen(Qt::NoPen);
-  Painter.fillPath(FOutline->Path, ToQColor(ColorToRGB(FSpec.Color)));
+  Painter.fillPath(*path, ToQColor(ColorToRGB(FSpec.Color)));
   Painter.restore();
 }
 

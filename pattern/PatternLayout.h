@@ -76,8 +76,10 @@ class TPatternShape {
   // The same name in the same face at another size (everything scales).
   TPatternShape Resized(double Size) const;
   // Fills the outline in the pattern's colour, the line's top-left corner
-  // at (X, Y), in the painter's units (hundredths of a millimetre).
-  void Paint(QPainter& Painter, double X, double Y) const;
+  // at (X, Y), in the painter's units (hundredths of a millimetre). With a
+  // Window (same units), glyphs lying wholly outside it are left out: what
+  // is drawn inside the window is the same, for less work.
+  void Paint(QPainter& Painter, double X, double Y, const TExtent* Window = nullptr) const;
 
   // The typed character (UTF-8) whose place on the line is nearest X (from
   // the line's left, hundredths of a millimetre); spaces are passed over.

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QRectF>
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 #include "PatternLayout.h"
@@ -19,13 +19,23 @@ inline constexpr double RefSize = 100;
 
 struct TPatternShape::TOutline {
   QPainterPath Path;  // at RefSize, from the line's top-left corner
+  // The plain line's glyphs one by one, where Path has them, with their
+  // bounds: a sheet fills only those that reach its window. Empty when the
+  // outline is not their plain union (a cut-safe pattern).
+  struct TGlyph {
+    QPainterPath Path;
+    QRectF Bounds;
+    // The glyph's own outline (shared with the glyph table) and where the
+    // line puts it: the cut check keeps its work per glyph.
+    QPainterPath Own;
+    QPointF At;
+  };
+  std::vector<TGlyph> Glyphs;
+  QRectF Bounds;  // Path's
   double Advance = 0, LineHeight = 0, Ascent = 0;
   QString Text;
   // The caret's x before each character and after the last, at RefSize.
   std::vector<double> CaretX;
-  // The glyphs Path is made of, each at its place (at RefSize); none for a
-  // cut-safe pattern, whose Path is the weld's.
-  std::vector<std::pair<QPainterPath, QPointF>> Glyphs;
   // A cut-safe pattern's letters (wings included) where the weld put them,
   // and the rail and bridges added to them: what a letter's shape is
   // checked against.

@@ -229,8 +229,11 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
       const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
       AddDrawing(
           page, Rect(x, y, x + w, y + h),
-          [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy](QPainter& P) {
-            Shape.Paint(P, lineX, lineY);
+          [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy,
+           window = TExtent{double(f.TextLeft), double(f.TextTop), double(f.TextRight),
+                            double(f.TextBottom)}](QPainter& P) {
+            // Only the glyphs that reach this sheet: the rest is clipped away.
+            Shape.Paint(P, lineX, lineY, &window);
           },
           &clip);
     }

@@ -374,7 +374,9 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
   if (outline->Glyphs.empty()) {
     placed.push_back({Cache().Glyph(outline->Path, k, tolerance), 0, 0});
   } else {
-    for (const auto& [path, at] : outline->Glyphs) {
+    for (const TPatternShape::TOutline::TGlyph& glyph : outline->Glyphs) {
+      const QPainterPath& path = glyph.Own;
+      const QPointF at = glyph.At;
       if (path.isEmpty()) continue;
       placed.push_back(
           {Cache().Glyph(path, k, tolerance), std::llround(at.x() * k), std::llround(at.y() * k)});

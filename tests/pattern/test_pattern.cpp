@@ -247,6 +247,67 @@ int CountPieces(const QImage& Image, QRect& Box, int Threshold = 128) {
   return pieces;
 }
 
+// A sheet's page leaves out the glyphs that do not reach its window: what it
+// shows there must be what the whole outline shows, at the pane's zoom and at
+// a printer's resolution alike.
+TEST_F(PatternTest, EachSheetShowsTheWholeOutlineInItsWindow) {
+  PreviewFixture f;
+  const TSheetFrame frame = FrameOf(f.preview, f.rtf);
+  struct Case {
+    const char* Text;
+    double Size;
+  } cases[] = {{".BARTHOLOMEW/", 200}, {"WILHELMINA", 480}, {"AVA", 1500}};
+  for (const Case& c : cases) {
+    const TPatternShape shape = Shape(c.Text, c.Size);
+    const TSheetPlan plan = PlanSheets(shape, frame);
+    ASSERT_GE(plan.Count(), 2) << c.Text;
+    PlaceSheets(f.preview, shape, plan);
+    for (const double dpi : {19.2, 300.0}) {
+      const double px = dpi / 2540;
+      const QRectF window(frame.TextLeft * px, frame.TextTop * px, frame.TextWidth() * px,
+                          frame.TextHeight() * px);
+      for (int i = 0; i < plan.Count(); ++i) {
+        SCOPED_TRACE(std::string(c.Text) + " sheet " + std::to_string(i + 1) + " at " +
+                     std::to_string(dpi) + " dpi");
+        auto canvas = [&] {
+          QImage image(static_cast<int>(std::ceil(frame.PageWidth * px)),
+                       static_cast<int>(std::ceil(frame.PageHeight * px)),
+                       QImage::Format_Grayscale8);
+          image.fill(255);
+          return image;
+        };
+        QImage sheet = canvas(), whole = canvas();
+        {
+          QPainter p(&sheet);
+          p.setClipRect(window);
+          p.scale(dpi / MetafileDpi, dpi / MetafileDpi);
+          p.drawPicture(0, 0, TPictureAccess::Picture(*f.preview.GetPage(i + 1)->Picture()));
+        }
+        {
+          QPainter p(&whole);
+          p.setClipRect(window);
+          p.scale(px, px);
+          shape.Paint(p, plan.LineX + frame.TextLeft - plan.WindowX(i),
+                      plan.LineY + frame.TextTop - plan.WindowY(i));
+        }
+        // Inside the window (the page's marks and label stand outside it).
+        // The two routes scale in different steps: a level or two of grey
+        // apart at an edge, never a glyph.
+        const QRect inside = window.toAlignedRect().adjusted(1, 1, -1, -1);
+        int ink = 0, apart = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+          for (int x = inside.left(); x <= inside.right(); ++x) {
+            const int a = sheet.constScanLine(y)[x], b = whole.constScanLine(y)[x];
+            ink += b < 128;
+            apart += std::abs(a - b) > 16;
+          }
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(apart, 0);
+      }
+    }
+  }
+}
+
 TEST_F(PatternTest, EveryPickerNameIsOnePieceOnItsJoinedSheetsInEachFace) {
   PreviewFixture f;
   const TSheetFrame frame = FrameOf(f.preview, f.rtf);
