@@ -86,6 +86,12 @@ double Quantile(std::vector<double> V, double P) {
   return V[std::min(V.size() - 1, static_cast<size_t>(P * static_cast<double>(V.size())))];
 }
 
+// A median with the 10th and 90th percentiles around it.
+struct TSpread {
+  double Mid = 0, Lo = 0, Hi = 0;
+};
+TSpread SpreadOf(const std::vector<double>& V) { return {Median(V), Quantile(V, 0.1), Quantile(V, 0.9)}; }
+
 // Pages in a PDF file as its page objects count them.
 long PdfPages(const std::string& File) {
   std::ifstream in(File, std::ios::binary);
@@ -186,8 +192,8 @@ struct TKeystrokeResult {
   // window has the shape already); the full check of the same shapes, and
   // the keystroke-to-check over the keystroke without it in pairs (10th and
   // 90th percentiles beside).
-  double Shape = 0, Quick = 0, QuickLo = 0, QuickHi = 0, Full = 0, FullLo = 0, FullHi = 0;
-  double PairLo = 0, PairMid = 0, PairHi = 0, QuickShare = 0, QuickShareLo = 0, QuickShareHi = 0;
+  double Shape = 0;
+  TSpread Quick, Full, Pair, QuickShare;
   double OursPaginate = 0, OursRepaint = 0;
   double OursMin = 0, QtMin = 0;
   double Weld = 0;  // of the keystroke: the cut-safe pattern made (weld, rail, bridges)
@@ -445,18 +451,10 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     r.CheckOnly = Median(checkOnly);
     r.CheckedToPane = Median(toPane) / Median(ours);
     r.Shape = Median(shapeT);
-    r.Quick = Median(quickT);
-    r.QuickLo = Quantile(quickT, 0.1);
-    r.QuickHi = Quantile(quickT, 0.9);
-    r.Full = Median(fullT);
-    r.FullLo = Quantile(fullT, 0.1);
-    r.FullHi = Quantile(fullT, 0.9);
-    r.PairMid = Median(pairRatios);
-    r.PairLo = Quantile(pairRatios, 0.1);
-    r.PairHi = Quantile(pairRatios, 0.9);
-    r.QuickShare = Median(quickShares);
-    r.QuickShareLo = Quantile(quickShares, 0.1);
-    r.QuickShareHi = Quantile(quickShares, 0.9);
+    r.Quick = SpreadOf(quickT);
+    r.Full = SpreadOf(fullT);
+    r.Pair = SpreadOf(pairRatios);
+    r.QuickShare = SpreadOf(quickShares);
   }
   (void)marks;
   r.Ours = Median(ours);
@@ -699,10 +697,10 @@ int main(int argc, char** argv) {
             "  of the check: the shape %.3f ms; the check of the shape, slabs of the text\n"
             "  before kept, %.3f ms (%.3f-%.3f), %.2f x the keystroke in pairs (%.2f-%.2f);\n"
             "  the full check of the same shapes %.3f ms (%.3f-%.3f)   (10th-90th percentile)\n",
-            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio, r.PairMid,
-            r.PairLo, r.PairHi, r.Shape * 1e3, r.Quick * 1e3, r.QuickLo * 1e3, r.QuickHi * 1e3,
-            r.QuickShare, r.QuickShareLo, r.QuickShareHi, r.Full * 1e3, r.FullLo * 1e3,
-            r.FullHi * 1e3);
+            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio, r.Pair.Mid,
+            r.Pair.Lo, r.Pair.Hi, r.Shape * 1e3, r.Quick.Mid * 1e3, r.Quick.Lo * 1e3,
+            r.Quick.Hi * 1e3, r.QuickShare.Mid, r.QuickShare.Lo, r.QuickShare.Hi, r.Full.Mid * 1e3,
+            r.Full.Lo * 1e3, r.Full.Hi * 1e3);
       std::printf("\n");
     }
     std::fflush(stdout);
