@@ -42,18 +42,24 @@ struct TGlyphOutline {
   QRectF Bounds;
 };
 
-const TGlyphOutline& GlyphOutline(const QRawFont& Raw, quint32 Index) {
-  static QHash<QString, QHash<quint32, TGlyphOutline>> faces;
+using TGlyphTable = QHash<quint32, TGlyphOutline>;
+
+// A face's table, looked up once a run: its key is made of the face's names.
+TGlyphTable& GlyphTable(const QRawFont& Raw) {
+  static QHash<QString, TGlyphTable> faces;
   const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                        QString::number(Raw.pixelSize()) + QChar(0) +
                        QString::number(Raw.weight()) + QChar(0) +
                        QString::number(static_cast<int>(Raw.style()));
-  QHash<quint32, TGlyphOutline>& glyphs = faces[face];
-  auto it = glyphs.find(Index);
-  if (it == glyphs.end()) {
+  return faces[face];
+}
+
+const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quint32 Index) {
+  auto it = Glyphs.find(Index);
+  if (it == Glyphs.end()) {
     QPainterPath path = Raw.pathForGlyph(Index);
     const QRectF bounds = path.boundingRect();
-    it = glyphs.insert(Index, {std::move(path), bounds});
+    it = Glyphs.insert(Index, {std::move(path), bounds});
   }
   return *it;
 }
@@ -105,10 +111,11 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
+      TGlyphTable& table = GlyphTable(raw);
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
-        glyphs.emplace_back(GlyphOutline(raw, indexes[i]), positions[i]);
+        glyphs.emplace_back(GlyphOutline(table, raw, indexes[i]), positions[i]);
         elements += glyphs.back().first.Path.elementCount();
       }
     }
