@@ -4,6 +4,8 @@
 
 #include <clipper.hpp>
 
+#include <vector>
+
 class QPainterPath;
 
 namespace Pattern {
@@ -11,5 +13,16 @@ namespace Pattern {
 // The path's contours as polygons, scaled by K, each curve cut into chords
 // no further than Tolerance from it.
 ClipperLib::Paths Flatten(const QPainterPath& Path, double K, double Tolerance);
+
+// The outer contours below Node at any depth (an island inside a hole is a
+// piece of its own).
+void CollectOuters(const ClipperLib::PolyNode& Node, std::vector<const ClipperLib::PolyNode*>& Out);
+
+// How the cut check wears the pattern down for a bridge (hundredths of a
+// millimetre): by Half, its round corners within Arc (both micrometres).
+struct TErosion {
+  double Half = 0, Arc = 0;
+};
+TErosion ErosionFor(double Bridge);
 
 }  // namespace Pattern

@@ -94,14 +94,6 @@ CL::Path ToPath(const TContour& Contour) {
   return p;
 }
 
-// Outer nodes at any depth (an island inside a hole is a piece of its own).
-void CollectOuters(const CL::PolyNode& Node, std::vector<const CL::PolyNode*>& Out) {
-  for (const CL::PolyNode* child : Node.Childs) {
-    if (!child->IsHole()) Out.push_back(child);
-    CollectOuters(*child, Out);
-  }
-}
-
 CL::Paths WithHoles(const CL::PolyNode& Outer) {
   CL::Paths paths{Outer.Contour};
   for (const CL::PolyNode* hole : Outer.Childs) paths.push_back(hole->Contour);
@@ -146,6 +138,18 @@ double Area(const CL::Paths& OuterAndHoles) {
 }
 
 }  // namespace
+
+void CollectOuters(const CL::PolyNode& Node, std::vector<const CL::PolyNode*>& Out) {
+  for (const CL::PolyNode* child : Node.Childs) {
+    if (!child->IsHole()) Out.push_back(child);
+    CollectOuters(*child, Out);
+  }
+}
+
+TErosion ErosionFor(double Bridge) {
+  const double half = Bridge * GeoPerUnit / 2;
+  return {half, std::max(ChordTolerance, half / 20)};
+}
 
 TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
   TPatternGeometry geometry;
@@ -223,8 +227,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
     check.Fault = cfLoosePieces;
     return check;
   }
-  const double half = Bridge * GeoPerUnit / 2;
-  const double arc = std::max(ChordTolerance, half / 20);
+  const auto [half, arc] = ErosionFor(Bridge);
   CL::ClipperOffset erode(2.0, arc);
   erode.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
   CL::PolyTree eroded;

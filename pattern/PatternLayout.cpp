@@ -40,6 +40,7 @@ const QImage& RefDevice() {
 struct TGlyphOutline {
   QPainterPath Path;
   QRectF Bounds;
+  quint64 Id = 0;  // this glyph of this face, and no other
 };
 
 using TGlyphTable = QHash<quint32, TGlyphOutline>;
@@ -59,7 +60,8 @@ const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quin
   if (it == Glyphs.end()) {
     QPainterPath path = Raw.pathForGlyph(Index);
     const QRectF bounds = path.boundingRect();
-    it = Glyphs.insert(Index, {std::move(path), bounds});
+    static quint64 lastId = 0;
+    it = Glyphs.insert(Index, {std::move(path), bounds, ++lastId});
   }
   return *it;
 }
@@ -131,7 +133,7 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
       // from every curve on every keystroke.
       const QRectF bounds = glyph.Bounds.translated(at);
       outline->Bounds |= bounds;
-      if (plain) outline->Glyphs.push_back({std::move(placed), bounds, glyph.Path, at});
+      if (plain) outline->Glyphs.push_back({std::move(placed), bounds, glyph.Path, glyph.Id, at});
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;

@@ -25,9 +25,11 @@ struct TPatternShape::TOutline {
   struct TGlyph {
     QPainterPath Path;
     QRectF Bounds;
-    // The glyph's own outline (shared with the glyph table) and where the
-    // line puts it: the cut check keeps its work per glyph.
+    // The glyph's own outline (shared with the glyph table), its place in
+    // that table and where the line puts it: the cut check keeps its work
+    // per glyph.
     QPainterPath Own;
+    quint64 Id = 0;
     QPointF At;
   };
   std::vector<TGlyph> Glyphs;

@@ -47,9 +47,8 @@ struct TSlab {
 // A glyph's outline flattened as the check flattens it, from the glyph's
 // own origin, once per size and tolerance. Id tells it from every other.
 struct TFlatGlyph {
-  QPainterPath Path;
+  uint64_t Source = 0;  // the layout's glyph it was made from
   double K = 0, Tolerance = 0;
-  uint64_t Hash = 0;
   long Id = 0;
   CL::Paths Contours;
   std::vector<CL::cInt> Lo, Hi;  // each contour's left and right
@@ -90,44 +89,26 @@ uint64_t HashOf(const TSlabKey& K) {
   return h;
 }
 
-uint64_t HashOf(const QPainterPath& Path, double K, double Tolerance) {
-  uint64_t h = Mix(Bits(K), Bits(Tolerance));
-  for (int i = 0; i < Path.elementCount(); ++i) {
-    const QPainterPath::Element e = Path.elementAt(i);
-    h = Mix(Mix(Mix(h, static_cast<uint64_t>(e.type)), Bits(e.x)), Bits(e.y));
-  }
-  return h;
-}
-
-bool SameElements(const QPainterPath& A, const QPainterPath& B) {
-  if (A.elementCount() != B.elementCount()) return false;
-  for (int i = 0; i < A.elementCount(); ++i) {
-    const QPainterPath::Element a = A.elementAt(i), b = B.elementAt(i);
-    if (a.type != b.type || a.x != b.x || a.y != b.y) return false;
-  }
-  return true;
-}
-
 // Glyphs flattened and slabs worked out before, the least recently used
 // dropped first. Checks may come from any thread: the lock guards the
 // tables, never the work.
 class TSlabCache {
  public:
-  TGlyphRef Glyph(const QPainterPath& Path, double K, double Tolerance) {
-    const uint64_t hash = HashOf(Path, K, Tolerance);
-    {
+  // Source names the glyph in the layout's glyph table; 0 for an outline
+  // made anew at every change (a cut-safe pattern's), flattened and not kept.
+  TGlyphRef Glyph(const QPainterPath& Path, uint64_t Source, double K, double Tolerance) {
+    const uint64_t hash = Mix(Mix(Source, Bits(K)), Bits(Tolerance));
+    if (Source != 0) {
       std::lock_guard<std::mutex> lock(FLock);
       auto [from, to] = FGlyphs.equal_range(hash);
       for (auto it = from; it != to; ++it)
-        if (it->second->K == K && it->second->Tolerance == Tolerance &&
-            SameElements(it->second->Path, Path))
+        if (it->second->Source == Source && it->second->K == K && it->second->Tolerance == Tolerance)
           return it->second;
     }
     auto glyph = std::make_shared<TFlatGlyph>();
-    glyph->Path = Path;
+    glyph->Source = Source;
     glyph->K = K;
     glyph->Tolerance = Tolerance;
-    glyph->Hash = hash;
     glyph->Contours = Flatten(Path, K, Tolerance);
     bool first = true;
     for (const CL::Path& p : glyph->Contours) {
@@ -140,9 +121,10 @@ class TSlabCache {
       first = false;
     }
     std::lock_guard<std::mutex> lock(FLock);
+    glyph->Id = ++FLastId;
+    if (Source == 0) return glyph;
     // Seldom more than a few faces' alphabets at a few sizes.
     if (FGlyphs.size() >= GlyphCapacity) FGlyphs.clear();
-    glyph->Id = ++FLastId;
     FGlyphs.emplace(hash, glyph);
     return glyph;
   }
@@ -211,13 +193,6 @@ void Trim(const CL::Path& P, CL::cInt Dx, CL::cInt Dy, CL::cInt Lo, CL::cInt Hi,
 }
 
 // Outer nodes at any depth, with their holes, as CheckCut takes them.
-void CollectOuters(const CL::PolyNode& Node, std::vector<const CL::PolyNode*>& Out) {
-  for (const CL::PolyNode* child : Node.Childs) {
-    if (!child->IsHole()) Out.push_back(child);
-    CollectOuters(*child, Out);
-  }
-}
-
 CL::Paths Flat(const CL::PolyTree& Tree) {
   std::vector<const CL::PolyNode*> outers;
   CollectOuters(Tree, outers);
@@ -372,14 +347,14 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
   std::vector<TPlaced> placed;
   std::vector<CL::cInt> pens;
   if (outline->Glyphs.empty()) {
-    placed.push_back({Cache().Glyph(outline->Path, k, tolerance), 0, 0});
+    placed.push_back({Cache().Glyph(outline->Path, 0, k, tolerance), 0, 0});
   } else {
     for (const TPatternShape::TOutline::TGlyph& glyph : outline->Glyphs) {
       const QPainterPath& path = glyph.Own;
       const QPointF at = glyph.At;
       if (path.isEmpty()) continue;
       placed.push_back(
-          {Cache().Glyph(path, k, tolerance), std::llround(at.x() * k), std::llround(at.y() * k)});
+          {Cache().Glyph(path, glyph.Id, k, tolerance), std::llround(at.x() * k), std::llround(at.y() * k)});
       pens.push_back(placed.back().X);
     }
   }
@@ -391,8 +366,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
     hi = std::max(hi, p.Glyph->Right + p.X);
   }
   // As CheckCut erodes.
-  const double half = Bridge * GeoPerUnit / 2;
-  const double arc = std::max(ChordTolerance, half / 20);
+  const auto [half, arc] = ErosionFor(Bridge);
   // What the erosion leaves in a slab follows from the outline within half
   // (and a little) of it: an offset point lies within that of the point it
   // comes from. A margin beyond, so that an edge the trim cuts short is long

@@ -43,10 +43,8 @@ pages=$(pdfinfo "$out" | awk '/^Pages:/ {print $2}')
 pdftoppm -r 600 -png -singlefile "$out" "$work/sheet"
 [ -n "$shots" ] && cp "$work/sheet.png" "$shots/04-printed-sheet.png" 2>/dev/null || true
 
-if "$bin" --export "$work/lilian.svg" --font "Liberation Serif" --size 75 .Lilian/ >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &&
-  [ "$(grep -c "<path" "$work/lilian.svg")" = 1 ] &&
-  rsvg-convert -d 600 -p 600 -b white -o "$work/lilian-svg.png" "$work/lilian.svg" &&
-  "$compare" "$work/sheet.png" "$work/lilian-svg.png" 600 0.1; then
+if svg_matches_print "$work/sheet.png" "$work/lilian.svg" --font "Liberation Serif" --size 75 .Lilian/ &&
+  [ "$(grep -c "<path" "$work/lilian.svg")" = 1 ]; then
   pass "the printed pattern is the exported one-piece SVG"
 else
   fail "the printed pattern differs from the exported SVG"

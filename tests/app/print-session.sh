@@ -35,3 +35,15 @@ start_program() {
   xdotool windowfocus --sync "$main"
   sleep 0.5
 }
+
+# Exports a pattern to SVG file SVG with the command line's ARGS and tells
+# whether it renders within 0.1 mm of the printed sheet SHEET (a 600-dpi
+# PNG), both at 600 dpi and aligned by the ink's corner ($compare):
+#   svg_matches_print SHEET SVG ARGS...
+svg_matches_print() {
+  local sheet=$1 svg=$2
+  shift 2
+  "$bin" --export "$svg" "$@" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &&
+    rsvg-convert -d 600 -p 600 -b white -o "${svg%.svg}-svg.png" "$svg" &&
+    "$compare" "$sheet" "${svg%.svg}-svg.png" 600 0.1
+}

@@ -81,9 +81,7 @@ fi
 
 # The exported outline is what printed: rendered at the same resolution,
 # aligned by the ink's corner, within 0.1 mm everywhere.
-if "$bin" --export "$work/leo.svg" --size 200 .LEO/ >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &&
-  rsvg-convert -d 600 -p 600 -b white -o "$work/leo-svg.png" "$work/leo.svg" &&
-  "$compare" "$work/sheet.png" "$work/leo-svg.png" 600 0.1; then
+if svg_matches_print "$work/sheet.png" "$work/leo.svg" --size 200 .LEO/; then
   pass "the exported SVG has the printed pattern's outline"
 else
   fail "the exported SVG differs from the printed pattern"
