@@ -192,20 +192,31 @@ TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
 
 namespace {
 
-TCutMark MarkAround(const TPatternShape& Shape, const CL::IntRect& R, double MinRadius) {
+TCutMark MarkAround(const TPatternShape& Shape, const CL::IntRect& R, double MinRadius, TCutFault Kind) {
   TCutMark mark;
+  mark.Kind = Kind;
   mark.X = (R.left + R.right) / 2.0 / GeoPerUnit;
   mark.Y = (R.top + R.bottom) / 2.0 / GeoPerUnit;
   mark.Radius =
       std::max(MinRadius, std::hypot(R.right - R.left, R.bottom - R.top) / 2.0 / GeoPerUnit);
-  mark.Letter = Shape.LetterAt(mark.X);
+  const TPatternShape::TLetterPlace place = Shape.LetterPlaceAt(mark.X);
+  mark.Letter = place.Letter;
+  mark.Offset = place.Offset;
+  mark.Number = place.Number;
   return mark;
 }
 
 }  // namespace
 
-TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge) {
+bool TCutCheck::Has(TCutFault Kind) const {
+  if (Fault == Kind) return true;
+  return std::any_of(Marks.begin(), Marks.end(), [&](const TCutMark& M) { return M.Kind == Kind; });
+}
+
+TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge, double Blade) {
   TCutCheck check;
+  check.Bridge = Bridge;
+  check.Blade = Blade;
   check.Pieces = static_cast<int>(Geometry.Pieces.size());
   if (Geometry.Empty()) return check;
   // A mark is never smaller than this, so it is seen at any zoom.
@@ -223,7 +234,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
     auto larger = [](const CL::Paths& A, const CL::Paths& B) { return Area(A) < Area(B); };
     const size_t main = std::max_element(pieces.begin(), pieces.end(), larger) - pieces.begin();
     for (size_t i = 0; i < pieces.size(); ++i)
-      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({pieces[i].front()}), minRadius));
+      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({pieces[i].front()}), minRadius, cfLoosePieces));
     check.Fault = cfLoosePieces;
     return check;
   }
@@ -238,7 +249,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
   check.Fault = cfNarrowJoint;
   if (cores.empty()) {
     // Nothing is wider than the bridge anywhere.
-    check.Marks.push_back(MarkAround(Shape, Bounds(all), minRadius));
+    check.Marks.push_back(MarkAround(Shape, Bounds(all), minRadius, cfNarrowJoint));
     return check;
   }
   // Each core grown back to its full width; what is left of the pattern
@@ -260,7 +271,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
     int touching = 0;
     for (const CL::Paths& g : grown)
       if (Overlap(near, g) && ++touching >= 2) break;
-    if (touching >= 2) check.Marks.push_back(MarkAround(Shape, Bounds({part->Contour}), minRadius));
+    if (touching >= 2) check.Marks.push_back(MarkAround(Shape, Bounds({part->Contour}), minRadius, cfNarrowJoint));
   }
   if (check.Marks.empty()) {
     // The joint could not be told apart: mark every core but the largest.
@@ -268,7 +279,7 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
     for (size_t i = 1; i < cores.size(); ++i)
       if (Area(WithHoles(*cores[i])) > Area(WithHoles(*cores[main]))) main = i;
     for (size_t i = 0; i < cores.size(); ++i)
-      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({cores[i]->Contour}), minRadius));
+      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({cores[i]->Contour}), minRadius, cfNarrowJoint));
   }
   return check;
 }
@@ -307,6 +318,25 @@ std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit) 
       return "A joint narrower than " + FormatLength(Bridge, Unit) +
              (where.empty() ? "" : " near the " + where) +
              " \u2014 raise the size or choose another font";
+    }
+    case cfThinPart: {
+      // Each letter by its place: a name may hold the same letter twice.
+      for (const TCutMark& mark : Check.Marks)
+        if (mark.Kind == cfThinPart && !mark.Letter.empty())
+          return "The '" + mark.Letter + "' (letter " + std::to_string(mark.Number) +
+                 ") is thinner than " + FormatLength(Bridge, Unit) +
+                 ": it breaks away \u2014 raise the size or choose another font";
+      return "A part thinner than " + FormatLength(Bridge, Unit) +
+             " breaks away \u2014 raise the size or choose another font";
+    }
+    case cfNarrowSlit: {
+      for (const TCutMark& mark : Check.Marks)
+        if (mark.Kind == cfNarrowSlit && !mark.Letter.empty())
+          return "A slit narrower than the " + FormatLength(Check.Blade, Unit) + " blade at the '" +
+                 mark.Letter + "' (letter " + std::to_string(mark.Number) +
+                 "): the saw cannot cut it \u2014 raise the size or choose another font";
+      return "A slit narrower than the " + FormatLength(Check.Blade, Unit) +
+             " blade: the saw cannot cut it \u2014 raise the size or choose another font";
     }
   }
   return {};

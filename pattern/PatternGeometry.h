@@ -42,28 +42,42 @@ TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance = Ch
 
 // A place the check found, from the line's top-left corner, in hundredths of
 // a millimetre, with the letter it is nearest.
-struct TCutMark {
-  double X = 0, Y = 0, Radius = 0;
-  std::string Letter;
-};
-
 enum TCutFault {
   cfNone,         // one piece that survives the saw
   cfLoosePieces,  // the pattern is in several pieces
   cfNarrowJoint,  // one piece, but a joint narrower than the narrowest bridge
+  cfThinPart,     // a letter or part of one thinner than the bridge everywhere
+  cfNarrowSlit,   // a gap the blade cannot pass, longer than a corner's
+};
+
+struct TCutMark {
+  double X = 0, Y = 0, Radius = 0;
+  std::string Letter;
+  TCutFault Kind = cfNone;
+  // The letter's place in the text (TPatternShape::LetterPlaceAt).
+  int Offset = -1, Number = 0;
 };
 
 struct TCutCheck {
-  TCutFault Fault = cfNone;
+  TCutFault Fault = cfNone;  // the first found of loose pieces, joint, thin part, slit
   int Pieces = 0;
-  std::vector<TCutMark> Marks;
+  double Bridge = 0, Blade = 0;  // what it was checked for
+  std::vector<TCutMark> Marks;   // each with its own kind
   bool Ok() const { return Fault == cfNone; }
+  bool Has(TCutFault Kind) const;
 };
+
+// The narrowest blade a user may set, its widest and its default
+// (hundredths of a millimetre).
+inline constexpr double MinBlade = 10, MaxBlade = 200, DefaultBlade = 50;
 
 // Bridge: the narrowest joint the saw leaves whole, in hundredths of a
 // millimetre. The pattern must be one piece, and stay one when every outline
-// moves inward by half of it.
-TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge);
+// moves inward by half of it; every letter and every part of one must keep
+// some of what is left then; and no gap narrower than Blade may run further
+// than twice the blade (an inside corner, which every saw rounds, is no gap).
+TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry, double Bridge,
+                   double Blade = DefaultBlade);
 
 // The chord tolerance (micrometres) a check of Bridge needs: a twentieth of
 // the bridge, far fewer chords than the export's and exact enough to find a

@@ -202,7 +202,12 @@ void TPatternShape::Paint(QPainter& Painter, double X, double Y, const TExtent* 
 }
 
 std::string TPatternShape::LetterAt(double X) const {
-  if (!FOutline || FOutline->Text.isEmpty()) return {};
+  return LetterPlaceAt(X).Letter;
+}
+
+TPatternShape::TLetterPlace TPatternShape::LetterPlaceAt(double X) const {
+  TLetterPlace place;
+  if (!FOutline || FOutline->Text.isEmpty()) return place;
   const QString& text = FOutline->Text;
   const std::vector<double>& caret = FOutline->CaretX;
   const double x = X * RefSize / FSpec.Size;
@@ -214,9 +219,13 @@ std::string TPatternShape::LetterAt(double X) const {
     const double d = x < a ? a - x : x > b ? x - b : 0;
     if (best < 0 || d < bestDistance) best = i, bestDistance = d;
   }
-  if (best < 0) return {};
+  if (best < 0) return place;
   const int n = text[best].isHighSurrogate() && best + 1 < text.size() ? 2 : 1;
-  return text.mid(best, n).toStdString();
+  place.Offset = best;
+  place.Letter = text.mid(best, n).toStdString();
+  for (int i = 0; i <= best; ++i)
+    if (!text[i].isLowSurrogate()) ++place.Number;
+  return place;
 }
 
 TSheetPlan PlanSheets(const TPatternShape& Shape, const TSheetFrame& Frame) {

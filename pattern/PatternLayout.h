@@ -34,8 +34,9 @@ inline constexpr int32_t InkPad = 50;
 struct TCutSafe {
   bool On = false;
   double Bridge = 100;   // the narrowest joint the saw leaves whole
-  double Overlap = 0;    // neighbouring letters overlap by this (default: Bridge)
+  double Overlap = 0;    // letters slid into their neighbours by this (0: kept as the face sets them)
   double Rail = 0;       // the rail's height (default: 12 % of the cap height)
+  double Blade = 50;     // the saw blade's width: no slit is left narrower than it
 };
 
 struct TPatternSpec {
@@ -84,6 +85,14 @@ class TPatternShape {
   // The typed character (UTF-8) whose place on the line is nearest X (from
   // the line's left, hundredths of a millimetre); spaces are passed over.
   std::string LetterAt(double X) const;
+  // The same letter's place in the text: its first UTF-16 unit (as the
+  // editor counts) and its number among the text's characters (from 1, as a
+  // maker counts); -1 and 0 when the line has no letter.
+  struct TLetterPlace {
+    int Offset = -1, Number = 0;
+    std::string Letter;
+  };
+  TLetterPlace LetterPlaceAt(double X) const;
 
   struct TOutline;
   const TOutline* Outline() const { return FOutline.get(); }

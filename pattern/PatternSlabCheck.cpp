@@ -443,20 +443,22 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
   return count;
 }
 
-TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge) {
+TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade) {
   // A cut-safe pattern's outline is the weld's, made anew at each change:
   // its slabs would never be found again.
   const TPatternShape::TOutline* outline = Shape.Outline();
   if (outline && outline->Glyphs.empty() && !outline->Path.isEmpty())
-    return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
+    return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
   const TSlabCount count = CountBySlabs(Shape, Bridge);
-  if (count.Pieces == 0) return {};
+  TCutCheck check;
+  check.Bridge = Bridge;
+  check.Blade = Blade;
+  if (count.Pieces == 0) return check;
   if (count.Pieces == 1 && count.Cores == 1 && count.Sure) {
-    TCutCheck check;
     check.Pieces = 1;
     return check;
   }
-  return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
+  return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
 }
 
 }  // namespace Pattern

@@ -27,6 +27,6 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge);
 // says. A pass comes from the slabs; a fault from the full check, so its
 // marks and message are the full check's. A cut-safe pattern (welded anew
 // at every change) goes to the full check straight away.
-TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge);
+TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade = DefaultBlade);
 
 }  // namespace Pattern
