@@ -42,6 +42,9 @@ struct TPatternShape::TOutline {
   // and the rail and bridges added to them: what a letter's shape is
   // checked against.
   QPainterPath Letters, Supports;
+  // The same letters one by one (as Letters has them): each must keep some
+  // of the pattern the saw leaves.
+  std::vector<QPainterPath> LetterInks;
 };
 
 // Replaces the plain line's outline with its cut-safe pattern, at the
