@@ -262,7 +262,9 @@ double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double 
 CL::Path Rect(double X0, double Y0, double X1, double Y1) {
   const CL::cInt l = std::llround(std::min(X0, X1)), r = std::llround(std::max(X0, X1));
   const CL::cInt t = std::llround(std::min(Y0, Y1)), b = std::llround(std::max(Y0, Y1));
-  return {{l, t}, {r, t}, {r, b}, {l, b}};
+  CL::Path rect{{l, t}, {r, t}, {r, b}, {l, b}};
+  if (!CL::Orientation(rect)) CL::ReversePath(rect);
+  return rect;
 }
 
 // Outer nodes at any depth, each with its holes.
@@ -355,7 +357,10 @@ CL::Path StraightBridge(const CL::Paths& Island, const CL::Paths& Target, double
   dx /= len, dy /= len;
   const double nx = -dy * Width / 2, ny = dx * Width / 2;
   const double x0 = a.X - dx * Bite, y0 = a.Y - dy * Bite, x1 = b.X + dx * Bite, y1 = b.Y + dy * Bite;
-  return {At(x0 + nx, y0 + ny), At(x1 + nx, y1 + ny), At(x1 - nx, y1 - ny), At(x0 - nx, y0 - ny)};
+  CL::Path bar{At(x0 + nx, y0 + ny), At(x1 + nx, y1 + ny), At(x1 - nx, y1 - ny), At(x0 - nx, y0 - ny)};
+  // Wound as the pieces' outer contours are, or the union would leave it a hole.
+  if (!CL::Orientation(bar)) CL::ReversePath(bar);
+  return bar;
 }
 
 struct TPlaced {
@@ -575,24 +580,6 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     }
   }
 
-  // A gap the blade cannot pass (between letters the face sets close, a
-  // letter and a wing, or inside a letter) is filled where it is narrower
-  // than the blade, a little over: the saw could not cut it, and would
-  // leave a sliver or a split in the wood.
-  {
-    const TClosing closing = ClosingFor(blade);
-    CL::Paths whole;
-    for (const CL::Paths& p : pieces) whole.insert(whole.end(), p.begin(), p.end());
-    CL::ClipperOffset out(2.0, closing.Arc), in(2.0, closing.Arc);
-    out.AddPaths(whole, CL::jtRound, CL::etClosedPolygon);
-    CL::Paths grown, closed;
-    out.Execute(grown, closing.Half * Slack);
-    in.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
-    in.Execute(closed, -closing.Half * Slack);
-    closed.insert(closed.end(), whole.begin(), whole.end());  // nothing of the ink is lost to rounding
-    pieces = PiecesOf(closed);
-  }
-
   // A bridge or a weld may end on a hairline: what joins parts too thinly
   // grows to the bridge, as the glyphs' own hairlines did. When the parts'
   // own cores (letters, rail, bridges) already hold together, so does the
@@ -611,6 +598,72 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     if (PiecesOf(pieces.front(), -reach).size() > 1)
       pieces = PiecesOf(Thickened(pieces.front(), half, reach));
   }
+
+  // Whatever still breaks under the saw (a bridge that lands on a thin
+  // serif beside the stem it meant to reach, say) gets a bar from each
+  // loose core to the nearest point of the main one, reaching into both, so
+  // the saw leaves them joined. Cores a little under and over half the
+  // bridge, since a core just at it may count either way in the check, and
+  // at half exactly, worn as the check wears it: a speck of core that only
+  // its rounding leaves is one more core to the check. True when it added a bar.
+  const TErosion erosion = ErosionFor(bridge);
+  auto joinCores = [&] {
+    bool barred = false;
+    for (int pass = 0, whole = 0; pass < 9 && whole < 3 && pieces.size() == 1; ++pass) {
+      const double reach = pass % 3 == 0 ? erosion.Half : pass % 3 == 1 ? half * Slack : half / Slack;
+      CL::ClipperOffset wear(2.0, pass % 3 == 0 ? erosion.Arc : std::max(ArcTolerance, reach / 40));
+      wear.AddPaths(pieces.front(), CL::jtRound, CL::etClosedPolygon);
+      CL::PolyTree worn;
+      wear.Execute(worn, -reach);
+      std::vector<CL::Paths> cores;
+      CollectPieces(worn, cores);
+      if (cores.size() <= 1) {
+        ++whole;
+        continue;
+      }
+      whole = 0;
+      size_t main = 0;
+      for (size_t i = 1; i < cores.size(); ++i)
+        if (PieceArea(cores[i]) > PieceArea(cores[main])) main = i;
+      CL::Paths joined = pieces.front();
+      for (size_t i = 0; i < cores.size(); ++i) {
+        if (i == main) continue;
+        const CL::Path bar = StraightBridge(cores[i], cores[main], width, half * 1.2);
+        if (bar.empty()) continue;
+        QPolygonF poly;
+        for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
+        Outline.Supports.addPolygon(poly);
+        Outline.Supports.closeSubpath();
+        joined.push_back(bar);
+        barred = true;
+      }
+      pieces = PiecesOf(joined);
+    }
+    return barred;
+  };
+
+  // A gap the blade cannot pass (between letters the face sets close, a
+  // letter and a wing, or inside a letter) is filled where it is narrower
+  // than the blade, a little over: the saw could not cut it, and would
+  // leave a sliver or a split in the wood.
+  const TClosing closing = ClosingFor(blade);
+  auto closeGaps = [&] {
+    CL::Paths whole;
+    for (const CL::Paths& p : pieces) whole.insert(whole.end(), p.begin(), p.end());
+    CL::ClipperOffset out(2.0, closing.Arc), in(2.0, closing.Arc);
+    out.AddPaths(whole, CL::jtRound, CL::etClosedPolygon);
+    CL::Paths grown, closed;
+    out.Execute(grown, closing.Half * Slack);
+    in.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
+    in.Execute(closed, -closing.Half * Slack);
+    closed.insert(closed.end(), whole.begin(), whole.end());  // nothing of the ink is lost to rounding
+    pieces = PiecesOf(closed);
+  };
+  // Filling a gap may leave a speck of core in the corner it filled, and a
+  // bar may end a blade's width from other ink: each again until neither
+  // adds anything.
+  closeGaps();
+  for (int round = 0; round < 3 && joinCores(); ++round) closeGaps();
 
   // The pattern as the outline every other part of the module reads.
   QPainterPath path;

@@ -63,6 +63,14 @@ TEST_F(Probe, Run) {
       p.scale(scale, scale);
       p.translate(-ink.Left, -ink.Top);
       shape.Paint(p, 0, 0);
+      if (Env("P_ERODE", "0") == "1") {
+        const double kk = shape.Spec().Size / RefSize;
+        p.save();
+        p.scale(kk, kk);
+        p.strokePath(shape.Outline()->Path, QPen(QColor(255, 200, 200), bridge / kk, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.strokePath(shape.Outline()->Supports, QPen(QColor(0, 0, 255), 3 / scale / kk));
+        p.restore();
+      }
       p.setPen(QPen(Qt::red, 2 / scale));
       p.setBrush(Qt::NoBrush);
       for (const TCutMark& m : c.Marks) p.drawEllipse(QPointF(m.X, m.Y), m.Radius, m.Radius);
