@@ -46,13 +46,10 @@ for face in "${faces[@]}"; do
       echo "FAIL: the export in $face at $pt pt ended with $rc: $(cat "$dir/stderr")"
       exit 1
     fi
-    pairs=()
     for n in "${names[@]}"; do
       rsvg-convert -d "$dpi" -p "$dpi" -b white -o "$dir/$n-svg.png" "$dir/$n.svg"
-      pairs+=("$dir/$n-svg.png" "$dir/$n-welded.png")
     done
-    "$images" unrail "${pairs[@]}"
-    "$images" plain "$face" "$pt" "$dpi" "$dir" "${names[@]}"
+    "$images" "$face" "$pt" "$dpi" "$dir" "${names[@]}"
     for n in "${names[@]}"; do
       printf '%s\n' "$dir/$n-plain.png" "$dir/$n-railed.png" "$dir/$n-welded.png" >>"$work/list"
     done
