@@ -4,8 +4,9 @@
 # read back by tesseract; the same name set plainly in the same face, size
 # and resolution is read back too. At least 95 % of the names whose plain
 # setting reads exactly must read exactly welded. The images of every name
-# that fails stay in OUT_DIR.
-#   ocr_names.sh KERFLINE_BINARY OCR_IMAGES OUT_DIR
+# that fails stay in OUT_DIR. NAMES_FILE (one name a line) replaces the
+# names below.
+#   ocr_names.sh KERFLINE_BINARY OCR_IMAGES OUT_DIR [NAMES_FILE]
 set -euo pipefail
 
 bin=$1
@@ -22,12 +23,16 @@ sizes=(60 150)
 # capitals leaning over or under their neighbour, descenders across the rail.
 names=(William Liam Bernard Jill Bill Emma Ruth Olivia Amir Nina Otto Wendy Kim Lily Milo
        Camille Tommy Quinn Xavier Yvonne Phillip Hannah Zoe Greg Fiona Iris Avery Vivian)
+if [ -n "${4:-}" ]; then
+  mapfile -t names < <(grep -v '^[[:space:]]*$' "$4")
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
-export HOME=$work XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$work/runtime"
 # One thread a tesseract: the machines running the tests are small.
 export OMP_THREAD_LIMIT=1
 
