@@ -72,7 +72,9 @@ total=0
 plain_ok=0
 railed_ok=0
 welded_ok=0
-printf '%-16s %4s  %-9s %-11s %-11s %s\n' face pt name plain "rail erased" welded
+echo "plain: the name set plainly; railed: the same with a rail drawn and erased; welded: the"
+echo "pattern, its rail erased. Each as tesseract reads it."
+printf '%-16s %4s  %-9s %-11s %-11s %s\n' face pt name plain railed welded
 for face in "${faces[@]}"; do
   for pt in "${sizes[@]}"; do
     dir="$work/${face// /}-$pt"
