@@ -6,7 +6,7 @@
 # setting reads exactly must read exactly welded. The images of every name
 # that fails stay in OUT_DIR. NAMES_FILE (one name a line) replaces the
 # names below.
-#   ocr_names.sh KERFLINE_BINARY OCR_IMAGES OUT_DIR [NAMES_FILE]
+#   ocr_names.sh KERFLINE_BINARY WELD_IMAGES OUT_DIR [NAMES_FILE]
 set -euo pipefail
 
 bin=$1
@@ -54,7 +54,7 @@ for face in "${faces[@]}"; do
     for n in "${names[@]}"; do
       rsvg-convert -d "$dpi" -p "$dpi" -b white -o "$dir/$n-svg.png" "$dir/$n.svg"
     done
-    "$images" "$face" "$pt" "$dpi" "$dir" "${names[@]}"
+    "$images" ocr "$face" "$pt" "$dpi" "$dir" "${names[@]}"
     for n in "${names[@]}"; do
       printf '%s\n' "$dir/$n-plain.png" "$dir/$n-railed.png" "$dir/$n-welded.png" >>"$work/list"
     done
