@@ -5,13 +5,15 @@
 # in the same face must lie inside the pattern's ink. The patterns of the
 # first few names that lose ink in each face, size and winging stay in
 # OUT_DIR, the lost ink in red.
-#   weld_ink.sh KERFLINE_BINARY NAMES_CHECK WELD_IMAGES OUT_DIR
+#   weld_ink.sh KERFLINE_BINARY NAMES_CHECK WELD_IMAGES OUT_DIR [STRIDE]
+# STRIDE: one picker name in how many is checked (10).
 set -euo pipefail
 
 bin=$1
 names_check=$2
 images=$3
 out=$4
+stride=${5:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
@@ -32,7 +34,7 @@ known_as() {
 }
 
 "$names_check" list "$work/pickers.txt"
-mapfile -t names < <(awk 'NR % 10 == 1' "$work/pickers.txt")
+mapfile -t names < <(awk -v n="$stride" 'NR % n == 1' "$work/pickers.txt")
 faces=("DejaVu Sans" "DejaVu Serif" "Liberation Sans" "Liberation Serif" "Liberation Mono" "$(known_as Z003)")
 
 failures=0
