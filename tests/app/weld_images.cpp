@@ -53,7 +53,6 @@ constexpr int InkLevel = 128;       // darker than this is ink
 constexpr int FaintLevel = 224;     // darker than this is a letter's edge
 constexpr double RailShare = 0.85;  // a rail row's run, as a share of the ink width
 constexpr int RailEdge = 2;         // rows either side of the rail band
-constexpr int SlackX = 8, SlackY = 4;  // how far the plain setting is moved to fit
 
 int Grey(const QImage& Image, int X, int Y) {
   if (X < 0 || Y < 0 || X >= Image.width() || Y >= Image.height()) return 255;
@@ -123,6 +122,42 @@ std::optional<std::pair<int, int>> RailRows(const QImage& Image) {
   return std::make_pair(first, last);
 }
 
+// The offset that lays Plain's ink points most on Pattern's ink, looked for
+// first a cell of Cell pixels at a time over the whole of Range, then pixel
+// by pixel around the best cell.
+QPoint BestFit(const std::vector<QPoint>& Plain, const TInk& Pattern, const QRect& Range) {
+  constexpr int Cell = 4;
+  auto score = [&](int Dx, int Dy, int Step) {
+    long n = 0;
+    for (size_t i = 0; i < Plain.size(); i += Step) n += Pattern.At(Plain[i].x() + Dx, Plain[i].y() + Dy);
+    return n;
+  };
+  long best = -1;
+  QPoint at = Range.topLeft();
+  for (int dy = Range.top(); dy <= Range.bottom(); dy += Cell)
+    for (int dx = Range.left(); dx <= Range.right(); dx += Cell)
+      if (const long n = score(dx, dy, Cell * Cell); n > best) best = n, at = QPoint(dx, dy);
+  best = -1;
+  const QPoint coarse = at;
+  for (int dy = coarse.y() - Cell; dy <= coarse.y() + Cell; ++dy)
+    for (int dx = coarse.x() - Cell; dx <= coarse.x() + Cell; ++dx)
+      if (const long n = score(dx, dy, 1); n > best) best = n, at = QPoint(dx, dy);
+  return at;
+}
+
+// Where to look for the offset that lays a plain setting over a pattern:
+// its ink box inside the pattern's, give or take a few pixels (a pattern
+// narrower or lower than its letters holds them nowhere: then around the
+// middle of where it would).
+QRect FitRange(const QRect& Plain, const QRect& Pattern) {
+  constexpr int slack = 4;
+  QRect range(QPoint(Pattern.left() - Plain.left() - slack, Pattern.top() - Plain.top() - slack),
+              QPoint(Pattern.right() - Plain.right() + slack, Pattern.bottom() - Plain.bottom() + slack));
+  if (range.width() <= 2 * slack) range.setLeft(range.center().x() - 2 * slack), range.setWidth(4 * slack);
+  if (range.height() <= 2 * slack) range.setTop(range.center().y() - 2 * slack), range.setHeight(4 * slack);
+  return range;
+}
+
 // Erases Pattern's rail, keeping in its rows what Plain has there once laid
 // over Pattern where its ink above the rail fits Pattern's best.
 bool EraseRail(QImage& Pattern, const QImage& Plain) {
@@ -131,26 +166,17 @@ bool EraseRail(QImage& Pattern, const QImage& Plain) {
   if (!rail || !patternBox || !plainBox) return false;
   const int above = rail->first - RailEdge;  // the first row of the rail and its edge
   const int below = rail->second + RailEdge;
-  // Scores each shift by the plain letters' ink above the rail: one up on
-  // the pattern's ink, one down off it.
-  const int x0 = patternBox->left() - plainBox->left(), y0 = patternBox->top() - plainBox->top();
-  const TInk pattern(Pattern);
+  // The plain letters' ink above the rail wherever they are laid.
+  const QRect range = FitRange(*plainBox, *patternBox);
   std::vector<QPoint> ink;
-  for (int y = plainBox->top(); y <= plainBox->bottom() && y + y0 + SlackY < above; ++y)
+  for (int y = plainBox->top(); y <= plainBox->bottom() && y + range.bottom() < above; ++y)
     for (int x = plainBox->left(); x <= plainBox->right(); ++x)
       if (IsInk(Plain, x, y)) ink.emplace_back(x, y);
-  long best = -1L << 60;
-  int dx = x0, dy = y0;
-  for (int sy = y0 - SlackY; sy <= y0 + SlackY; ++sy)
-    for (int sx = x0 - SlackX; sx <= x0 + SlackX; ++sx) {
-      long score = 0;
-      for (const QPoint& p : ink) score += pattern.At(p.x() + sx, p.y() + sy) ? 1 : -1;
-      if (score > best) best = score, dx = sx, dy = sy;
-    }
+  const QPoint at = BestFit(ink, TInk(Pattern), range);
   for (int y = std::max(0, above); y <= std::min(Pattern.height() - 1, below); ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(Pattern.scanLine(y));
     for (int x = 0; x < Pattern.width(); ++x)
-      if (Grey(Plain, x - dx, y - dy) >= FaintLevel) row[x] = qRgb(255, 255, 255);
+      if (Grey(Plain, x - at.x(), y - at.y()) >= FaintLevel) row[x] = qRgb(255, 255, 255);
   }
   return true;
 }
@@ -225,29 +251,6 @@ bool WriteForReading(const QString& Face, double Points, double Dpi, const QStri
   return Save(welded, Dir + '/' + Name + "-welded.png");
 }
 
-// The offset that lays Plain's ink points most on Pattern's ink, looked for
-// first a cell of Cell pixels at a time over the whole of Range, then pixel
-// by pixel around the best cell.
-QPoint BestFit(const std::vector<QPoint>& Plain, const TInk& Pattern, const QRect& Range) {
-  constexpr int Cell = 4;
-  auto score = [&](int Dx, int Dy, int Step) {
-    long n = 0;
-    for (size_t i = 0; i < Plain.size(); i += Step) n += Pattern.At(Plain[i].x() + Dx, Plain[i].y() + Dy);
-    return n;
-  };
-  long best = -1;
-  QPoint at = Range.topLeft();
-  for (int dy = Range.top(); dy <= Range.bottom(); dy += Cell)
-    for (int dx = Range.left(); dx <= Range.right(); dx += Cell)
-      if (const long n = score(dx, dy, Cell * Cell); n > best) best = n, at = QPoint(dx, dy);
-  best = -1;
-  const QPoint coarse = at;
-  for (int dy = coarse.y() - Cell; dy <= coarse.y() + Cell; ++dy)
-    for (int dx = coarse.x() - Cell; dx <= coarse.x() + Cell; ++dx)
-      if (const long n = score(dx, dy, 1); n > best) best = n, at = QPoint(dx, dy);
-  return at;
-}
-
 bool CheckInk(const QString& Face, double Points, double Dpi, const QString& Dir, const QString& Name) {
   const TPlain plain = SetPlainly(Face, Points, Dpi, Name);
   if (plain.Image.isNull()) return false;
@@ -275,14 +278,7 @@ bool CheckInk(const QString& Face, double Points, double Dpi, const QString& Dir
   for (int y = plainBox->top(); y <= plainBox->bottom(); ++y)
     for (int x = plainBox->left(); x <= plainBox->right(); ++x)
       if (IsInk(plain.Image, x, y)) ink.emplace_back(x, y);
-  // The letters whole inside the pattern: their box inside its box, give or
-  // take a few pixels (a pattern that shifts letters fits them nowhere).
-  const int slack = 4;
-  QRect range(QPoint(patternBox->left() - plainBox->left() - slack, patternBox->top() - plainBox->top() - slack),
-              QPoint(patternBox->right() - plainBox->right() + slack,
-                     patternBox->bottom() - plainBox->bottom() + slack));
-  if (range.width() <= 0) range.setRight(range.left() + 2 * slack);
-  if (range.height() <= 0) range.setBottom(range.top() + 2 * slack);
+  const QRect range = FitRange(*plainBox, *patternBox);
   const TInk patternInk(pattern);
   const QPoint at = BestFit(ink, patternInk, range);
 
