@@ -56,7 +56,7 @@ for face in "${faces[@]}"; do
       if "$images" ink "$face" "$pt" "$dpi" "$dir" "${names[@]}" >"$dir/report"; then
         echo "ok: ${#names[@]} names in $face at $pt pt ${wings:+with wings }keep every letter's ink"
       else
-        cat "$dir/report"
+        head -n 5 "$dir/report"
         echo "  ($(grep -c '^FAIL' "$dir/report") of ${#names[@]} names in $face at $pt pt ${wings:+with wings }lose ink)"
         failures=$((failures + 1))
         find "$dir" -name '*-lost.png' | sort | head -n 3 | while read -r f; do
