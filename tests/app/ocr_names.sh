@@ -2,8 +2,10 @@
 # Cut-safe names in installed faces still read as the names: each name is
 # exported as the command line writes it, its rail erased on the raster, and
 # read back by tesseract; the same name set plainly in the same face, size
-# and resolution is read back too. At least 95 % of the names whose plain
-# setting reads exactly must read exactly welded. The images of every name
+# and resolution is read back too, and again with a rail drawn under it and
+# erased (erasing alone may spoil no more than 2 % of the readings). At
+# least 95 % of the names whose plain setting reads exactly must read
+# exactly welded. The images of every name
 # that fails stay in OUT_DIR. NAMES_FILE (one name a line) replaces the
 # names below.
 #   ocr_names.sh KERFLINE_BINARY WELD_IMAGES OUT_DIR [NAMES_FILE]
