@@ -108,12 +108,14 @@ class TOtherFontDialog : public QDialog {
     column->addWidget(FSample);
     column->addWidget(buttons);
     resize(480, 360);
-    connect(FFamily, &QLineEdit::textEdited, this,
-            Application::Guarded([this](const QString& Text) { FamilyTyped(Text); }));
-    connect(FFamilies, &QListWidget::currentTextChanged, this,
-            Application::Guarded([this](const QString& Family) { FamilyShown(Family); }));
-    connect(FFamilies, &QListWidget::itemClicked, this,
-            Application::Guarded([this](QListWidgetItem* Item) { FFamily->setText(Item->text()); }));
+    connect(FFamily, &QLineEdit::textEdited, this, Application::Guarded([this] { FamilyTyped(FFamily->text()); }));
+    connect(FFamilies, &QListWidget::currentItemChanged, this, Application::Guarded([this] {
+              const QListWidgetItem* item = FFamilies->currentItem();
+              FamilyShown(item ? item->text() : QString());
+            }));
+    connect(FFamilies, &QListWidget::itemClicked, this, Application::Guarded([this] {
+              if (const QListWidgetItem* item = FFamilies->currentItem()) FFamily->setText(item->text());
+            }));
     connect(FStyles, &QListWidget::itemClicked, this, Application::Guarded([this] { FStylePicked = true; }));
     connect(FStyles, &QListWidget::currentRowChanged, this, Application::Guarded([this] { ShowSample(); }));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

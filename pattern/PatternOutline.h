@@ -9,6 +9,7 @@
 
 #include "PatternLayout.h"
 
+class QRawFont;
 class QTextLayout;
 
 namespace Pattern {
@@ -43,6 +44,11 @@ struct TPatternShape::TOutline {
   // checked against.
   QPainterPath Letters, Supports;
 };
+
+// A glyph's outline as the pattern draws it: a bold or italic asked of a
+// face without one is thickened or slanted here, as the font engine does
+// on the screen, since the face's own outlines leave it out.
+QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index);
 
 // Replaces the plain line's outline with its cut-safe pattern, at the
 // spec's size and widths (PatternWeld.cpp).
