@@ -116,8 +116,11 @@ class TOtherFontDialog : public QDialog {
     connect(FFamilies, &QListWidget::itemClicked, this, Application::Guarded([this] {
               if (const QListWidgetItem* item = FFamilies->currentItem()) FFamily->setText(item->text());
             }));
-    connect(FStyles, &QListWidget::itemClicked, this, Application::Guarded([this] { FStylePicked = true; }));
-    connect(FStyles, &QListWidget::currentRowChanged, this, Application::Guarded([this] { ShowSample(); }));
+    connect(FStyles, &QListWidget::itemClicked, this, Application::Guarded([this] { StylePicked(); }));
+    connect(FStyles, &QListWidget::currentRowChanged, this, Application::Guarded([this] {
+              if (FStyles->hasFocus()) StylePicked();  // by the arrow keys
+              ShowSample();
+            }));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     const QString current = MatchFamily(QString::fromStdString(Current.Family));
@@ -167,10 +170,13 @@ class TOtherFontDialog : public QDialog {
       FamilyShown({});
     }
   }
+  void StylePicked() {
+    if (const QListWidgetItem* item = FStyles->currentItem()) FPicked = item->data(Qt::UserRole).toInt();
+  }
   // A family's styles, the upright one selected unless one was picked.
   void FamilyShown(const QString& Family) {
-    const QListWidgetItem* was = FStylePicked ? FStyles->currentItem() : nullptr;
-    const int keep = was ? was->data(Qt::UserRole).toInt() : 0;
+    const int keep = FPicked.value_or(0);
+    const QSignalBlocker quiet(FStyles);
     FStyles->clear();
     if (Family.isEmpty()) return ShowSample();
     int select = 0;
@@ -185,6 +191,7 @@ class TOtherFontDialog : public QDialog {
       item->setData(Qt::UserRole, 0);
     }
     FStyles->setCurrentRow(select);
+    ShowSample();
   }
   void ShowSample() {
     const std::optional<TForm1::TFontChoice> c = Choice();
@@ -202,7 +209,7 @@ class TOtherFontDialog : public QDialog {
   QListWidget* FFamilies;
   QListWidget* FStyles;
   QLabel* FSample;
-  bool FStylePicked = false;
+  std::optional<int> FPicked;  // the style picked in the list, if one was
 };
 
 }  // namespace

@@ -174,14 +174,14 @@ class FontDialog : public TMainWindowTest {
   void Choose(const std::function<void(QDialog&)>& Act) {
     bool seen = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog || dialog->objectName() != "OtherFontDialog") {
-        if (dialog) dialog->reject();
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!modal || modal->objectName() != "OtherFontDialog") {
+        if (modal) modal->reject();
         return;
       }
       seen = true;
-      Act(*dialog);
-      dialog->accept();
+      Act(*modal);
+      modal->accept();
     });
     form1->OtherFont1->trigger();
     ASSERT_TRUE(seen) << "no font dialog";
