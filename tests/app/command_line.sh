@@ -47,8 +47,8 @@ esac
 
 echo original >"$work/kept.svg"
 # Any installed family as fontconfig names it, in any of its styles.
-expect 0 "Z003 by its name in small letters, bold" --export "$work/z.svg" --font z003 --style Bold --size 60 Lilian
-expect 0 "Z003 upright" --export "$work/z-upright.svg" --font z003 --size 60 Lilian
+expect 0 "Z003 by its name in small letters, bold" --export "$work/z.svg" --font z003 --style Bold --size 100 Lilian
+expect 0 "Z003 upright" --export "$work/z-upright.svg" --font z003 --size 100 Lilian
 cmp -s "$work/z.svg" "$work/z-upright.svg" && fail "--style Bold drew the same pattern" || pass "--style Bold draws another pattern"
 expect 0 "a face's own style name, in any case" --export "$work/dv.svg" --font "dejavu sans" --style "bold oblique" --size 60 Lilian
 expect 2 "a style the face does not have" --export "$work/kept.svg" --font "DejaVu Sans" --style Wobbly LEO
