@@ -3,9 +3,12 @@
 // joined sheets of every picker name are rendered and must be one piece.
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
+#include <QRawFont>
 
 #include <cmath>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "PatternFonts.h"
 #include "PatternShapes.h"
 #include "PatternLayout.h"
+#include "PatternOutline.h"
 #include "PatternSheets.h"
 #include "PvObjects.h"
 #include "PvPreview.h"
@@ -48,6 +52,37 @@ TEST_F(PatternTest, ShapeScalesWithItsSizeAndHasNoInkForSpaces) {
   EXPECT_GT(big.Ink().Top, 0);
   EXPECT_LT(big.Ink().Bottom, big.LineHeight());
   EXPECT_FALSE(Shape("", 200).HasInk());
+}
+
+// Bold or italic asked of a face that has no such style: the outline is
+// thickened or slanted as the screen shows it, never the same face again;
+// a face's own bold is its own outline, untouched.
+TEST_F(PatternTest, ABoldOrItalicTheFaceLacksIsMadeAsTheScreenMakesIt) {
+  auto ink = [](const char* Face, TFontStyles Style, const char* Text = "l") {
+    TPatternSpec spec;
+    spec.Text = Text;
+    spec.Face = Face;
+    spec.Style = Style;
+    spec.Size = 100;
+    return TPatternShape(spec).Ink();
+  };
+  // Z003 is one style, Medium Italic: bold grows each side by a 48th of the
+  // em (100 pt: 35.28 mm, so 0.735 mm each side).
+  const TExtent z = ink("Z003", 0), zBold = ink("Z003", fsBold);
+  EXPECT_NEAR(zBold.Width() - z.Width(), 2 * 3528 / 48.0, 3);
+  EXPECT_NEAR(zBold.Height() - z.Height(), 2 * 3528 / 48.0, 3);
+  EXPECT_NEAR(ink("Z003", fsItalic).Width(), z.Width(), 1e-6) << "Z003 is italic already";
+  // DejaVu Sans has its own bold.
+  QFont font("DejaVu Sans");
+  font.setBold(true);
+  font.setPixelSize(3528);
+  const QRawFont raw = QRawFont::fromFont(font);
+  const quint32 l = raw.glyphIndexesForString("l").value(0);
+  EXPECT_EQ(GlyphPath(raw, l), raw.pathForGlyph(l));
+  // A face with no italic leans: the top moves right by 0.2126 of the height.
+  const TExtent upright = ink("Kerfline", 0, "I"), leaning = ink("Kerfline", fsItalic, "I");
+  EXPECT_NEAR(leaning.Width() - upright.Width(), 0.2126 * upright.Height(), 5);
+  EXPECT_NEAR(leaning.Height(), upright.Height(), 1);
 }
 
 TEST_F(PatternTest, SheetsCoverTheInkWithTheFewestColumnsAndRows) {
