@@ -219,7 +219,8 @@ int RunCommandLine(const QStringList& Args) {
         styleName = *v;
       } else if (a == "--bridge") {
         bridge = Millimetres(value(), Pattern::MinBridge, Pattern::MaxBridge);
-        if (!bridge) return Fail(exUsage, Range("--bridge", Pattern::MinBridge, Pattern::MaxBridge));
+        if (!bridge)
+          return Fail(exUsage, Range("--bridge", Pattern::MinBridge, Pattern::MaxBridge));
       } else if (a == "--blade") {
         blade = Millimetres(value(), Pattern::MinBlade, Pattern::MaxBlade);
         if (!blade) return Fail(exUsage, Range("--blade", Pattern::MinBlade, Pattern::MaxBlade));
@@ -286,7 +287,8 @@ int RunCommandLine(const QStringList& Args) {
   TFontStyles style = 0;
   if (!styleName.isEmpty()) {
     if (PatternFontFamilies().contains(family))
-      return Fail(exUsage, "--style is for other fonts: " + family.toStdString() + " has one style");
+      return Fail(exUsage,
+                  "--style is for other fonts: " + family.toStdString() + " has one style");
     QString why;
     const std::optional<TFontStyles> found = FindStyle(family, styleName, &why);
     if (!found) return Fail(exUsage, why.toStdString());
@@ -354,8 +356,9 @@ int RunCommandLine(const QStringList& Args) {
         choice.OutlineOnly = outline;
         form->ExportPattern(choice);
       }
-      return CheckWritten({form->PatternShape()}, {entry.Line}, where, bridgeUsed, bladeUsed) ? exOk
-                                                                                              : exCut;
+      return CheckWritten({form->PatternShape()}, {entry.Line}, where, bridgeUsed, bladeUsed)
+                 ? exOk
+                 : exCut;
     }
     TForm1::TNamesChoice choice;
     choice.Mode = pack ? Pattern::nmPacked : Pattern::nmPerName;

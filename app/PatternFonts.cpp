@@ -92,7 +92,8 @@ std::vector<TFaceStyle> DrawableStyles(const QString& Family) {
     // Where the face has no such style Qt gives the nearest it has, or slants or thickens
     // one: that is no style of the face's own.
     if (name.isEmpty() || !QFontDatabase::styles(Family).contains(name)) continue;
-    if (std::none_of(styles.begin(), styles.end(), [&](const TFaceStyle& F) { return F.Name == name; }))
+    if (std::none_of(styles.begin(), styles.end(),
+                     [&](const TFaceStyle& F) { return F.Name == name; }))
       styles.push_back({name, s});
   }
   return styles;

@@ -40,4 +40,5 @@ QString StyleNameOf(const QString& Family, TFontStyles Style);
 // A style as asked for: "Bold", "Italic", "Bold Italic" or "Regular" in any face (Qt makes one
 // up where the face has none), else one of Family's drawable styles by its name, in any case.
 // Empty when the face has no such style; Why then says so and lists the styles it has.
-std::optional<TFontStyles> FindStyle(const QString& Family, const QString& Asked, QString* Why = nullptr);
+std::optional<TFontStyles> FindStyle(const QString& Family, const QString& Asked,
+                                     QString* Why = nullptr);

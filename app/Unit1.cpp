@@ -450,7 +450,8 @@ void TForm1::BuildMenu() {
           Application::Guarded([this] { NarrowestBridge1Click(); }));
   BladeWidth1 = Size1->addAction("Bla&de Width\u2026");
   BladeWidth1->setObjectName("BladeWidth1");
-  connect(BladeWidth1, &QAction::triggered, this, Application::Guarded([this] { BladeWidth1Click(); }));
+  connect(BladeWidth1, &QAction::triggered, this,
+          Application::Guarded([this] { BladeWidth1Click(); }));
   connect(FitToSheet1, &QAction::triggered, this, Application::Guarded([this] { FitToSheet1Click(); }));
   connect(Length1, &QAction::triggered, this, Application::Guarded([this] { Length1Click(); }));
   connect(Millimetres1, &QAction::triggered, this,

@@ -108,15 +108,18 @@ class TOtherFontDialog : public QDialog {
     column->addWidget(FSample);
     column->addWidget(buttons);
     resize(480, 360);
-    connect(FFamily, &QLineEdit::textEdited, this, Application::Guarded([this] { FamilyTyped(FFamily->text()); }));
+    connect(FFamily, &QLineEdit::textEdited, this,
+            Application::Guarded([this] { FamilyTyped(FFamily->text()); }));
     connect(FFamilies, &QListWidget::currentItemChanged, this, Application::Guarded([this] {
               const QListWidgetItem* item = FFamilies->currentItem();
               FamilyShown(item ? item->text() : QString());
             }));
     connect(FFamilies, &QListWidget::itemClicked, this, Application::Guarded([this] {
-              if (const QListWidgetItem* item = FFamilies->currentItem()) FFamily->setText(item->text());
+              if (const QListWidgetItem* item = FFamilies->currentItem())
+                FFamily->setText(item->text());
             }));
-    connect(FStyles, &QListWidget::itemClicked, this, Application::Guarded([this] { StylePicked(); }));
+    connect(FStyles, &QListWidget::itemClicked, this,
+            Application::Guarded([this] { StylePicked(); }));
     connect(FStyles, &QListWidget::currentRowChanged, this, Application::Guarded([this] {
               if (FStyles->hasFocus()) StylePicked();  // by the arrow keys
               ShowSample();
@@ -137,8 +140,9 @@ class TOtherFontDialog : public QDialog {
     const QListWidgetItem* family = FFamilies->currentItem();
     if (!family || family->isHidden()) return std::nullopt;
     const QListWidgetItem* style = FStyles->currentItem();
-    return TForm1::TFontChoice{family->text().toStdString(),
-                               static_cast<TFontStyles>(style ? style->data(Qt::UserRole).toInt() : 0)};
+    return TForm1::TFontChoice{
+        family->text().toStdString(),
+        static_cast<TFontStyles>(style ? style->data(Qt::UserRole).toInt() : 0)};
   }
 
  private:
@@ -171,7 +175,8 @@ class TOtherFontDialog : public QDialog {
     }
   }
   void StylePicked() {
-    if (const QListWidgetItem* item = FStyles->currentItem()) FPicked = item->data(Qt::UserRole).toInt();
+    if (const QListWidgetItem* item = FStyles->currentItem())
+      FPicked = item->data(Qt::UserRole).toInt();
   }
   // A family's styles, the upright one selected unless one was picked.
   void FamilyShown(const QString& Family) {

@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -58,44 +57,35 @@ TGlyphTable& GlyphTable(const QRawFont& Raw) {
   return faces[face];
 }
 
-// Bold or italic asked of a face that has no such style: the glyphs are
-// thickened or slanted as the font engine does on the screen (by a 24th of
-// the em across, by a shear of 0.2126), which its outlines leave out. So
-// Z003 in bold is bolder in the pattern too, not the same face again.
-struct TSynthetic {
-  bool Bold = false, Italic = false;
-};
-TSynthetic SyntheticOf(const QRawFont& Raw) {
-  TSynthetic s;
+// Bold asked of a face that has no bold: the font engine thickens its
+// glyphs on the screen (by a 24th of the em across) only below 64 pixels,
+// and never in their outlines, so the pattern does it here. Z003 in bold
+// is bolder in the pattern too, not the same face again. (Italic asked of
+// a face without one the engine slants in the outlines too.)
+bool SyntheticBold(const QRawFont& Raw) {
   const QString family = Raw.familyName(), style = Raw.styleName();
-  if (!QFontDatabase::styles(family).contains(style)) return s;
-  s.Bold = Raw.weight() >= QFont::DemiBold && QFontDatabase::weight(family, style) < QFont::DemiBold;
-  s.Italic = Raw.style() != QFont::StyleNormal && !QFontDatabase::italic(family, style);
-  return s;
+  return Raw.weight() >= QFont::DemiBold && QFontDatabase::styles(family).contains(style) &&
+         QFontDatabase::weight(family, style) < QFont::DemiBold;
 }
 
-QPainterPath Synthesised(const QPainterPath& Path, const TSynthetic& S, double Em) {
-  QPainterPath path = Path;
-  if (S.Bold && !path.isEmpty()) {
-    // In ten-thousandths of the glyph's units, so the chords stay far finer
-    // than anything the pattern is cut or checked to.
-    constexpr double K = 100;
-    constexpr double Tolerance = 0.05 * K;  // 10 micrometres at 2000 pt
-    ClipperLib::ClipperOffset grow(2.0, Tolerance);
-    grow.AddPaths(Flatten(path, K, Tolerance), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths grown;
-    grow.Execute(grown, Em / 48 * K);
-    path = QPainterPath();
-    path.setFillRule(Qt::WindingFill);
-    for (const ClipperLib::Path& contour : grown) {
-      if (contour.empty()) continue;
-      path.moveTo(contour[0].X / K, contour[0].Y / K);
-      for (size_t i = 1; i < contour.size(); ++i) path.lineTo(contour[i].X / K, contour[i].Y / K);
-      path.closeSubpath();
-    }
+QPainterPath Emboldened(const QPainterPath& Path, double Em) {
+  if (Path.isEmpty()) return Path;
+  // In ten-thousandths of the glyph's units, so the chords stay far finer
+  // than anything the pattern is cut or checked to.
+  constexpr double K = 100;
+  constexpr double Tolerance = 0.05 * K;  // 10 micrometres at 2000 pt
+  ClipperLib::ClipperOffset grow(2.0, Tolerance);
+  grow.AddPaths(Flatten(Path, K, Tolerance), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths grown;
+  grow.Execute(grown, Em / 48 * K);
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const ClipperLib::Path& contour : grown) {
+    if (contour.empty()) continue;
+    path.moveTo(contour[0].X / K, contour[0].Y / K);
+    for (size_t i = 1; i < contour.size(); ++i) path.lineTo(contour[i].X / K, contour[i].Y / K);
+    path.closeSubpath();
   }
-  // y grows downwards: the top leans right.
-  if (S.Italic) path = QTransform(1, 0, -0.2126, 1, 0, 0).map(path);
   return path;
 }
 
@@ -113,9 +103,8 @@ const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quin
 }  // namespace
 
 QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index) {
-  const TSynthetic s = SyntheticOf(Raw);
-  if (!s.Bold && !s.Italic) return Raw.pathForGlyph(Index);
-  return Synthesised(Raw.pathForGlyph(Index), s, Raw.pixelSize());
+  QPainterPath path = Raw.pathForGlyph(Index);
+  return SyntheticBold(Raw) ? Emboldened(path, Raw.pixelSize()) : path;
 }
 
 TPatternShape::TPatternShape() = default;

@@ -45,9 +45,9 @@ struct TPatternShape::TOutline {
   QPainterPath Letters, Supports;
 };
 
-// A glyph's outline as the pattern draws it: a bold or italic asked of a
-// face without one is thickened or slanted here, as the font engine does
-// on the screen, since the face's own outlines leave it out.
+// A glyph's outline as the pattern draws it: bold asked of a face without
+// one is thickened here, as the font engine does on the screen at small
+// sizes, since the outlines it gives leave that out.
 QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index);
 
 // Replaces the plain line's outline with its cut-safe pattern, at the

@@ -94,11 +94,11 @@ TEST_F(Faces, TheBladeWidthIsAskedKeptAndGivenToTheCheckAndTheWeld) {
   form1->SetLengthUnit(Pattern::luMillimetres);
   double offered = 0;
   std::optional<double> answer = 0.8;
-  TScopedValue<decltype(TForm1::BladePrompt)> prompt{
-      TForm1::BladePrompt, [&](double Current, Pattern::TLengthUnit) {
-        offered = Current;
-        return answer;
-      }};
+  TScopedValue<decltype(TForm1::BladePrompt)> prompt{TForm1::BladePrompt,
+                                                     [&](double Current, Pattern::TLengthUnit) {
+                                                       offered = Current;
+                                                       return answer;
+                                                     }};
   form1->BladeWidth1->trigger();
   EXPECT_EQ(offered, 0.5) << "millimetres offered";
   EXPECT_EQ(form1->BladeWidth(), 80);

@@ -17,9 +17,9 @@
 
 #include "NameLists.h"
 #include "PatternFonts.h"
-#include "PatternShapes.h"
 #include "PatternLayout.h"
 #include "PatternOutline.h"
+#include "PatternShapes.h"
 #include "PatternSheets.h"
 #include "PvObjects.h"
 #include "PvPreview.h"
@@ -58,20 +58,20 @@ TEST_F(PatternTest, ShapeScalesWithItsSizeAndHasNoInkForSpaces) {
 // thickened or slanted as the screen shows it, never the same face again;
 // a face's own bold is its own outline, untouched.
 TEST_F(PatternTest, ABoldOrItalicTheFaceLacksIsMadeAsTheScreenMakesIt) {
-  auto ink = [](const char* Face, TFontStyles Style, const char* Text = "l") {
+  auto shape = [](const char* Face, TFontStyles Style, const char* Text) {
     TPatternSpec spec;
     spec.Text = Text;
     spec.Face = Face;
     spec.Style = Style;
-    spec.Size = 100;
-    return TPatternShape(spec).Ink();
+    spec.Size = RefSize;
+    return TPatternShape(spec);
   };
   // Z003 is one style, Medium Italic: bold grows each side by a 48th of the
   // em (100 pt: 35.28 mm, so 0.735 mm each side).
-  const TExtent z = ink("Z003", 0), zBold = ink("Z003", fsBold);
+  const TExtent z = shape("Z003", 0, "l").Ink(), zBold = shape("Z003", fsBold, "l").Ink();
   EXPECT_NEAR(zBold.Width() - z.Width(), 2 * 3528 / 48.0, 3);
   EXPECT_NEAR(zBold.Height() - z.Height(), 2 * 3528 / 48.0, 3);
-  EXPECT_NEAR(ink("Z003", fsItalic).Width(), z.Width(), 1e-6) << "Z003 is italic already";
+  EXPECT_NEAR(shape("Z003", fsItalic, "l").Ink().Width(), z.Width(), 1e-6) << "italic already";
   // DejaVu Sans has its own bold.
   QFont font("DejaVu Sans");
   font.setBold(true);
@@ -79,10 +79,18 @@ TEST_F(PatternTest, ABoldOrItalicTheFaceLacksIsMadeAsTheScreenMakesIt) {
   const QRawFont raw = QRawFont::fromFont(font);
   const quint32 l = raw.glyphIndexesForString("l").value(0);
   EXPECT_EQ(GlyphPath(raw, l), raw.pathForGlyph(l));
-  // A face with no italic leans: the top moves right by 0.2126 of the height.
-  const TExtent upright = ink("Kerfline", 0, "I"), leaning = ink("Kerfline", fsItalic, "I");
-  EXPECT_NEAR(leaning.Width() - upright.Width(), 0.2126 * upright.Height(), 5);
-  EXPECT_NEAR(leaning.Height(), upright.Height(), 1);
+  // A face with no italic leans about its baseline, once: the stem's top
+  // moves right by 0.2126 of its height above the baseline.
+  const TPatternShape upright = shape("Kerfline", 0, "I"),
+                      leaning = shape("Kerfline", fsItalic, "I");
+  const double top = upright.Ink().Top, baseline = upright.Ascent();
+  auto topCentre = [&](const TPatternShape& S) {
+    QPainterPath box;
+    box.addRect(QRectF(-1e5, top, 2e5, (baseline - top) / 50));
+    return S.Outline()->Path.intersected(box).boundingRect().center().x();
+  };
+  EXPECT_NEAR(topCentre(leaning) - topCentre(upright), 0.2126 * (baseline - top),
+              0.02 * (baseline - top));
 }
 
 TEST_F(PatternTest, SheetsCoverTheInkWithTheFewestColumnsAndRows) {
