@@ -305,6 +305,7 @@ class TForm1 : public QMainWindow, public TObject {
   void LoadCutSafeSettings();
   void BuildOtherFontItems();
   Pattern::TCutCheck FCut;
+  QString FLackedShown;  // the status line's word on a character the face lacks
   bool FCutStale = false;
   QTimer FCheckTimer;
   QPointer<QWidget> FCutMarks;

@@ -340,10 +340,19 @@ void TForm1::CheckPattern() {
   }
   if (FCutMarks) FCutMarks->update();
   // A character the face lacks comes first: what the check saw was drawn from another face.
-  if (const std::string lacked = FNames ? std::string() : LackedCharacter(); !lacked.empty())
+  const std::string lacked = FNames ? std::string() : LackedCharacter();
+  if (!lacked.empty()) {
     ShowStatus(QString::fromStdString(lacked));
-  else if (!FCut.Ok())
-    ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
+    FLackedShown = FStatus;
+    return;
+  }
+  // The character is gone, and so is what was said of it.
+  if (!FLackedShown.isEmpty() && FStatus == FLackedShown) {
+    FStatus.clear();
+    LayOutStatusStrip();
+  }
+  FLackedShown.clear();
+  if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
 }
 
 std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
 #include <QStringDecoder>
@@ -168,18 +169,30 @@ std::string CodeOf(uint C) {
 }
 
 // The first character the face lacks; spaces need no glyph.
-std::string LackedIn(const QList<uint>& Chars, const QRawFont& Raw) {
+// The face a spec draws with, and its family's name as installed (the spec
+// may name it in another case).
+struct TFace {
+  QRawFont Raw;
+  std::string Name;
+};
+TFace FaceOf(const TPatternSpec& Spec) {
+  const QFont font = FaceFont(Spec);
+  return {QRawFont::fromFont(font), QFontInfo(font).family().toStdString()};
+}
+
+std::string LackedIn(const QList<uint>& Chars, const TFace& Face) {
+  const QRawFont& Raw = Face.Raw;
   for (const uint c : Chars) {
     if (QChar::isSpace(c)) continue;
     if (!Raw.isValid() || !Raw.supportsCharacter(c))
-      return "the face " + Raw.familyName().toStdString() + " has no \u201c" +
+      return "the face " + Face.Name + " has no \u201c" +
              QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() +
              "\u201d (" + CodeOf(c) + ")";
   }
   return {};
 }
 
-std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
+std::string ProblemIn(const std::string& Name, const TFace& Face) {
   const QString text = Q(Name);
   const QList<uint> chars = text.toUcs4();
   if (chars.size() > MaxNameLength)
@@ -188,20 +201,20 @@ std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
   for (const uint c : chars)
     if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
       return "a control character (" + CodeOf(c) + ")";
-  return LackedIn(chars, Raw);
+  return LackedIn(chars, Face);
 }
 
 }  // namespace
 
 std::string NameProblem(const std::string& Name, const TPatternSpec& Spec) {
-  return ProblemIn(Name, QRawFont::fromFont(FaceFont(Spec)));
+  return ProblemIn(Name, FaceOf(Spec));
 }
 
 std::string LackedCharacter(const std::string& Text, const TPatternSpec& Spec) {
   const QList<uint> chars = Q(Text).toUcs4();
   // Text without a character to draw needs no face at all.
   if (std::all_of(chars.begin(), chars.end(), [](uint C) { return QChar::isSpace(C); })) return {};
-  return LackedIn(chars, QRawFont::fromFont(FaceFont(Spec)));
+  return LackedIn(chars, FaceOf(Spec));
 }
 
 bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
@@ -212,14 +225,14 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
   Layout.Notes = List.Notes;
   const int total = static_cast<int>(List.Names.size());
   std::map<std::string, int> seen;  // name → first line
-  const QRawFont raw = QRawFont::fromFont(FaceFont(Settings.Spec));
+  const TFace face = FaceOf(Settings.Spec);
   for (int i = 0; i < total; ++i) {
     if (Progress && i % 16 == 0 && !Progress(i, total)) return false;
     const TNameEntry& entry = List.Names[i];
     const std::string text = Settings.Wings ? "." + entry.Name + "/" : entry.Name;
     TPatternSpec spec = Settings.Spec;
     spec.Text = text;
-    std::string problem = ProblemIn(entry.Name, raw);
+    std::string problem = ProblemIn(entry.Name, face);
     TPatternShape shape;
     if (problem.empty()) {
       shape = TPatternShape(spec);

@@ -81,9 +81,13 @@ TEST_F(Faces, ACharacterTheFaceLacksIsNamedAndNeitherPrintedNorExported) {
   form1->ExportPattern1->trigger();
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file)));
-  // Removed, it prints.
+  // Removed, it prints, and the status line no longer says it lacks one.
   form1->Kerfline1->trigger();
+  form1->CutCheck();
+  EXPECT_EQ(form1->StatusText().toStdString(), lacked);
   editor->SetText("ukasz");
+  form1->CutCheck();
+  EXPECT_EQ(form1->StatusText(), "");
   const size_t jobs = printers.Driver()->Jobs.size();
   form1->SpeedButton1->click();
   EXPECT_EQ(printers.Driver()->Jobs.size(), jobs + 1);
