@@ -448,6 +448,10 @@ void TForm1::BuildMenu() {
   NarrowestBridge1->setObjectName("NarrowestBridge1");
   connect(NarrowestBridge1, &QAction::triggered, this,
           Application::Guarded([this] { NarrowestBridge1Click(); }));
+  BladeWidth1 = Size1->addAction("Bla&de Width\u2026");
+  BladeWidth1->setObjectName("BladeWidth1");
+  connect(BladeWidth1, &QAction::triggered, this,
+          Application::Guarded([this] { BladeWidth1Click(); }));
   connect(FitToSheet1, &QAction::triggered, this, Application::Guarded([this] { FitToSheet1Click(); }));
   connect(Length1, &QAction::triggered, this, Application::Guarded([this] { Length1Click(); }));
   connect(Millimetres1, &QAction::triggered, this,
@@ -634,6 +638,10 @@ void TForm1::SpeedButton1Click() {
     ShowStatus("Type a name first.");
     return;
   }
+  if (const std::string lacked = FNames ? std::string() : LackedCharacter(); !lacked.empty()) {
+    ShowStatus(QString::fromStdString(lacked));
+    return;
+  }
   if (PvPreview1->NumPages() > ManySheets &&
       !Confirm(QString("This pattern needs %1 sheets of paper. Print them all?")
                    .arg(PvPreview1->NumPages())))
@@ -764,6 +772,7 @@ Pattern::TPatternSpec TForm1::PatternSpec() const {
   spec.CutSafe.Bridge = FBridge;
   spec.CutSafe.Overlap = FOverlap;
   spec.CutSafe.Rail = FRail;
+  spec.CutSafe.Blade = FBlade;
   return spec;
 }
 

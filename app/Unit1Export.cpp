@@ -169,6 +169,10 @@ void TForm1::ExportPattern1Click() {
     ShowStatus("Type a name first.");
     return;
   }
+  if (const std::string lacked = LackedCharacter(); !lacked.empty()) {
+    ShowStatus(QString::fromStdString(lacked));
+    return;
+  }
   QSettings settings = Settings();
   QString folder = settings.value("export/folder").toString();
   if (folder.isEmpty() || !QDir(folder).exists())
@@ -204,6 +208,7 @@ void TForm1::ExportPattern1Click() {
 void TForm1::ExportPattern(const TExportChoice& Choice) {
   if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty())
     throw Exception("There is no pattern to export: type a name first.");
+  if (const std::string lacked = LackedCharacter(); !lacked.empty()) throw Exception(lacked);
   if (Choice.Kind == Pattern::ekPdf && Choice.SheetsAsPrinted) {
     ExportSheets(Choice.File);
     return;
@@ -259,6 +264,10 @@ void TForm1::ExportSheets(const std::string& File) {
   part.setAutoRemove(false);  // it is the file now
 }
 
+std::string TForm1::LackedCharacter() const {
+  return Pattern::LackedCharacter(FShape.Spec().Text, FShape.Spec());
+}
+
 void TForm1::NarrowestBridge1Click() {
   const double per = Pattern::UnitLength(FUnit);
   std::optional<double> wanted;
@@ -279,10 +288,38 @@ void TForm1::NarrowestBridge1Click() {
   if (wanted) SetNarrowestBridge(*wanted * per);
 }
 
-void TForm1::SetNarrowestBridge(double Bridge) {
+void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
   FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
-  Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  if (Keep) Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
   // An other face's pattern is built for the bridge: build it anew.
+  if (CutSafeFace()) Paginate();
+  CheckPattern();
+}
+
+void TForm1::BladeWidth1Click() {
+  const double per = Pattern::UnitLength(FUnit);
+  std::optional<double> wanted;
+  if (BladePrompt) {
+    wanted = BladePrompt(FBlade / per, FUnit);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle("Blade Width");
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setLabelText(FUnit == Pattern::luInches
+                            ? "The width of your saw blade's cut, in inches:"
+                            : "The width of your saw blade's cut, in millimetres:");
+    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 3 : 2);
+    dialog.setDoubleRange(Pattern::MinBlade / per, Pattern::MaxBlade / per);
+    dialog.setDoubleValue(FBlade / per);
+    if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
+  }
+  if (wanted) SetBladeWidth(*wanted * per);
+}
+
+void TForm1::SetBladeWidth(double Blade, bool Keep) {
+  FBlade = std::clamp(Blade, Pattern::MinBlade, Pattern::MaxBlade);
+  if (Keep) Settings().setValue("cut/bladeWidth", FBlade / 100);  // millimetres
+  // An other face's weld closes slits narrower than the blade: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
 }
@@ -297,11 +334,24 @@ void TForm1::CheckPattern() {
   FCutStale = false;
   const bool hadFault = !FCut.Ok();
   // Slabs kept from the check before: a keystroke works out only what it changed.
-  FCut = Pattern::QuickCheckCut(FShape, FBridge);
+  FCut = Pattern::QuickCheckCut(FShape, FBridge, FBlade);
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }
   if (FCutMarks) FCutMarks->update();
+  // A character the face lacks comes first: what the check saw was drawn from another face.
+  const std::string lacked = FNames ? std::string() : LackedCharacter();
+  if (!lacked.empty()) {
+    ShowStatus(QString::fromStdString(lacked));
+    FLackedShown = FStatus;
+    return;
+  }
+  // The character is gone, and so is what was said of it.
+  if (!FLackedShown.isEmpty() && FStatus == FLackedShown) {
+    FStatus.clear();
+    LayOutStatusStrip();
+  }
+  FLackedShown.clear();
   if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
 }
 
