@@ -228,9 +228,10 @@ std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, co
 
 // How far B must move left, at most Limit, for its ink to reach into A's by
 // Overlap where they first meet, for faces whose letters are made to touch.
-// Only where they meet over a short stretch: two stems side by side would
-// fuse along their length into one slab, so such letters keep the face's
-// spacing and the rail holds them. 0 when they do not meet so.
+// Only where they meet over a short stretch (Local, or half their common
+// height): two stems side by side would fuse along their length into one
+// slab, so such letters keep the face's spacing and the rail holds them. 0
+// when they do not meet so.
 double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double Local, double Limit) {
   TBox a, b;
   a.Add(A);
@@ -253,8 +254,9 @@ double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double 
     touch = std::min(touch, gap);
   }
   if (!std::isfinite(touch) || touch < 0 || touch > Limit) return 0;
+  // Meeting over most of their common height is two stems side by side.
   const double meet = std::count_if(gaps.begin(), gaps.end(), [&](double G) { return G <= touch + Overlap; }) * row;
-  if (meet > Local) return 0;
+  if (meet > std::max(Local, 0.5 * (bottom - top))) return 0;
   return std::min(touch + Overlap, Limit);
 }
 
@@ -461,7 +463,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
         g.Index = 0x80000000u | static_cast<quint32>(mark);  // the wing, not the face's glyph
         g.Grow = advance - raw.advancesForGlyphIndexes({indexes[i]}).value(0).x();
       } else {
-        g.Path = raw.pathForGlyph(indexes[i]);
+        g.Path = GlyphPath(raw, indexes[i]);
       }
       glyphs.push_back(std::move(g));
     }
