@@ -252,7 +252,8 @@ def close_gaps(glyph, em, rail_bottom, rail_top):
         return
     rail = clip_rect(-1.0, rail_bottom / em, glyph.width / em + 1.0, rail_top / em)
     body = boolean(pyclipper.CT_UNION, body, [rail])
-    arc = CHORD * CLIP_UNIT / 2
+    # Arcs within half a unit of a 1000-unit em: finer points would not survive rounding.
+    arc = 0.0005 * CLIP_UNIT
     half = CLOSE_RADIUS * CLIP_UNIT
     closed = offset(offset(body, half, arc), -half, arc)
     # Each patch reaches well into the ink it fills between, so that it unites with the
@@ -264,7 +265,9 @@ def close_gaps(glyph, em, rail_bottom, rail_top):
         if not offset(piece, -CHORD * CLIP_UNIT, arc):
             continue
         patch = boolean(pyclipper.CT_INTERSECTION, offset(piece, 0.004 * CLIP_UNIT, arc), bound)
-        for path in patch:
+        for path in pyclipper.CleanPolygons(patch, 0.0003 * CLIP_UNIT):
+            if len(path) < 3:
+                continue
             glyph.foreground += contour_of(path, em)
             added += 1
     if added:
@@ -543,6 +546,10 @@ def build(face):
         unite(g)
         close_gaps(g, em, -RAIL_BELOW * em, rail_top)
         g.round()
+        if len(outer_contours(g.foreground)) > 1:
+            # Rounding can fold a small hole's edge over itself.
+            unite(g)
+            g.round()
         outers = outer_contours(g.foreground)
         if len(g.foreground) > 0 and len(outers) != 1:
             raise RuntimeError("%s: %d outer contours after clean-up" % (g.glyphname, len(outers)))
