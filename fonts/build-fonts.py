@@ -250,8 +250,10 @@ def close_gaps(glyph, em, rail_bottom, rail_top):
     body = flatten(glyph.foreground, em)
     if not body:
         return
-    rail = clip_rect(-1.0, rail_bottom / em, glyph.width / em + 1.0, rail_top / em)
-    body = boolean(pyclipper.CT_UNION, body, [rail])
+    # The neighbours' rails only: a hole in the glyph's own is a gap like any other.
+    rails = [clip_rect(-1.0, rail_bottom / em, 0, rail_top / em),
+             clip_rect(glyph.width / em, rail_bottom / em, glyph.width / em + 1.0, rail_top / em)]
+    body = boolean(pyclipper.CT_UNION, body, rails)
     # Arcs within half a unit of a 1000-unit em: finer points would not survive rounding.
     arc = 0.0005 * CLIP_UNIT
     half = CLOSE_RADIUS * CLIP_UNIT
@@ -612,14 +614,15 @@ def check_pairs(path, sizes=(50, 75, 120, 200), blade_mm=0.5):
     em = font.em
     names = [chr(c) for c in range(ord("A"), ord("Z") + 1)] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
     glyphs = {}
-    for ch in names + [".", "/"]:
-        g = font[ord(ch)]
-        glyphs[ch] = (flatten(g.foreground, em), g.width * CLIP_UNIT / em)
+    for g in font.glyphs():
+        if g.unicode in KEEP and len(g.foreground) > 0:
+            glyphs[chr(g.unicode)] = (flatten(g.foreground, em), g.width * CLIP_UNIT / em)
     font.close()
     faults = []
     for size in sizes:
         blade = blade_mm / (size * 25.4 / 72) * CLIP_UNIT
         alone = {}
+        # Every glyph by itself, and the letters and wings in pairs.
         for ch, (paths, _) in glyphs.items():
             alone[ch] = slits(boolean(pyclipper.CT_UNION, paths), blade)
             for box in alone[ch]:
