@@ -5,8 +5,9 @@ Run with Debian's Python (its fontforge module loads only there):
 
     /usr/bin/python3 fonts/build-fonts.py
 
-Requirements (Debian 12): python3-fontforge, fonts-dejavu-core, fonts-roboto-slab,
-fonts-lobstertwo. The generated files are committed; the program itself never runs this.
+Requirements (Debian 12): python3-fontforge, python3-pyclipper, python3-booleanoperations,
+fonts-dejavu-core, fonts-roboto-slab, fonts-lobstertwo. The generated files are committed;
+the program itself never runs this. `--check` only looks for slits in the fonts as they are.
 
 What makes a face cut-safe: every glyph stands on a rail along the baseline that reaches
 past both side bearings, so neighbouring letters always overlap; every part of a glyph
@@ -14,6 +15,12 @@ that floats free of the rest (dots of i and j, accents, the second stroke of ":"
 vertical bridge to the part below it; "." and "/" become a left and a right wing that
 stand on the same rail. Kerning and substitutions are dropped so that nothing pulls a
 letter off the rail, and spacing is tightened. Only Basic Latin and Latin-1 are kept.
+
+No slit is left that a 0.5 mm blade cannot cut at 50 pt and more: every gap inside a glyph
+narrower than that is filled, and each glyph's ink stays clear of its advance's edges so that
+neighbours meet on the rail or leave the blade's width between them. Each run ends by setting
+every pair of letters and wings side by side and listing the slits it finds, by the rule of
+the program's cut check; the exit status is 1 when there are any.
 """
 import os
 import shutil
@@ -656,6 +663,7 @@ def main():
     args = sys.argv[1:]
     check = "--check" in args
     only = set(a for a in args if a != "--check")
+    found = 0
     for face in FACES:
         if only and face["family"] not in only:
             continue
@@ -666,7 +674,9 @@ def main():
         for line in faults:
             print("%s: %s" % (face["family"], line))
         print("%s: %d slits in letters and pairs" % (face["family"], len(faults)))
+        found += len(faults)
+    return 1 if found else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
