@@ -94,6 +94,9 @@ FACES = [
         # little more for it keeps every join of the face at least 1 mm wide at
         # 50 pt, the narrowest bridge's default at the slider's smallest size.
         "embolden_glyphs": {"W": 0.026},
+        # Where an accent's corner nearly meets a stem (ù), a closing by the usual disc
+        # joins them with a neck that only just holds a 0.7 mm joint at 200 pt.
+        "close_radius": 0.018,
     },
 ]
 
@@ -248,7 +251,7 @@ def contour_of(path, em):
     return c
 
 
-def close_gaps(glyph, em, rail_bottom, rail_top):
+def close_gaps(glyph, em, rail_bottom, rail_top, radius=CLOSE_RADIUS):
     """Fills every gap inside the glyph narrower than 2 * CLOSE_RADIUS (a crotch between a
     bowl and the rail, an acute notch, the corner where a bridge meets a dot) with patches
     added to its outline: its curves stay as they are and none of its ink goes. The glyph
@@ -263,7 +266,7 @@ def close_gaps(glyph, em, rail_bottom, rail_top):
     body = boolean(pyclipper.CT_UNION, body, rails)
     # Arcs within half a unit of a 1000-unit em: finer points would not survive rounding.
     arc = 0.0005 * CLIP_UNIT
-    half = CLOSE_RADIUS * CLIP_UNIT
+    half = radius * CLIP_UNIT
     closed = offset(offset(body, half, arc), -half, arc)
     # Each patch reaches well into the ink it fills between, so that it unites with the
     # glyph's curves however they are rounded, but not past the closed outline.
@@ -553,7 +556,7 @@ def build(face):
         g.round()
         g.simplify(0.5)
         unite(g)
-        close_gaps(g, em, -RAIL_BELOW * em, rail_top)
+        close_gaps(g, em, -RAIL_BELOW * em, rail_top, face.get("close_radius", CLOSE_RADIUS))
         g.round()
         if len(outer_contours(g.foreground)) > 1:
             # Rounding can fold a small hole's edge over itself.
