@@ -125,13 +125,13 @@ TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
 
 TEST_F(SlabCheckTest, ANameTypedLetterByLetterAndTakenBack) {
   // Each check finds the slabs of the one before: the kept slabs must not
-  // stand in for changed ones. Kerfline03 at 50 pt holds a 1.5 mm bridge
-  // until the O comes.
+  // stand in for changed ones. Kerfline03 at 50 pt holds a 1.8 mm bridge
+  // until the E comes.
   int passed = 0, failed = 0;
   for (const auto& [name, face, size, bridge] :
        {std::tuple<std::string, const char*, double, double>{"KATHERINE", "Kerfline", 200,
                                                              DefaultBridge},
-        {"LEONORA", "Kerfline03", 50, 150}}) {
+        {"LEONORA", "Kerfline03", 50, 180}}) {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= name.size(); ++n) lengths.push_back(n);
     for (size_t n = name.size(); n-- > 0;) lengths.push_back(n);
