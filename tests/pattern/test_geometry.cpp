@@ -169,27 +169,34 @@ TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetters) {
 }
 
 TEST_F(GeometryTest, CheckFindsLettersTheSawTakesWholeAndNamesThemByPlace) {
-  // At a 5 mm bridge the letters of MARGARET are thinner than the bridge
-  // everywhere; the rail still leaves one core, which alone used to pass.
-  const TPatternShape shape = Shape("MARGARET", 60);
-  const TCutCheck check = CheckCut(shape, BuildGeometry(shape, CheckTolerance(500)), 500);
-  ASSERT_EQ(check.Fault, cfThinPart) << CutMessage(check, 500, luMillimetres);
+  // Welded on a tall rail for a 1 mm bridge and cut with a 3 mm one: the
+  // rail keeps one core, which alone used to pass, while the i's dots are
+  // thinner than the bridge everywhere and break away.
+  TPatternSpec spec;
+  spec.Text = "Lili";
+  spec.Face = "DejaVu Sans";
+  spec.Size = 50;
+  spec.CutSafe.On = true;
+  spec.CutSafe.Rail = 1000;
+  const TPatternShape shape(spec);
+  const TCutCheck check = CheckCut(shape, BuildGeometry(shape, CheckTolerance(300)), 300);
+  ASSERT_EQ(check.Fault, cfThinPart) << CutMessage(check, 300, luMillimetres);
   std::vector<int> numbers;
-  for (const TCutMark& m : check.Marks)
-    if (m.Kind == cfThinPart) numbers.push_back(m.Number);
-  // Each letter by its place: the second A is letter 5.
-  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 1), numbers.end());
-  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 5), numbers.end());
-  EXPECT_EQ(CutMessage(check, 500, luMillimetres)
-                .rfind("The 'M' (letter 1) is thinner than 5.0 mm: it breaks away", 0),
-            0u)
-      << CutMessage(check, 500, luMillimetres);
   for (const TCutMark& m : check.Marks) {
-    EXPECT_GE(m.Offset, 0);
-    EXPECT_EQ(shape.Spec().Text.substr(static_cast<size_t>(m.Offset), m.Letter.size()), m.Letter);
+    EXPECT_EQ(m.Kind, cfThinPart);
+    EXPECT_EQ(m.Letter, "i");
+    EXPECT_EQ(shape.Spec().Text.substr(static_cast<size_t>(m.Offset), 1), "i");
+    numbers.push_back(m.Number);
   }
-  // The same letters at the default bridge keep their cores.
-  EXPECT_FALSE(CheckCut(shape, BuildGeometry(shape), DefaultBridge).Has(cfThinPart));
+  // Each i by its place: letters 2 and 4.
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 2), numbers.end());
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 4), numbers.end());
+  EXPECT_EQ(CutMessage(check, 300, luMillimetres)
+                .rfind("The 'i' (letter 2) is thinner than 3.0 mm: it breaks away", 0),
+            0u)
+      << CutMessage(check, 300, luMillimetres);
+  // The bridge it was welded for keeps every dot.
+  EXPECT_TRUE(CheckCut(shape, BuildGeometry(shape, CheckTolerance(DefaultBridge)), DefaultBridge).Ok());
 }
 
 TEST_F(GeometryTest, CheckFindsSlitsTheBladeCannotCutAndTheWeldClosesThem) {

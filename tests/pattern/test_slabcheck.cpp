@@ -39,9 +39,14 @@ TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge, double Blade = D
     EXPECT_EQ(slabs.Cores == 1, !full.Has(cfNarrowJoint)) << what << ": " << slabs.Cores << " cores";
   }
   // The slabs never call a glyph stout, or a line gapless, where the full
-  // check finds a thin part or a slit.
-  if (full.Has(cfThinPart)) EXPECT_FALSE(slabs.Stout) << what;
-  if (full.Has(cfNarrowSlit)) EXPECT_FALSE(slabs.Gapless) << what;
+  // check finds a thin part or a slit (a cut-safe pattern goes to the full
+  // check whole, its outline one glyph to the slabs).
+  if (full.Has(cfThinPart) && !Shape.Spec().CutSafe.On) {
+    EXPECT_FALSE(slabs.Stout) << what;
+  }
+  if (full.Has(cfNarrowSlit)) {
+    EXPECT_FALSE(slabs.Gapless) << what;
+  }
   Undecided += !slabs.Sure;
   const TCutCheck quick = QuickCheckCut(Shape, Bridge, Blade);
   EXPECT_EQ(quick.Fault, full.Fault) << what;
