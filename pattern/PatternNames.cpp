@@ -276,28 +276,31 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
   return true;
 }
 
-std::string NamesSheetLabel(const TNamesLayout& Layout, int Index) {
+std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index) {
   const TNamesSheet& sheet = Layout.Sheets.at(Index);
   std::string label = "Sheet " + std::to_string(Index + 1) + " of " +
                       std::to_string(Layout.Sheets.size()) + " \u2014 ";
   if (sheet.Shape >= 0) {
     const TPatternSpec& spec = Layout.Shapes[sheet.Shape].Spec();
-    label += spec.Text;
+    std::string name = spec.Text;
     if (sheet.Plan.Count() > 1)
-      label += " (" + std::to_string(sheet.Index + 1) + " of " +
-               std::to_string(sheet.Plan.Count()) + ")";
-    return label + ", " + FormatPoints(spec.Size) + " pt";
+      name += " (" + std::to_string(sheet.Index + 1) + " of " + std::to_string(sheet.Plan.Count()) + ")";
+    name += ", " + FormatPoints(spec.Size) + " pt";
+    if (sheet.Plan.Count() == 1) return {label + name};
+    // The name's sheets follow one another in the list's.
+    const int first = Index - sheet.Index;
+    return {label + JoinWords(sheet.Plan, sheet.Index, [first](int I) { return first + I + 1; }), name};
   }
   const auto& places = sheet.Places;
-  if (places.empty()) return label;
+  if (places.empty()) return {label};
   const TPatternSpec& first = Layout.Shapes[places.front().Shape].Spec();
   label += places.size() == 1 ? first.Text
                               : std::to_string(places.size()) + " names, " + first.Text + " to " +
                                     Layout.Shapes[places.back().Shape].Spec().Text;
-  return label;
+  return {label};
 }
 
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
   const TSheetFrame& f = Layout.Frame;
   const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
   const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
@@ -324,6 +327,7 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
         add(page, Layout.Shapes[place.Shape], place.X, place.Y);
     }
     AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
+    AddScaleBar(page, f, Unit);
   });
 }
 
