@@ -339,7 +339,7 @@ void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit) {
   label->Text = ScaleBarLabel(Unit);
   label->Font.Name = "Arial";
   label->Font.Size = 8;
-  label->Font.Color = MarkColor;
+  label->Font.Color = clBlack;  // the printer's coloured text is outlines, not text
   label->Brush.Style = bsClear;
   label->X = static_cast<int32_t>(left + length + BarLabelGap);
   label->Y = static_cast<int32_t>(top + BarHeight / 2 - 150);

@@ -61,7 +61,7 @@ void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<st
 
 // A printed check of the scale, below the text rectangle and centred: a bar
 // 50 mm long (2 in when Unit is inches) in the marks' colour, labelled
-// "50 mm" ("2 in") as text.
+// "50 mm" ("2 in") as text beside it.
 void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit);
 // The bar's length and its label in Unit.
 double ScaleBarLength(TLengthUnit Unit);
