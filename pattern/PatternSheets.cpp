@@ -29,6 +29,10 @@ constexpr TColor MarkColor = 0x000000CC;
 constexpr double MarkArm = 300;      // half a cross, 3 mm
 constexpr double MarkWidth = 20;     // 0.2 mm
 constexpr double TrimWidth = 15;     // 0.15 mm
+// A sheet's ink reaches this far past the start of the strip it shares with
+// the sheet it lies over: under the whole trim line and the printer's
+// rounding of its clip, so a cut anywhere on the line leaves no white.
+constexpr int32_t TrimBleed = 20;
 constexpr double MarkDistance = 1200;  // from the text rectangle to a cross's centre
 // The label's lines under the text rectangle, and the scale bar below them.
 constexpr int32_t LabelTop = 250, LabelLine = 450;
@@ -261,12 +265,15 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
   const double right = Plan.LineX + ink.Right + InkPad, bottom = Plan.LineY + ink.Bottom + InkPad;
   FillSheets(Preview, Plan.Count(), [&](int i, TPvPage& page) {
     const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
+    // The marks go under the pattern: a trim line crossing a letter is
+    // covered by its ink, so the cut edge carries no red into the letters.
+    if (Plan.Count() > 1) AddJoinMarks(page, Plan, i);
     if (Shape.HasInk()) {
       const auto x = static_cast<int32_t>(std::floor(left + dx));
       const auto y = static_cast<int32_t>(std::floor(top + dy));
       const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
       const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
-      const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+      const TRect clip = SheetClip(Plan, i);
       AddDrawing(
           page, Rect(x, y, x + w, y + h),
           [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy,
@@ -277,12 +284,16 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
           },
           &clip);
     }
-    if (Plan.Count() > 1) {
-      AddJoinMarks(page, Plan, i);
-      AddSheetLabel(page, f, SheetLabel(Plan, i, Shape, Unit));
-    }
+    if (Plan.Count() > 1) AddSheetLabel(page, f, SheetLabel(Plan, i, Shape, Unit));
     AddScaleBar(page, f, Unit);
   });
+}
+
+TRect SheetClip(const TSheetPlan& Plan, int Index) {
+  const TSheetFrame& f = Plan.Frame;
+  const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
+  return Rect(f.TextLeft - (Plan.SheetAt(c - 1, r) >= 0 ? TrimBleed : 0),
+              f.TextTop - (Plan.SheetAt(c, r - 1) >= 0 ? TrimBleed : 0), f.TextRight, f.TextBottom);
 }
 
 void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw, const TRect* Clip) {

@@ -36,8 +36,9 @@ std::vector<std::string> SheetLabel(const TSheetPlan& Plan, int Index, const TPa
                                     TLengthUnit Unit);
 
 // Replaces the preview's content with the plan's sheets: one page each, the
-// pattern as a picture offset to the sheet's window and clipped to its text
-// rectangle, the joining marks and the sheet's label. The rich-text records
+// joining marks, over them the pattern as a picture offset to the sheet's
+// window and clipped to its text rectangle, the sheet's label (lengths in
+// Unit) and a scale bar. The rich-text records
 // are dropped, so no page shows the editor's text as well. The current page
 // is kept when it still exists.
 void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan,
@@ -57,6 +58,10 @@ void RemoveSheets(TPvPreview& Preview);
 void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw,
                 const TRect* Clip = nullptr);
 void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index);
+// What sheet Index of a plan shows of the pattern: its text rectangle, and
+// on a side where it lies over another sheet a little past it, under the
+// whole trim line.
+TRect SheetClip(const TSheetPlan& Plan, int Index);
 void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<std::string>& Lines);
 
 // A printed check of the scale, below the text rectangle and centred: a bar

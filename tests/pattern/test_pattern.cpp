@@ -157,14 +157,15 @@ TEST_F(PatternTest, TheProgramsPageGivesTheFrameAndSheetsBecomePages) {
   for (int n = 1; n <= plan.Count(); ++n) {
     SCOPED_TRACE(n);
     TPvPage* page = f.preview.GetPage(n);
-    // The pattern, the marks, the label's two lines, the scale bar and its label.
+    // The marks, the pattern over them, the label's two lines, the scale bar and its label.
     ASSERT_EQ(page->ObjectCount(), 6);
-    auto* pattern = dynamic_cast<TPvGraphicObject*>(page->Objects(0));
+    auto* pattern = dynamic_cast<TPvGraphicObject*>(page->Objects(1));
     ASSERT_NE(pattern, nullptr);
     EXPECT_TRUE(pattern->ClipToRect);
-    EXPECT_EQ(pattern->ClipRect, Rect(2000, 2540, 25940, 19050));
+    // The text rectangle; a sheet laid over the one before reaches under its trim line.
+    EXPECT_EQ(pattern->ClipRect, Rect(n == 1 ? 2000 : 1980, 2540, 25940, 19050));
     // Each sheet shows the pattern offset by its window.
-    auto* first = dynamic_cast<TPvGraphicObject*>(f.preview.GetPage(1)->Objects(0));
+    auto* first = dynamic_cast<TPvGraphicObject*>(f.preview.GetPage(1)->Objects(1));
     EXPECT_NEAR(pattern->X, first->X - plan.WindowX(n - 1), 1);
     auto* head = dynamic_cast<TPvTextObject*>(page->Objects(2));
     auto* second = dynamic_cast<TPvTextObject*>(page->Objects(3));
