@@ -426,7 +426,7 @@ TEST_F(PatternTest, TheTrimLineIsWhereTheStripBeginsAndTheScaleBarIsTrue) {
   const TPatternShape shape = Shape(".BARTHOLOMEW/", 200);
   const TSheetPlan plan = PlanSheets(shape, frame);
   ASSERT_GE(plan.Count(), 2);
-  constexpr double Dpi = 1270;  // a pixel is 0.02 mm
+  constexpr double Dpi = 600;  // a pixel is 0.04 mm
   constexpr double px = Dpi / 2540;
   for (const TLengthUnit unit : {luMillimetres, luInches}) {
     PlaceSheets(f.preview, shape, plan, unit);
