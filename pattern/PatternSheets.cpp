@@ -142,10 +142,10 @@ void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
     Cross(P, f.TextLeft - MarkDistance, y);
     Cross(P, f.TextRight + MarkDistance, y);
   }
-  // Where the strip this sheet shares with the one it lies over begins: the
-  // pattern's ink starts there, so a sheet cut along it leaves no white
-  // between its ink and its neighbour's. Drawn across the margins too, to
-  // cut the paper through.
+  // Exactly where the strip this sheet shares with the one it lies over
+  // begins. The sheet's ink reaches under the whole line (SheetClip), so cut
+  // anywhere on it the sheet leaves no white between its ink and the ink
+  // underneath. Drawn across the margins too, to cut the paper through.
   P.setPen(trim);
   const double reach = MarkDistance + MarkArm;
   if (left)
