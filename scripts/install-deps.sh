@@ -8,9 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fontconfig
-  libcups2-dev cups cups-filters poppler-utils
+  libcups2-dev cups cups-filters poppler-utils twm
   libpolyclipping-dev qt6-svg-dev librsvg2-bin python3-ezdxf
-  xvfb xdotool xclip imagemagick twm
+  xvfb xdotool xclip imagemagick
   libxcb1-dev
   "$@"
 )
