@@ -82,9 +82,9 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   OpenButton->setToolTip("A text file of names, or a CSV file's first column (Ctrl+O)");
 
   auto* layoutBox = new QGroupBox("Sheets", this);
-  PerName = new QRadioButton("&One name per sheet set", layoutBox);
+  PerName = new QRadioButton("One name per &sheet set", layoutBox);
   PerName->setObjectName("PerName");
-  Packed = new QRadioButton("&Packed: as many whole names as fit on a sheet", layoutBox);
+  Packed = new QRadioButton("P&acked: as many whole names as fit on a sheet", layoutBox);
   Packed->setObjectName("Packed");
   Packed->setChecked(true);
   auto* layoutColumn = new QVBoxLayout(layoutBox);
@@ -120,7 +120,7 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   Report->setMaximumHeight(120);
 
   auto* buttons = new QDialogButtonBox(this);
-  PrintButton = buttons->addButton("P&rint\u2026", QDialogButtonBox::ActionRole);
+  PrintButton = buttons->addButton("&Print\u2026", QDialogButtonBox::ActionRole);
   PrintButton->setObjectName("PrintNames");
   ExportButton = buttons->addButton("&Export\u2026", QDialogButtonBox::ActionRole);
   ExportButton->setObjectName("ExportNames");

@@ -805,9 +805,11 @@ void TForm1::Paginate() {
     FPlan = Pattern::TSheetPlan{};
     FPlan.Frame = frame;
     FOnSheets = false;
+    // The editor's page is a printed sheet too: it carries the scale check.
+    Pattern::AddScaleBar(*PvPreview1->GetPage(1), frame, FUnit);
   } else {
     FPlan = Pattern::PlanSheets(FShape, frame);
-    Pattern::PlaceSheets(*PvPreview1, FShape, FPlan);
+    Pattern::PlaceSheets(*PvPreview1, FShape, FPlan, FUnit);
     FOnSheets = true;
   }
   if (keep >= 1 && keep <= PvPreview1->NumPages() && keep != PvPreview1->CurrentPage())
@@ -860,10 +862,16 @@ void TForm1::ShowSheet(int Num) {
 }
 
 void TForm1::SetLengthUnit(Pattern::TLengthUnit Unit) {
+  const bool changed = Unit != FUnit;
   FUnit = Unit;
   Millimetres1->setChecked(Unit == Pattern::luMillimetres);
   Inches1->setChecked(Unit == Pattern::luInches);
   UpdateSizeInfo();
+  // The sheets give the pattern's length and carry the scale bar in the unit.
+  if (changed) {
+    if (FNames) FNames->Placed = false;
+    Paginate();
+  }
 }
 
 bool TForm1::Confirm(const QString& Question) {

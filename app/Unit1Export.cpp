@@ -251,8 +251,22 @@ void TForm1::ExportSheets(const std::string& File) {
   RunPrint([&] {
     if (pdf) pdf->OutputFile.clear();
     pv->SetShowPrintDialog(dialog);
-    if (!device.empty()) printer->SetPrinter(device, kept ? &*kept : nullptr);
+    // The run's progress box goes with the run: the status line says where
+    // the file went.
+    if (FProgress) {
+      FProgress->hide();
+      FProgress->deleteLater();
+    }
+    FProgress = nullptr;
+    if (!device.empty()) {
+      printer->SetPrinter(device, kept ? &*kept : nullptr);
+      // The run measured the PDF printer's page; the preview's printable area
+      // is the user's printer's again, with the user's settings.
+      pv->RefreshPrinter();
+      printer->SetPrinter(device, kept ? &*kept : nullptr);
+    }
   });
+  if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) paper->update();
   if (!pdf || QFileInfo(part.fileName()).size() == 0)
     throw Exception("Could not write " + File + ": the sheets were not printed.");
   // A temporary file is private to its owner; the export is an ordinary file.

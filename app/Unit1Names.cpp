@@ -69,7 +69,7 @@ void TForm1::PaginateNames() {
     names.Settings = settings;
   }
   if (again || !names.Placed) {
-    Pattern::PlaceNameSheets(*PvPreview1, names.Layout);
+    Pattern::PlaceNameSheets(*PvPreview1, names.Layout, FUnit);
     names.Placed = true;
   }
   FPlan = Pattern::TSheetPlan{};

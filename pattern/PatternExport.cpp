@@ -111,6 +111,31 @@ std::string Reason(const QFileDevice& File, int Errno) {
 // Puts Data under File whole or not at all. Flushed and measured before the
 // commit: Qt's commit renames even after the last buffer's write failed,
 // which would put an empty file in the place of the old one on a full disk.
+// Puts the exact page size (points) in place of the whole points the PDF
+// writer gave the page's box. Each number keeps its length, so the file's
+// table of byte offsets stays true.
+void ExactMediaBox(QByteArray& Pdf, const QSize& Whole, const QSizeF& Exact) {
+  auto number = [](double Value, qsizetype Length) {
+    QByteArray text;
+    for (int decimals = 6; decimals <= 9; ++decimals) {
+      text = QByteArray::number(Value, 'f', decimals);
+      if (text.size() >= Length) break;
+    }
+    while (text.size() > Length && text.contains('.') && !text.endsWith('.')) text.chop(1);
+    return text;
+  };
+  const QByteArray box = "/MediaBox [0 0 " + QByteArray::number(Whole.width(), 'f', 6) + " " +
+                         QByteArray::number(Whole.height(), 'f', 6) + "]";
+  const qsizetype at = Pdf.indexOf(box);
+  if (at < 0 || Pdf.indexOf(box, at + 1) >= 0)
+    throw Exception("The PDF writer's page box is not as expected.");
+  const qsizetype w = QByteArray::number(Whole.width(), 'f', 6).size();
+  const qsizetype h = QByteArray::number(Whole.height(), 'f', 6).size();
+  const QByteArray exact = "/MediaBox [0 0 " + number(Exact.width(), w) + " " + number(Exact.height(), h) + "]";
+  if (exact.size() != box.size()) throw Exception("The PDF writer's page box is not as expected.");
+  Pdf.replace(at, box.size(), exact);
+}
+
 void WriteWhole(const std::string& File, const char* Data, size_t Size) {
   QSaveFile file(QString::fromStdString(File));
   auto fail = [&](int Errno) {
@@ -308,12 +333,16 @@ void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, T
       pdf.setResolution(Dpi);
       pdf.setTitle(QString::fromStdString(Options.Title));
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      pdf.setPageSize(QPageSize(QSizeF((Geometry.Width() + 2 * margin) / 1000,
-                                       (Geometry.Height() + 2 * margin) / 1000),
-                                QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+      const QSizeF page((Geometry.Width() + 2 * margin) / 1000, (Geometry.Height() + 2 * margin) / 1000);
+      pdf.setPageSize(QPageSize(page, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+      // The writer's page is whole points; the file gets the exact size
+      // below, and the drawing keeps its place from the page's top.
+      const QSizeF exact = page * 72 / 25.4;
+      const QSize whole = pdf.pageLayout().fullRectPoints().size();
       {
         QPainter painter;
         if (!painter.begin(&pdf)) throw Exception("Could not write " + File + ".");
+        painter.translate(0, (whole.height() - exact.height()) * Dpi / 72);
         const double k = Dpi / 25400.0;
         painter.scale(k, k);
         painter.translate(margin, margin);
@@ -328,6 +357,7 @@ void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, T
         }
         painter.end();
       }
+      ExactMediaBox(bytes, whole, exact);
       WriteWhole(File, bytes.constData(), static_cast<size_t>(bytes.size()));
       return;
     }

@@ -240,6 +240,18 @@ void TPatternShape::Paint(QPainter& Painter, double X, double Y, const TExtent* 
   Painter.restore();
 }
 
+bool TPatternShape::InkIn(const TExtent& Window, double X, double Y) const {
+  if (!FOutline || FOutline->Path.isEmpty() || Window.Empty()) return false;
+  const double k = FSpec.Size / RefSize;
+  const QRectF window((Window.Left - X) / k, (Window.Top - Y) / k, Window.Width() / k,
+                      Window.Height() / k);
+  if (!FOutline->Bounds.intersects(window)) return false;
+  if (FOutline->Glyphs.empty()) return FOutline->Path.intersects(window);
+  for (const auto& glyph : FOutline->Glyphs)
+    if (glyph.Bounds.intersects(window) && glyph.Path.intersects(window)) return true;
+  return false;
+}
+
 std::string TPatternShape::LetterAt(double X) const {
   return LetterPlaceAt(X).Letter;
 }
@@ -295,7 +307,24 @@ TSheetPlan PlanSheets(const TPatternShape& Shape, const TSheetFrame& Frame) {
   } else {
     plan.LineY = (joinedH - ink.Height()) / 2 - ink.Top;
   }
+  // A place the ink does not reach would print a blank sheet.
+  if (plan.Count() > 1 && Shape.HasInk()) {
+    std::vector<int> made;
+    for (int i = 0; i < plan.Count(); ++i) {
+      const TExtent window{plan.WindowX(i), plan.WindowY(i), plan.WindowX(i) + w, plan.WindowY(i) + h};
+      if (Shape.InkIn(window, plan.LineX, plan.LineY)) made.push_back(i);
+    }
+    if (!made.empty() && static_cast<int>(made.size()) < plan.Count()) plan.Made = std::move(made);
+  }
   return plan;
+}
+
+int TSheetPlan::SheetAt(int Column, int Row) const {
+  if (Column < 0 || Row < 0 || Column >= Columns || Row >= Rows) return -1;
+  const int place = Row * Columns + Column;
+  if (Made.empty()) return place;
+  const auto it = std::lower_bound(Made.begin(), Made.end(), place);
+  return it != Made.end() && *it == place ? static_cast<int>(it - Made.begin()) : -1;
 }
 
 double SizeForLength(const TPatternShape& Shape, double Length) {

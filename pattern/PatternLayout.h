@@ -81,6 +81,9 @@ class TPatternShape {
   // Window (same units), glyphs lying wholly outside it are left out: what
   // is drawn inside the window is the same, for less work.
   void Paint(QPainter& Painter, double X, double Y, const TExtent* Window = nullptr) const;
+  // Whether any of the outline, its line's top-left corner at (X, Y), lies
+  // inside Window (same units).
+  bool InkIn(const TExtent& Window, double X, double Y) const;
 
   // The typed character (UTF-8) whose place on the line is nearest X (from
   // the line's left, hundredths of a millimetre); spaces are passed over.
@@ -119,19 +122,28 @@ struct TSheetPlan {
   int Columns = 1, Rows = 1;
   double StepX = 0, StepY = 0;    // from one sheet's window to the next
   double LineX = 0, LineY = 0;    // the line's top-left corner in the joined area
-  int Count() const { return Columns * Rows; }
-  // Sheet Index (0-based, row by row): its column and row.
-  int ColumnOf(int Index) const { return Index % Columns; }
-  int RowOf(int Index) const { return Index / Columns; }
+  // The places on the grid (row by row) that are made into sheets, when not
+  // all are: a place the pattern's ink does not reach is no sheet.
+  std::vector<int> Made;
+  int Count() const { return Made.empty() ? Columns * Rows : static_cast<int>(Made.size()); }
+  // Sheet Index (0-based, row by row among the sheets made): its column and row.
+  int ColumnOf(int Index) const { return Place(Index) % Columns; }
+  int RowOf(int Index) const { return Place(Index) / Columns; }
+  // The sheet at a column and row of the grid; -1 when there is none there.
+  int SheetAt(int Column, int Row) const;
   // The joined area's point at the text rectangle's top-left corner of a sheet.
   double WindowX(int Index) const { return ColumnOf(Index) * StepX; }
   double WindowY(int Index) const { return RowOf(Index) * StepY; }
+
+ private:
+  int Place(int Index) const { return Made.empty() ? Index : Made[static_cast<size_t>(Index)]; }
 };
 
 // The pattern's sheets: one when its ink fits a text rectangle, else as many
 // columns (and rows) as its ink needs, overlapping by SheetOverlap. One row
 // keeps the line's top at the text rectangle's top, as the one-line path
 // does; the ink is centred across the columns (and the rows, when several).
+// A place of the grid whose text rectangle holds none of the ink is left out.
 TSheetPlan PlanSheets(const TPatternShape& Shape, const TSheetFrame& Frame);
 
 // The size at which the pattern's ink is Length long (hundredths of a

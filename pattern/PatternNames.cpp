@@ -304,54 +304,58 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
   return true;
 }
 
-std::string NamesSheetLabel(const TNamesLayout& Layout, int Index) {
+std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index) {
   const TNamesSheet& sheet = Layout.Sheets.at(Index);
   std::string label = "Sheet " + std::to_string(Index + 1) + " of " +
                       std::to_string(Layout.Sheets.size()) + " \u2014 ";
   if (sheet.Shape >= 0) {
     const TPatternSpec& spec = Layout.Shapes[sheet.Shape].Spec();
-    label += spec.Text;
+    std::string name = spec.Text;
     if (sheet.Plan.Count() > 1)
-      label += " (" + std::to_string(sheet.Index + 1) + " of " +
-               std::to_string(sheet.Plan.Count()) + ")";
-    return label + ", " + FormatPoints(spec.Size) + " pt";
+      name += " (" + std::to_string(sheet.Index + 1) + " of " + std::to_string(sheet.Plan.Count()) + ")";
+    name += ", " + FormatPoints(spec.Size) + " pt";
+    if (sheet.Plan.Count() == 1) return {label + name};
+    // The name's sheets follow one another in the list's.
+    const int first = Index - sheet.Index;
+    return {label + JoinWords(sheet.Plan, sheet.Index, [first](int I) { return first + I + 1; }), name};
   }
   const auto& places = sheet.Places;
-  if (places.empty()) return label;
+  if (places.empty()) return {label};
   const TPatternSpec& first = Layout.Shapes[places.front().Shape].Spec();
   label += places.size() == 1 ? first.Text
                               : std::to_string(places.size()) + " names, " + first.Text + " to " +
                                     Layout.Shapes[places.back().Shape].Spec().Text;
-  return label;
+  return {label};
 }
 
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout) {
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
   const TSheetFrame& f = Layout.Frame;
   const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
   const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
   // The drawing's box: the ink and a little round it.
-  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y) {
+  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y, const TRect& Clip) {
     const TExtent& ink = Shape.Ink();
     const auto l = static_cast<int32_t>(std::floor(X + ink.Left - InkPad));
     const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
     const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
     const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
     AddDrawing(
-        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &clip);
+        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &Clip);
   };
   FillSheets(Preview, count, [&](int i, TPvPage& page) {
     if (i >= static_cast<int>(Layout.Sheets.size())) return;
     const TNamesSheet& sheet = Layout.Sheets[i];
     if (sheet.Shape >= 0) {
       const TSheetPlan& plan = sheet.Plan;
+      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);  // under the ink
       add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
-          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY);
-      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);
+          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY, SheetClip(plan, sheet.Index));
     } else {
       for (const TNamePlace& place : sheet.Places)
-        add(page, Layout.Shapes[place.Shape], place.X, place.Y);
+        add(page, Layout.Shapes[place.Shape], place.X, place.Y, clip);
     }
     AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
+    AddScaleBar(page, f, Unit);
   });
 }
 

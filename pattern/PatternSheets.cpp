@@ -4,6 +4,7 @@
 #include <QPen>
 #include <QPicture>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -28,8 +29,14 @@ constexpr TColor MarkColor = 0x000000CC;
 constexpr double MarkArm = 300;      // half a cross, 3 mm
 constexpr double MarkWidth = 20;     // 0.2 mm
 constexpr double TrimWidth = 15;     // 0.15 mm
+// A sheet's ink reaches this far past the start of the strip it shares with
+// the sheet it lies over: under the whole trim line and the printer's
+// rounding of its clip, so a cut anywhere on the line leaves no white.
+constexpr int32_t TrimBleed = 20;
 constexpr double MarkDistance = 1200;  // from the text rectangle to a cross's centre
-constexpr double TrimGap = 30;       // the trim line stands just outside the text rectangle
+// The label's lines under the text rectangle, and the scale bar below them.
+constexpr int32_t LabelTop = 250, LabelLine = 450;
+constexpr double BarTop = 1350, BarHeight = 120, BarLabelGap = 200;
 
 // Something drawn with Qt in page coordinates (hundredths of a millimetre)
 // inside the box X..X2, Y..Y2: straight onto painter devices (the page
@@ -106,10 +113,12 @@ void Cross(QPainter& P, double X, double Y) {
   P.drawLine(QPointF(X, Y - MarkArm), QPointF(X, Y + MarkArm));
 }
 
-// The trim line and registration marks of sheet Index, in page coordinates.
+// The trim lines and registration marks of sheet Index, in page coordinates.
 void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
   const TSheetFrame& f = Plan.Frame;
   const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
+  const bool left = Plan.SheetAt(c - 1, r) >= 0, right = Plan.SheetAt(c + 1, r) >= 0;
+  const bool above = Plan.SheetAt(c, r - 1) >= 0, below = Plan.SheetAt(c, r + 1) >= 0;
   const QColor colour = ToQColor(MarkColor);
   P.setRenderHint(QPainter::Antialiasing, true);
   QPen mark(colour, MarkWidth, Qt::SolidLine, Qt::FlatCap);
@@ -117,29 +126,41 @@ void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
   // Crosses at both ends of each overlap strip, outside the text rectangle,
   // so they never touch the pattern and line up when the sheets are joined.
   P.setPen(mark);
-  // The ends of the strips this sheet shares: at its low edge when it has a
-  // neighbour before it, at its high edge when it has one after it.
+  // The ends of the strips this sheet shares: at its low edge when a sheet
+  // lies before it, at its high edge when one lies after it.
   auto stripEnds = [](bool Before, bool After, double Low, double High) {
     std::vector<double> ends;
     if (After) ends.insert(ends.end(), {High - SheetOverlap, High});
     if (Before) ends.insert(ends.end(), {Low, Low + SheetOverlap});
     return ends;
   };
-  for (double x : stripEnds(c > 0, c + 1 < Plan.Columns, f.TextLeft, f.TextRight)) {
+  for (double x : stripEnds(left, right, f.TextLeft, f.TextRight)) {
     Cross(P, x, f.TextTop - MarkDistance);
     Cross(P, x, f.TextBottom + MarkDistance);
   }
-  for (double y : stripEnds(r > 0, r + 1 < Plan.Rows, f.TextTop, f.TextBottom)) {
+  for (double y : stripEnds(above, below, f.TextTop, f.TextBottom)) {
     Cross(P, f.TextLeft - MarkDistance, y);
     Cross(P, f.TextRight + MarkDistance, y);
   }
-  // Where this sheet's overlap starts: cut along it and lay the sheet over
-  // its neighbour.
+  // Exactly where the strip this sheet shares with the one it lies over
+  // begins. The sheet's ink reaches under the whole line (SheetClip), so cut
+  // anywhere on it the sheet leaves no white between its ink and the ink
+  // underneath. Drawn across the margins too, to cut the paper through.
   P.setPen(trim);
-  if (c > 0)
-    P.drawLine(QPointF(f.TextLeft - TrimGap, f.TextTop), QPointF(f.TextLeft - TrimGap, f.TextBottom));
-  if (r > 0)
-    P.drawLine(QPointF(f.TextLeft, f.TextTop - TrimGap), QPointF(f.TextRight, f.TextTop - TrimGap));
+  const double reach = MarkDistance + MarkArm;
+  if (left)
+    P.drawLine(QPointF(f.TextLeft, f.TextTop - reach), QPointF(f.TextLeft, f.TextBottom + reach));
+  if (above)
+    P.drawLine(QPointF(f.TextLeft - reach, f.TextTop), QPointF(f.TextRight + reach, f.TextTop));
+}
+
+// "sheet 1", "sheets 1 and 4".
+std::string Sheets(const std::vector<int>& Numbers) {
+  if (Numbers.size() == 1) return "sheet " + std::to_string(Numbers[0]);
+  std::string words = "sheets ";
+  for (size_t i = 0; i < Numbers.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == Numbers.size() ? " and " : ", ") + std::to_string(Numbers[i]);
+  return words;
 }
 
 }  // namespace
@@ -174,13 +195,35 @@ bool RtfIsOneLine(TPvPreview& Preview) {
   return end < 0 || end >= length;
 }
 
-std::string SheetLabel(const TSheetPlan& Plan, int Index, const TPatternSpec& Spec) {
-  std::string label = "Sheet " + std::to_string(Index + 1) + " of " + std::to_string(Plan.Count()) +
-                      " \u2014 " + Spec.Text + ", " + FormatPoints(Spec.Size) + " pt";
+std::string JoinWords(const TSheetPlan& Plan, int Index, const std::function<int(int)>& Number) {
+  auto number = [&](int I) { return Number ? Number(I) : I + 1; };
+  const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
+  std::vector<int> under, over;
+  for (int i : {Plan.SheetAt(c - 1, r), Plan.SheetAt(c, r - 1)})
+    if (i >= 0) under.push_back(number(i));
+  for (int i : {Plan.SheetAt(c + 1, r), Plan.SheetAt(c, r + 1)})
+    if (i >= 0) over.push_back(number(i));
+  std::sort(under.begin(), under.end());
+  std::sort(over.begin(), over.end());
+  const std::string self = std::to_string(number(Index));
+  if (!under.empty())
+    return "lay it over " + Sheets(under) + ", crosses on crosses; trim sheet " + self +
+           (under.size() > 1 ? " on the dashed lines" : " on the dashed line");
+  if (over.empty()) return {};
+  return "lay " + Sheets(over) + " over it, crosses on crosses; sheet " + self + " is not trimmed";
+}
+
+std::vector<std::string> SheetLabel(const TSheetPlan& Plan, int Index, const TPatternShape& Shape,
+                                    TLengthUnit Unit) {
+  std::string head = "Sheet " + std::to_string(Index + 1) + " of " + std::to_string(Plan.Count());
+  const std::string join = JoinWords(Plan, Index);
+  if (!join.empty()) head += " \u2014 " + join;
+  std::string about = Shape.Spec().Text + ", " + FormatPoints(Shape.Spec().Size) + " pt";
+  if (Shape.HasInk()) about += ", " + FormatLength(Shape.Ink().Width(), Unit) + " long";
   if (Plan.Rows > 1)
-    label += " (row " + std::to_string(Plan.RowOf(Index) + 1) + ", column " +
+    about += " (row " + std::to_string(Plan.RowOf(Index) + 1) + ", column " +
              std::to_string(Plan.ColumnOf(Index) + 1) + ")";
-  return label;
+  return {head, about};
 }
 
 void RemoveSheets(TPvPreview& Preview) {
@@ -213,7 +256,8 @@ void FillSheets(TPvPreview& Preview, int Count, const std::function<void(int, TP
   Preview.EndUpdate();
 }
 
-void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan) {
+void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan,
+                 TLengthUnit Unit) {
   const TSheetFrame& f = Plan.Frame;
   const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{};
   // The pattern's box in the joined area, a little larger than its ink.
@@ -221,12 +265,15 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
   const double right = Plan.LineX + ink.Right + InkPad, bottom = Plan.LineY + ink.Bottom + InkPad;
   FillSheets(Preview, Plan.Count(), [&](int i, TPvPage& page) {
     const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
+    // The marks go under the pattern: a trim line crossing a letter is
+    // covered by its ink, so the cut edge carries no red into the letters.
+    if (Plan.Count() > 1) AddJoinMarks(page, Plan, i);
     if (Shape.HasInk()) {
       const auto x = static_cast<int32_t>(std::floor(left + dx));
       const auto y = static_cast<int32_t>(std::floor(top + dy));
       const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
       const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
-      const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+      const TRect clip = SheetClip(Plan, i);
       AddDrawing(
           page, Rect(x, y, x + w, y + h),
           [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy,
@@ -237,11 +284,16 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
           },
           &clip);
     }
-    if (Plan.Count() > 1) {
-      AddJoinMarks(page, Plan, i);
-      AddSheetLabel(page, f, SheetLabel(Plan, i, Shape.Spec()));
-    }
+    if (Plan.Count() > 1) AddSheetLabel(page, f, SheetLabel(Plan, i, Shape, Unit));
+    AddScaleBar(page, f, Unit);
   });
+}
+
+TRect SheetClip(const TSheetPlan& Plan, int Index) {
+  const TSheetFrame& f = Plan.Frame;
+  const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
+  return Rect(f.TextLeft - (Plan.SheetAt(c - 1, r) >= 0 ? TrimBleed : 0),
+              f.TextTop - (Plan.SheetAt(c, r - 1) >= 0 ? TrimBleed : 0), f.TextRight, f.TextBottom);
 }
 
 void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw, const TRect* Clip) {
@@ -259,16 +311,49 @@ void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index) {
              [Plan, Index](QPainter& P) { DrawMarks(P, Plan, Index); });
 }
 
-void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::string& Text) {
+void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<std::string>& Lines) {
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    auto label = std::make_unique<TPvTextObject>();
+    label->Text = Lines[i];
+    label->Font.Name = "Arial";
+    label->Font.Size = 10;
+    label->Font.Color = clBlack;
+    label->Brush.Style = bsClear;
+    label->Alignment = 2;  // centred on X
+    label->X = (Frame.TextLeft + Frame.TextRight) / 2;
+    label->Y = Frame.TextBottom + LabelTop + static_cast<int32_t>(i) * LabelLine;
+    Page.AddObject(std::move(label));
+  }
+}
+
+double ScaleBarLength(TLengthUnit Unit) {
+  return Unit == luInches ? 2 * UnitLength(luInches) : 50 * UnitLength(luMillimetres);
+}
+
+std::string ScaleBarLabel(TLengthUnit Unit) {
+  return Unit == luInches ? "2 in" : "50 mm";
+}
+
+void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit) {
+  const double length = ScaleBarLength(Unit);
+  // Centred across the text rectangle, between the crosses under it; a whole
+  // number of hundredths, so the bar is its length to the device's pixel.
+  const double left = std::round((Frame.TextLeft + Frame.TextRight - length) / 2);
+  const double top = Frame.TextBottom + BarTop;
+  AddDrawing(Page,
+             Rect(static_cast<int32_t>(left), static_cast<int32_t>(top),
+                  static_cast<int32_t>(left + length), static_cast<int32_t>(top + BarHeight)),
+             [left, top, length](QPainter& P) {
+               P.fillRect(QRectF(left, top, length, BarHeight), ToQColor(MarkColor));
+             });
   auto label = std::make_unique<TPvTextObject>();
-  label->Text = Text;
+  label->Text = ScaleBarLabel(Unit);
   label->Font.Name = "Arial";
-  label->Font.Size = 10;
-  label->Font.Color = clBlack;
+  label->Font.Size = 8;
+  label->Font.Color = clBlack;  // the printer's coloured text is outlines, not text
   label->Brush.Style = bsClear;
-  label->Alignment = 2;  // centred on X
-  label->X = (Frame.TextLeft + Frame.TextRight) / 2;
-  label->Y = Frame.TextBottom + 250;
+  label->X = static_cast<int32_t>(left + length + BarLabelGap);
+  label->Y = static_cast<int32_t>(top + BarHeight / 2 - 150);
   Page.AddObject(std::move(label));
 }
 

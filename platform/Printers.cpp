@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -395,8 +396,23 @@ void TPrinter::RequestSystemPrinters() {
       return;
     }
     MergeSystemPrinters(std::move(Queues), State == csAnswered, State == csSilent);
+    if (FAwaiting) FAwaiting->quit();
     if (OnPrintersChanged) OnPrintersChanged();
   });
+}
+
+void TPrinter::AwaitSystemPrinters() {
+  if (!FFollowDefault || FRequests == 0 || FAwaiting || FPrinting) return;
+  if (!QCoreApplication::instance()) return;
+  QEventLoop loop;
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+  // The server's thread gives up on a silent server after one request's time.
+  bound.start(std::max(CupsRequestMilliseconds, 0) + 1000);
+  FAwaiting = &loop;
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  FAwaiting = nullptr;
 }
 
 void TPrinter::RefreshSystemPrinters() {
@@ -602,6 +618,7 @@ void TPrinter::SetOrientation(TPrinterOrientation Value) {
 
 void TPrinter::BeginDoc() {
   CheckNotPrinting();
+  AwaitSystemPrinters();
   TPrinterDriver* d = Driver();
   SayNoServer();
   FAborted = false;

@@ -14,6 +14,8 @@
 #include "Graphics.h"
 #include "SysBase.h"
 
+class QEventLoop;
+
 // What became of a job after it was handed to the print system.
 enum TJobOutcome {
   joSent,       // handed over; nothing more known yet
@@ -193,6 +195,11 @@ class TPrinter : public TObject {
   bool SystemPrinters() const { return FSystem; }
   // True while the print server's answer is awaited.
   bool SystemPrintersPending() const { return FRequests > 0; }
+  // When the current printer only stands in until the print server names
+  // its default and that answer is still awaited: waits for it (at most as
+  // long as one request to the server may take), so that a job started now
+  // goes to the system's default queue. Input to the windows waits too.
+  void AwaitSystemPrinters();
   // Called on the main thread when the queues arrived and the installed
   // printers (or the current one) may have changed.
   std::function<void()> OnPrintersChanged;
@@ -249,6 +256,8 @@ class TPrinter : public TObject {
   // The current printer is the one standing in until the server names its
   // default: it follows that default when it arrives.
   bool FFollowDefault = false;
+  // The wait for the server's answer, ended when it arrives.
+  QEventLoop* FAwaiting = nullptr;
 };
 
 TPrinter* Printer();

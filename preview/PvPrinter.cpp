@@ -555,6 +555,9 @@ void TPvPrinter::BindSheet() {
 
 void TPvPrinter::BeginDoc() {
   if (Printer()->Printing()) throw EPrinter(PlatformMessages::PrintingInProgress);
+  // Without a dialog to choose in, the job goes to the system's default
+  // printer: its answer is awaited when it has not come yet.
+  if (!(FPrintDialog && FShowPrintDialog)) Printer()->AwaitSystemPrinters();
   RefreshPrinter();
   ApplyDitherType(FDitherType);
   ApplyDuplex(FDuplex);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A name too long for one page, printed in a real X window through a CUPS
 # queue of its own: ".BARTHOLOMEW/" at 200 pt prints on several sheets whose
-# joined ink is one piece of the font's size, each sheet labelled; the size
+# joined ink is one piece of the font's size, each sheet labelled with how it
+# joins and carrying a 50 mm scale bar that measures 50 mm; cut on their
+# dashed lines and laid crosses on crosses they leave no white seam; the size
 # set as a length of 600 mm prints 600 mm long; and first, a name that fits
 # (".ADAM/" at 75 pt) still prints on one page where the font puts it.
 #   big_job.sh KERFLINE_BINARY SHEETS_CHECK SHEET_CHECK FONT_FILE [SCREENSHOT_DIR]
@@ -43,6 +45,8 @@ settle
 shot 01-adam-75pt
 if print_job; then
   [ "$pages" = 1 ] && pass "one page for .ADAM/ at 75 pt" || fail "$pages pages for .ADAM/"
+  pdftotext "$out" - | grep -qx "50 mm" && pass "the one page carries the scale bar's \"50 mm\"" ||
+    fail "no \"50 mm\" on the one page"
   pdftoppm -r 600 -png -singlefile "$out" "$work/adam"
   if "$sheet_check" "$work/adam.png" ".ADAM/" "$font" 75; then
     pass ".ADAM/ at 75 pt where the one-line layout puts it"
@@ -65,11 +69,21 @@ settle
 shot 02-bartholomew-200pt
 
 if print_job; then
-  [ "${pages:-0}" -ge 2 ] && pass "$pages sheets" || fail "$pages sheet(s) for .BARTHOLOMEW/ at 200 pt"
+  [ "${pages:-0}" = 3 ] && pass "$pages sheets" || fail "$pages sheet(s) for .BARTHOLOMEW/ at 200 pt"
+  # Each sheet says how it joins, what it is and how long, and carries the scale check.
   for n in $(seq "$pages"); do
     label=$(pdftotext -f "$n" -l "$n" "$out" - | tr -d '\f' | sed '/^\s*$/d')
-    [ "$label" = "Sheet $n of $pages — .BARTHOLOMEW/, 200 pt" ] && pass "sheet $n labelled" ||
+    if [ "$n" = 1 ]; then
+      join="Sheet 1 of $pages — lay sheet 2 over it, crosses on crosses; sheet 1 is not trimmed"
+    else
+      join="Sheet $n of $pages — lay it over sheet $((n - 1)), crosses on crosses; trim sheet $n on the dashed line"
+    fi
+    if grep -qFx "$join" <<<"$label" && grep -qx '\.BARTHOLOMEW/, 200 pt, [0-9]*\.[0-9] mm long' <<<"$label" &&
+      grep -qFx "50 mm" <<<"$label"; then
+      pass "sheet $n says how it joins, its length and \"50 mm\""
+    else
       fail "sheet $n says '$label'"
+    fi
   done
   pdftoppm -r 300 -png "$out" "$work/big"
   if "$sheets_check" ".BARTHOLOMEW/" "$font" 200 "$work"/big-*.png; then

@@ -37,6 +37,8 @@ expect 0 "PDF of the sheets as printed" --export "$work/bart.pdf" --size 400 .BA
 pages=$(pdfinfo "$work/bart.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
 [ "${pages:-0}" -gt 1 ] && pass "$pages sheets" || fail "the sheets' PDF has ${pages:-no} pages"
 pdftotext "$work/bart.pdf" - | grep -q "Sheet 1 of $pages" && pass "labelled sheets" || fail "no sheet labels"
+[ "$(pdftotext "$work/bart.pdf" - | grep -cx "50 mm")" = "$pages" ] && pass "a scale bar on every sheet" ||
+  fail "not every sheet says \"50 mm\""
 
 expect 0 "a one-page PDF, outline only, in red" --export "$work/leo.pdf" --one-page --outline --colour '#ff0000' LEO
 size=$(pdfinfo "$work/leo.pdf" | awk -F': *' '/^Page size:/ {print $2}')
@@ -44,6 +46,17 @@ case "$size" in
   *letter* | "792 x 612"*) fail "a Letter page instead of the pattern's size" ;;
   *) pass "one page the pattern's size ($size)" ;;
 esac
+# The page is the ink (the SVG's size) and 10 mm on each side, to 0.05 mm.
+expect 0 "a one-page PDF of .ADAM/" --export "$work/adam.pdf" --one-page .ADAM/
+expect 0 "the same as SVG" --export "$work/adam.svg" .ADAM/
+read -r pw ph < <(pdfinfo "$work/adam.pdf" | awk '/^Page size:/ {print $3 * 25.4 / 72, $5 * 25.4 / 72}')
+read -r sw sh < <(sed -n 's/.*<svg[^>]* width="\([0-9.]*\)mm" height="\([0-9.]*\)mm".*/\1 \2/p' "$work/adam.svg")
+if awk -v pw="$pw" -v ph="$ph" -v sw="$sw" -v sh="$sh" \
+  'BEGIN { d1 = pw - sw - 20; d2 = ph - sh - 20; exit !(sw > 0 && d1 * d1 < 0.0025 && d2 * d2 < 0.0025) }'; then
+  pass "the one page is the ink and 10 mm round it ($pw x $ph mm for $sw x $sh mm)"
+else
+  fail "the one page is $pw x $ph mm for ink of $sw x $sh mm"
+fi
 
 echo original >"$work/kept.svg"
 # Any installed family as fontconfig names it, in any of its styles.

@@ -3,7 +3,8 @@
 // A may be a landscape page turned onto a portrait sheet: it is turned back
 // whichever way matches B.
 // Each image's ink is what is darker than halfway between its darkest pixel
-// and white (so a silver print and a black drawing compare alike). The two
+// and white (so a silver print and a black drawing compare alike), leaving
+// out a printed sheet's scale bar (red) and its label. The two
 // inks are aligned by their boxes' top-left corners; their boxes must agree
 // in size, and every ink pixel of each must lie within the tolerance of ink
 // in the other. Exits 0 when they agree, 1 when not, 2 on bad input.
@@ -27,8 +28,34 @@ struct TInk {
   }
 };
 
-TInk InkOf(const QImage& Source) {
-  const QImage image = Source.convertToFormat(QImage::Format_RGB32);
+// Red, as a printed sheet's scale bar and marks are: no pattern ink.
+bool Marks(QRgb C) {
+  return qRed(C) - std::max(qGreen(C), qBlue(C)) >= 40;
+}
+
+// A printed sheet's scale check left out: the red, and around the red's box
+// (the bar) 3 mm across it and 15 mm along it, where its label stands.
+void LeaveOutScaleBar(QImage& Image, double Dpi) {
+  QRect red;
+  for (int y = 0; y < Image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
+    for (int x = 0; x < Image.width(); ++x)
+      if (Marks(row[x])) red |= QRect(x, y, 1, 1);
+  }
+  if (red.isEmpty()) return;
+  const int across = static_cast<int>(3 / 25.4 * Dpi), along = static_cast<int>(15 / 25.4 * Dpi);
+  const QRect out = red.width() >= red.height() ? red.adjusted(-along, -across, along, across)
+                                                : red.adjusted(-across, -along, across, along);
+  for (int y = std::max(0, out.top()); y <= std::min(Image.height() - 1, out.bottom()); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(Image.scanLine(y));
+    for (int x = std::max(0, out.left()); x <= std::min(Image.width() - 1, out.right()); ++x)
+      row[x] = qRgb(255, 255, 255);
+  }
+}
+
+TInk InkOf(const QImage& Source, double Dpi) {
+  QImage image = Source.convertToFormat(QImage::Format_RGB32);
+  LeaveOutScaleBar(image, Dpi);
   int darkest = 255;
   for (int y = 0; y < image.height(); ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -104,14 +131,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ink_compare: cannot read the images or the numbers\n");
     return 2;
   }
-  const TInk inkB = InkOf(b);
-  TInk inkA = InkOf(a);
+  const TInk inkB = InkOf(b, dpi);
+  TInk inkA = InkOf(a, dpi);
   const double mm0 = 25.4 / dpi;
   const int r0 = static_cast<int>(tolerance / mm0);
   if (!inkA.Mask.empty() && !inkB.Mask.empty() && (inkA.Width > inkA.Height) != (inkB.Width > inkB.Height)) {
     long best = -1;
     for (const int angle : {90, 270}) {
-      TInk turned = InkOf(a.transformed(QTransform().rotate(angle)));
+      TInk turned = InkOf(a.transformed(QTransform().rotate(angle)), dpi);
       if (std::abs(turned.Width - inkB.Width) > r0 || std::abs(turned.Height - inkB.Height) > r0) continue;
       const long strays = Strays(turned, inkB, r0) + Strays(inkB, turned, r0);
       if (best < 0 || strays < best) best = strays, inkA = std::move(turned);

@@ -50,7 +50,7 @@ for name in ADAM EVE ŁUKASZ LEO; do
 done
 sleep 1.5
 shot 01-names-list
-xdotool windowfocus --sync "$names" key alt+r
+xdotool windowfocus --sync "$names" key alt+p
 if dialog=$(wait_window "^Print$"); then
   pass "the print dialog opened"
   settle

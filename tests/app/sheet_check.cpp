@@ -4,7 +4,8 @@
 // upright or turned on a portrait sheet). The text's ink must have the
 // height the font gives it at POINTS (within 0.2 mm) and lie where the
 // program lays it out: centred between 20-mm margins, its line's top one inch
-// down (within 0.5 mm). With a screenshot and the main window's geometry, the
+// down (within 0.5 mm). What stands in the bottom margin (the scale bar and
+// its label) is not the pattern. With a screenshot and the main window's geometry, the
 // preview pane's paper must show ink at the same place on the page.
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
     std::printf("FAIL: the page is not landscape Letter at 600 dpi\n");
     return 1;
   }
-  const auto got = InkBox(sheet, sheet.rect(), false);
+  // The pattern's part of the page: above the one-inch bottom margin, where
+  // the scale bar and its label stand.
+  const auto got = InkBox(sheet, QRect(0, 0, sheet.width(), static_cast<int>(7.5 * Dpi)), false);
   if (!got) {
     std::printf("FAIL: nothing printed on the page\n");
     return 1;
@@ -134,7 +137,8 @@ int main(int argc, char** argv) {
       for (int px = pane.left(); px <= pane.right(); ++px)
         if (screen.valid(px, py) && screen.pixel(px, py) == qRgb(255, 255, 255))
           paper |= QRect(px, py, 1, 1);
-    const auto shown = paper.isEmpty() ? std::nullopt : InkBox(screen, paper, true);
+    const QRect above = paper.adjusted(0, 0, 0, -static_cast<int>(paper.height() / 8.5));
+    const auto shown = paper.isEmpty() ? std::nullopt : InkBox(screen, above, true);
     if (!shown) {
       std::printf("FAIL: the preview shows no paper with ink\n");
       return 1;

@@ -9,6 +9,11 @@
 // as the line drawn from the font at POINTS (within 0.3 mm) or, given a
 // negative number, exactly LENGTH_MM long; and the overlap strips of
 // neighbouring sheets must carry the same ink.
+// Then as a maker joins them: each sheet after the first cut on its dashed
+// trim line and laid over the one before with its crosses on that sheet's
+// crosses. Where the cut edge lies, no column of white may cross the
+// letters, and the ink is one piece still. Every sheet's scale bar (red,
+// under the pattern) must be 50 mm long within 0.2 mm.
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +22,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +44,78 @@ void Near(const char* What, double Got, double Want, double Tolerance) {
 // Pattern ink: darker than paper and grey, not the red of the marks.
 bool Ink(QRgb C) {
   return qGray(C) < 224 && std::abs(qRed(C) - qGreen(C)) < 40 && std::abs(qGreen(C) - qBlue(C)) < 40;
+}
+
+// How much of a pixel the marks' red covers: 0 on white and on grey ink.
+double Red(QRgb C) {
+  return std::clamp((qRed(C) - std::max(qGreen(C), qBlue(C))) / 204.0, 0.0, 1.0);
+}
+
+struct TCross {
+  double X = 0, Y = 0;
+};
+
+// The crosses in the band of rows Top..Bottom of a page, left to right: a
+// cross's upright is a column whose red runs far down the band, its arm a
+// row whose red runs far across the cross.
+std::vector<TCross> Crosses(const QImage& Page, int Top, int Bottom) {
+  const int arm = static_cast<int>(4 * DotsPerMm);  // most of the 6 mm
+  std::vector<double> column(Page.width(), 0);
+  for (int y = Top; y < Bottom; ++y)
+    for (int x = 0; x < Page.width(); ++x) column[x] += Red(Page.pixel(x, y));
+  std::vector<TCross> crosses;
+  for (int x = 0; x < Page.width();) {
+    if (column[x] < arm) {
+      ++x;
+      continue;
+    }
+    double sum = 0, weight = 0;
+    for (; x < Page.width() && column[x] >= arm; ++x) sum += column[x] * x, weight += column[x];
+    TCross c;
+    c.X = sum / weight;
+    // The arm: rows red across the cross's width, away from the upright.
+    double rowSum = 0, rowWeight = 0;
+    for (int y = Top; y < Bottom; ++y) {
+      double red = 0;
+      for (int dx = static_cast<int>(DotsPerMm); dx <= arm; ++dx) {
+        const int l = static_cast<int>(c.X) - dx, r = static_cast<int>(c.X) + dx;
+        if (l >= 0) red += Red(Page.pixel(l, y));
+        if (r < Page.width()) red += Red(Page.pixel(r, y));
+      }
+      if (red >= arm) rowSum += red * y, rowWeight += red;
+    }
+    if (rowWeight <= 0) continue;  // an upright without an arm: the trim line
+    c.Y = rowSum / rowWeight;
+    crosses.push_back(c);
+  }
+  return crosses;
+}
+
+// The middle of the dashed trim line that runs down the text rectangle
+// (rows Top..Bottom); negative when there is none.
+double TrimLine(const QImage& Page, int Top, int Bottom) {
+  double sum = 0, weight = 0;
+  for (int x = 0; x < Page.width(); ++x) {
+    double red = 0;
+    for (int y = Top; y < Bottom; ++y) red += Red(Page.pixel(x, y));
+    if (red >= 0.1 * (Bottom - Top)) sum += red * x, weight += red;
+  }
+  return weight > 0 ? sum / weight : -1;
+}
+
+// The scale bar: the longest run of red along a row below the text
+// rectangle, its pixels counted by how much of them is red, in millimetres.
+double ScaleBar(const QImage& Page, int From) {
+  double longest = 0;
+  for (int y = From; y < Page.height(); ++y) {
+    double run = 0;
+    for (int x = 0; x < Page.width(); ++x) {
+      const double red = Red(Page.pixel(x, y));
+      run = red > 0.05 ? run + red : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest / DotsPerMm;
 }
 
 int CountPieces(const std::vector<uint8_t>& Mask, int W, int H) {
@@ -115,7 +193,7 @@ int main(int argc, char** argv) {
   const int textH = static_cast<int>(std::lround(8.5 * Dpi)) - 2 * top;
   const int overlap = static_cast<int>(std::lround(12.7 * DotsPerMm));
   const int step = textW - overlap;
-  std::vector<QImage> pages;
+  std::vector<QImage> pages, whole;
   for (int i = 4; i < argc; ++i) {
     QImage page(QString::fromUtf8(argv[i]));
     if (page.isNull()) {
@@ -127,7 +205,8 @@ int main(int argc, char** argv) {
       std::printf("FAIL: sheet %d is not landscape Letter at 300 dpi\n", i - 3);
       return 1;
     }
-    pages.push_back(page.convertToFormat(QImage::Format_RGB32).copy(left, top, textW, textH));
+    whole.push_back(page.convertToFormat(QImage::Format_RGB32));
+    pages.push_back(whole.back().copy(left, top, textW, textH));
   }
   const int n = static_cast<int>(pages.size());
   const int w = step * (n - 1) + textW;
@@ -172,6 +251,82 @@ int main(int argc, char** argv) {
     std::printf("%s: overlap %d/%d carries the same ink (%d ink px, %d differ)\n", ok ? "ok" : "FAIL",
                 s + 1, s + 2, inkA, differ);
     if (!ok) ++failures;
+  }
+
+  // Every sheet's scale bar.
+  for (int s = 0; s < n; ++s) {
+    const std::string what = "sheet " + std::to_string(s + 1) + "'s scale bar";
+    Near(what.c_str(), ScaleBar(whole[s], top + textH), 50, 0.2);
+  }
+
+  // Joined as a maker joins them. A sheet's place on the joined paper, from
+  // the first sheet's: its crosses over the crosses of the sheet before.
+  std::vector<QPointF> at(n);
+  std::vector<double> trim(n, 0);
+  for (int s = 1; s < n; ++s) {
+    const std::vector<TCross> before = Crosses(whole[s - 1], 0, top);
+    const std::vector<TCross> here = Crosses(whole[s], 0, top);
+    trim[s] = TrimLine(whole[s], top, top + textH);
+    if (before.size() < 2 || here.size() < 2 || trim[s] < 0) {
+      std::printf("FAIL: sheet %d: %zu crosses above it, sheet %d: %zu crosses and %s trim line\n", s,
+                  before.size(), s + 1, here.size(), trim[s] < 0 ? "no" : "a");
+      return 1;
+    }
+    // The last two of the sheet before, the first two of this one.
+    const TCross& a0 = before[before.size() - 2];
+    const TCross& a1 = before.back();
+    const double dx = (a0.X + a1.X - here[0].X - here[1].X) / 2;
+    const double dy = (a0.Y + a1.Y - here[0].Y - here[1].Y) / 2;
+    at[s] = at[s - 1] + QPointF(dx, dy);
+    // The cut edge lies where this sheet's ink begins, on the text rectangle's edge.
+    Near("trim line from the text rectangle", (trim[s] - left) / DotsPerMm, 0, 0.1);
+  }
+  const int pageW = whole[0].width(), pageH = whole[0].height();
+  const int joinedW = static_cast<int>(std::ceil(at[n - 1].x())) + pageW + 8;
+  const int shiftY = 8;
+  QImage joined(joinedW, pageH + 2 * shiftY, QImage::Format_RGB32);
+  joined.fill(Qt::white);
+  for (int s = 0; s < n; ++s) {
+    const int ox = static_cast<int>(std::lround(at[s].x())), oy = static_cast<int>(std::lround(at[s].y())) + shiftY;
+    const int from = s == 0 ? 0 : static_cast<int>(std::lround(trim[s]));  // cut on the line's middle
+    for (int y = 0; y < pageH; ++y)
+      for (int x = from; x < pageW; ++x)
+        if (y + oy >= 0 && y + oy < joined.height() && x + ox >= 0 && x + ox < joinedW)
+          joined.setPixel(x + ox, y + oy, whole[s].pixel(x, y));
+  }
+  // At each cut edge the ink runs on: every column near it holds nearly as
+  // much ink as the sheet underneath has there.
+  for (int s = 1; s < n; ++s) {
+    const int ox = static_cast<int>(std::lround(at[s].x())), edge = ox + static_cast<int>(std::lround(trim[s]));
+    const int ux = static_cast<int>(std::lround(at[s - 1].x())), uy = static_cast<int>(std::lround(at[s - 1].y())) + shiftY;
+    int white = 0, columns = 0;
+    for (int x = edge - 6; x <= edge + 6; ++x) {
+      int under = 0, seen = 0;
+      for (int y = top; y < top + textH; ++y) {
+        if (x - ux >= 0 && x - ux < pageW) under += Ink(whole[s - 1].pixel(x - ux, y));
+        seen += Ink(joined.pixel(x, y + uy));
+      }
+      if (under < 20) continue;
+      ++columns;
+      white += seen < under * 0.9;
+    }
+    const bool ok = columns > 0 && white == 0;
+    std::printf("%s: cut edge of sheet %d over sheet %d: %d of %d columns near it lose ink\n",
+                ok ? "ok" : "FAIL", s + 1, s, white, columns);
+    if (!ok) ++failures;
+  }
+  {
+    std::vector<uint8_t> stitched(static_cast<size_t>(joinedW) * joined.height(), 0);
+    for (int y = 0; y < joined.height(); ++y)
+      for (int x = 0; x < joinedW; ++x) {
+        // The pattern's part of the paper only: the labels stand below it.
+        if (y < top + shiftY - 8 || y > top + textH + shiftY + 8) continue;
+        stitched[static_cast<size_t>(y) * joinedW + x] = Ink(joined.pixel(x, y));
+      }
+    const int stitchedPieces = CountPieces(stitched, joinedW, joined.height());
+    std::printf("%s: %d piece(s) of ink on the stitched sheets\n", stitchedPieces == 1 ? "ok" : "FAIL",
+                stitchedPieces);
+    if (stitchedPieces != 1) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // and the cut check marks loose letters and narrow joints on the pane only.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,9 @@ TEST_F(Export, SheetsPdfIsThePrintRunAndLeavesTheChosenPrinterAlone) {
                                                          ++dialogs;
                                                          return true;
                                                        }};
+  // The preview measures the workshop printer's page, as when it became current.
+  preview->PvPrinter()->RefreshPrinter();
+  const TPvFloatRect margins = preview->PvPrinter()->PrinterMarginsInches();
   // The user asked the workshop printer for three copies.
   Printer()->LockDevMode()->dmCopies = 3;
   Printer()->UnlockDevMode();
@@ -137,6 +141,18 @@ TEST_F(Export, SheetsPdfIsThePrintRunAndLeavesTheChosenPrinterAlone) {
   Printer()->UnlockDevMode();
   EXPECT_FALSE(form1->PrintRunning());
   EXPECT_TRUE(preview->PvPrinter()->ShowPrintDialog());
+  // The preview's printable area is the workshop printer's again, not the PDF printer's.
+  const TPvFloatRect after = preview->PvPrinter()->PrinterMarginsInches();
+  EXPECT_GT(margins.Left, 0);
+  EXPECT_DOUBLE_EQ(after.Left, margins.Left);
+  EXPECT_DOUBLE_EQ(after.Top, margins.Top);
+  EXPECT_DOUBLE_EQ(after.Right, margins.Right);
+  EXPECT_DOUBLE_EQ(after.Bottom, margins.Bottom);
+  // The run's progress box went with it: no window is left but the main one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form1->PrintProgress(), nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_TRUE(!w->isVisible() || w == form1.get()) << w->objectName().toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bart.pdf"});
   // An ordinary file, readable by others as any the user makes, not a private temporary one.
   EXPECT_TRUE(QFileInfo(QString::fromStdString(pdf.File)).permissions() & QFileDevice::ReadOther);
@@ -171,8 +187,8 @@ TEST_F(Export, CutCheckMarksLooseLettersOnThePaneOnlyAndClearsWhenMended) {
   EXPECT_TRUE(form1->StatusText().startsWith("The pattern falls into 3 pieces"))
       << form1->StatusText().toStdString();
   EXPECT_GT(RedOnThePane(), 50);
-  // Never on the page itself: the page holds the text only.
-  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 0);
+  // Never on the page itself: the page holds the text and the scale bar only.
+  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 2);
   RegisterPatternFonts();
   form1->Kerfline1->trigger();
   EXPECT_TRUE(form1->CutCheck().Ok());

@@ -1,13 +1,18 @@
 // File ▸ Names List… in the main window: the list takes the pattern's place
 // in the preview pane with the window's settings, reports what it cannot
 // draw, exports one drawing per name, and gives the pane back when closed.
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include "MainWindowTest.h"
 #include "NamesWindow.h"
@@ -86,4 +91,24 @@ TEST_F(NamesList, TheProgramEndsWithTheListOpen) {
   ASSERT_TRUE(form1->NamesShown());
   form1.reset();  // the list's window goes first, while the main window is whole
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Each control of the window has an access key of its own, and Alt+P is Print….
+TEST_F(NamesList, AccessKeysAreUniqueAndAltPPrints) {
+  TNamesWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  std::map<QKeySequence, QString> keys;
+  auto take = [&](const QString& Text) {
+    const QKeySequence key = QKeySequence::mnemonic(Text);
+    if (key.isEmpty()) return;
+    const auto [it, fresh] = keys.emplace(key, Text);
+    EXPECT_TRUE(fresh) << QString(Text).remove('&').toStdString() << " and "
+                       << QString(it->second).remove('&').toStdString() << " share "
+                       << key.toString().toStdString();
+  };
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) take(b->text());
+  for (QLabel* l : w->findChildren<QLabel*>()) take(l->text());
+  for (QGroupBox* g : w->findChildren<QGroupBox*>()) take(g->title());
+  EXPECT_GE(keys.size(), 9u);
+  EXPECT_EQ(keys[QKeySequence(Qt::ALT | Qt::Key_P)], w->PrintButton->text());
 }

@@ -30,7 +30,7 @@ TEST_F(Sheets, ANameThatFitsStaysOnTheOneLinePath) {
   EXPECT_EQ(preview->NumPages(), 1);
   ASSERT_EQ(preview->RtfInformation()->Count(), 1);
   EXPECT_NE(preview->GetPage(1)->RtfPictureData(), nullptr);
-  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 0);
+  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 2);  // the scale bar and its label
   EXPECT_FALSE(form1->SheetBar->isVisible());
   EXPECT_EQ(form1->SheetPlan().Count(), 1);
   EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 1 sheet")) << form1->SizeInfo->text().toStdString();
@@ -80,7 +80,7 @@ TEST_F(Sheets, AWideNameGoesOnSheetsAndEverySheetCanBeSeen) {
   EXPECT_FALSE(form1->OnSheets());
   EXPECT_EQ(preview->NumPages(), 1);
   EXPECT_EQ(preview->CurrentPage(), 1);
-  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 0);
+  EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 2);  // the scale bar and its label
   EXPECT_FALSE(form1->SheetBar->isVisible());
 }
 

@@ -62,7 +62,9 @@ case "$size" in
   *) fail "sheet size $size" ;;
 esac
 text=$(pdftotext "$out" - | tr -d '\f' | sed '/^\s*$/d')
-[ "$text" = ".LEO/" ] && pass "the page holds exactly .LEO/" || fail "the page holds '$text'"
+# The pattern, and the scale bar's label under it (in either order).
+[ "$(LC_ALL=C sort <<<"$text")" = ".LEO/"$'\n'"50 mm" ] && pass "the page holds exactly .LEO/ and \"50 mm\"" ||
+  fail "the page holds '$text'"
 
 status_shown() { [ -n "$(xdotool search --onlyvisible --name "^Kerfline Pattern Printer$" 2>/dev/null)" ]; }
 if status_shown; then

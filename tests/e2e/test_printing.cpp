@@ -1233,6 +1233,44 @@ TEST_F(JobReports, ASilentServerIsAskedForItsQueuesWithoutWaitingAndSaidSo) {
   EXPECT_FALSE(CupsServerAnswered());
 }
 
+// A job started through the engine's printer at once after start-up, the
+// queues still being asked for, waits for the server's answer and goes to
+// its default queue, not to the PDF printer standing in meanwhile (whose
+// save dialog an offscreen test would wait on for ever). Through the
+// preview's printer and through the engine's printer itself.
+TEST_F(JobReports, AJobStartedBeforeTheQueuesArriveGoesToTheDefaultQueue) {
+  const QString out = qEnvironmentVariable("KERFLINE_CUPS_DIR") + "/out/job.pdf";
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "the preview's printer" : "the engine's printer");
+    QFile::remove(out);
+    Seen.clear();
+    TScopedValue<int> slow{CupsRequestMilliseconds, 5000};
+    Printer()->SetDrivers({});
+    Printer()->RequestSystemPrinters();
+    ASSERT_TRUE(Printer()->SystemPrintersPending());
+    ASSERT_EQ(Printer()->Driver()->Name(), TPdfPrinterDriver::PrinterName);
+    if (preview) {
+      TPvPrinter printer;
+      printer.SetTitle("Kerfline cold start");
+      printer.BeginDoc();
+      ASSERT_TRUE(printer.Printing());
+      printer.Canvas()->Rectangle(1, 1, 2, 2);
+      printer.EndDoc();
+    } else {
+      Printer()->BeginDoc();
+      ASSERT_TRUE(Printer()->Printing());
+      Printer()->Canvas()->Rectangle(100, 100, 200, 200);
+      Printer()->EndDoc();
+    }
+    EXPECT_FALSE(Printer()->SystemPrintersPending());
+    EXPECT_EQ(Printer()->Driver()->Name(), "KerflineTestPDF");
+    ASSERT_TRUE(WaitFor(joPrinted)) << "no outcome";
+    EXPECT_EQ(Said(joPrinted), "Printed on KerflineTestPDF.");
+    WaitForQueue(out);
+    EXPECT_TRUE(QFileInfo::exists(out));
+  }
+}
+
 // Runs Print and gives the message it failed with (empty when it did not).
 template <typename F>
 std::string FailureOf(F Print) {

@@ -166,14 +166,18 @@ TEST_F(ExportTest, PdfIsOnePageThePatternsSizeWithItsMargin) {
   ASSERT_TRUE(size.hasMatch()) << info.toStdString();
   const double margin = PdfPageMargin / 100;
   const double w = geometry.Width() / 1000, h = geometry.Height() / 1000;
-  EXPECT_NEAR(size.captured(1).toDouble() * 25.4 / 72, w + 2 * margin, 0.4);
-  EXPECT_NEAR(size.captured(2).toDouble() * 25.4 / 72, h + 2 * margin, 0.4);
+  // The ink and 10 mm on each side exactly, not rounded to whole points.
+  EXPECT_NEAR(size.captured(1).toDouble() * 25.4 / 72, w + 2 * margin, 0.05);
+  EXPECT_NEAR(size.captured(2).toDouble() * 25.4 / 72, h + 2 * margin, 0.05);
   const QString base = dir.filePath("pdf");
   RunTool("pdftoppm", {"-r", QString::number(Dpi), "-gray", "-png", "-singlefile", QString::fromStdString(pdf), base});
-  const QRect box = InkBox(QImage(base + ".png"));
+  const QImage page(base + ".png");
+  const QRect box = InkBox(page);
   ASSERT_FALSE(box.isNull());
   EXPECT_NEAR(box.left() * MmPerPixel, margin, 0.05 + MmPerPixel);
   EXPECT_NEAR(box.top() * MmPerPixel, margin, 0.05 + MmPerPixel);
+  EXPECT_NEAR((page.width() - 1 - box.right()) * MmPerPixel, margin, 0.05 + MmPerPixel);
+  EXPECT_NEAR((page.height() - 1 - box.bottom()) * MmPerPixel, margin, 0.05 + MmPerPixel);
   EXPECT_NEAR(box.width() * MmPerPixel, w, 0.05 + MmPerPixel);
   EXPECT_NEAR(box.height() * MmPerPixel, h, 0.05 + MmPerPixel);
 }

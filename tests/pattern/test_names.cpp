@@ -173,6 +173,34 @@ TEST_F(NamesLayoutTest, OnePerSheetSetAndTheSameLength) {
       LayOutNames(ListOf({"AL"}), settings, TSheetFrame{}, layout, [](int, int) { return false; }));
 }
 
+// A name on sheets of its own says on each how it joins, numbered as the
+// list's sheets are.
+TEST_F(NamesLayoutTest, ANamesOwnSheetsSayHowTheyJoin) {
+  TNamesSettings settings = Packed();
+  settings.Mode = nmPerName;
+  settings.Length = 60000;  // 600 mm: several sheets each, in one row
+  TNamesLayout layout;
+  ASSERT_TRUE(LayOutNames(ListOf({"BARTHOLOMEW", "WILHELMINA"}), settings, TSheetFrame{}, layout));
+  const int first = static_cast<int>(std::count_if(layout.Sheets.begin(), layout.Sheets.end(),
+                                                   [](const TNamesSheet& S) { return S.Shape == 0; }));
+  const int total = static_cast<int>(layout.Sheets.size());
+  ASSERT_GE(first, 2);
+  ASSERT_GE(total - first, 2);
+  // WILHELMINA's second sheet lies over its first, the list's sheet first + 1.
+  const std::vector<std::string> label = NamesSheetLabel(layout, first + 1);
+  const std::string self = std::to_string(first + 2);
+  ASSERT_EQ(label.size(), 2u);
+  EXPECT_EQ(label[0], "Sheet " + self + " of " + std::to_string(total) + " \u2014 lay it over sheet " +
+                          std::to_string(first + 1) + ", crosses on crosses; trim sheet " + self +
+                          " on the dashed line");
+  EXPECT_EQ(label[1].rfind("WILHELMINA (2 of " + std::to_string(total - first) + "), ", 0), 0u) << label[1];
+  // Its first sheet has the next over it and is not trimmed.
+  const std::string one = NamesSheetLabel(layout, first)[0];
+  EXPECT_EQ(one, "Sheet " + std::to_string(first + 1) + " of " + std::to_string(total) + " \u2014 lay sheet " +
+                     self + " over it, crosses on crosses; sheet " + std::to_string(first + 1) +
+                     " is not trimmed");
+}
+
 TEST_F(NamesLayoutTest, DrawingsOnePerNameOrInRowsAndNothingHalfWritten) {
   QTemporaryDir dir;
   TNamesLayout layout;

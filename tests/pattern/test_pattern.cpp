@@ -196,23 +196,43 @@ TEST_F(PatternTest, TheProgramsPageGivesTheFrameAndSheetsBecomePages) {
   PlaceSheets(f.preview, shape, plan);
   ASSERT_EQ(f.preview.NumPages(), plan.Count());
   EXPECT_EQ(f.preview.RtfInformation()->Count(), 0);
+  const std::string about = ".BARTHOLOMEW/, 200 pt, " + FormatLength(shape.Ink().Width(), luMillimetres) + " long";
   for (int n = 1; n <= plan.Count(); ++n) {
     SCOPED_TRACE(n);
     TPvPage* page = f.preview.GetPage(n);
-    ASSERT_EQ(page->ObjectCount(), 3);  // the pattern, the marks, the label
-    auto* pattern = dynamic_cast<TPvGraphicObject*>(page->Objects(0));
+    // The marks, the pattern over them, the label's two lines, the scale bar and its label.
+    ASSERT_EQ(page->ObjectCount(), 6);
+    auto* pattern = dynamic_cast<TPvGraphicObject*>(page->Objects(1));
     ASSERT_NE(pattern, nullptr);
     EXPECT_TRUE(pattern->ClipToRect);
-    EXPECT_EQ(pattern->ClipRect, Rect(2000, 2540, 25940, 19050));
+    // The text rectangle; a sheet laid over the one before reaches under its trim line.
+    EXPECT_EQ(pattern->ClipRect, Rect(n == 1 ? 2000 : 1980, 2540, 25940, 19050));
     // Each sheet shows the pattern offset by its window.
-    auto* first = dynamic_cast<TPvGraphicObject*>(f.preview.GetPage(1)->Objects(0));
+    auto* first = dynamic_cast<TPvGraphicObject*>(f.preview.GetPage(1)->Objects(1));
     EXPECT_NEAR(pattern->X, first->X - plan.WindowX(n - 1), 1);
-    auto* label = dynamic_cast<TPvTextObject*>(page->Objects(2));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->Text, "Sheet " + std::to_string(n) + " of " + std::to_string(plan.Count()) +
-                               " \u2014 .BARTHOLOMEW/, 200 pt");
-    EXPECT_GT(label->Y, frame.TextBottom);  // outside the pattern
+    auto* head = dynamic_cast<TPvTextObject*>(page->Objects(2));
+    auto* second = dynamic_cast<TPvTextObject*>(page->Objects(3));
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string self = std::to_string(n), of = std::to_string(plan.Count());
+    EXPECT_EQ(head->Text, "Sheet " + self + " of " + of + " \u2014 " +
+                              (n == 1 ? "lay sheet 2 over it, crosses on crosses; sheet 1 is not trimmed"
+                                      : "lay it over sheet " + std::to_string(n - 1) +
+                                            ", crosses on crosses; trim sheet " + self +
+                                            " on the dashed line"));
+    EXPECT_EQ(second->Text, about);
+    EXPECT_GT(head->Y, frame.TextBottom);  // outside the pattern
+    EXPECT_GT(second->Y, head->Y);
+    auto* scale = dynamic_cast<TPvTextObject*>(page->Objects(5));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->Text, "50 mm");
+    EXPECT_GT(scale->Y, second->Y);
   }
+  // In inches the length and the bar follow.
+  PlaceSheets(f.preview, shape, plan, luInches);
+  EXPECT_EQ(dynamic_cast<TPvTextObject*>(f.preview.GetPage(1)->Objects(3))->Text,
+            ".BARTHOLOMEW/, 200 pt, " + FormatLength(shape.Ink().Width(), luInches) + " long");
+  EXPECT_EQ(dynamic_cast<TPvTextObject*>(f.preview.GetPage(1)->Objects(5))->Text, "2 in");
 
   // A smaller pattern keeps the sheet in view when it still exists.
   f.preview.SetCurrentPage(2);
@@ -227,7 +247,7 @@ TEST_F(PatternTest, TheProgramsPageGivesTheFrameAndSheetsBecomePages) {
   PlaceSheets(f.preview, shape, plan);
   EXPECT_EQ(f.preview.NumPages(), 1);
   EXPECT_EQ(f.preview.CurrentPage(), 1);
-  EXPECT_EQ(f.preview.GetPage(1)->ObjectCount(), 1);  // one sheet: no marks, no label
+  EXPECT_EQ(f.preview.GetPage(1)->ObjectCount(), 3);  // one sheet: no marks, no label; the scale bar
   RemoveSheets(f.preview);
   EXPECT_EQ(f.preview.GetPage(1)->ObjectCount(), 0);
 }
@@ -333,10 +353,11 @@ TEST_F(PatternTest, EachSheetShowsTheWholeOutlineInItsWindow) {
           shape.Paint(p, plan.LineX + frame.TextLeft - plan.WindowX(i),
                       plan.LineY + frame.TextTop - plan.WindowY(i));
         }
-        // Inside the window (the page's marks and label stand outside it).
-        // The two routes scale in different steps: a level or two of grey
-        // apart at an edge, never a glyph.
-        const QRect inside = window.toAlignedRect().adjusted(1, 1, -1, -1);
+        // Inside the window (the page's marks and label stand outside it;
+        // half a trim line's width reaches a pixel in). The two routes scale
+        // in different steps: a level or two of grey apart at an edge, never
+        // a glyph.
+        const QRect inside = window.toAlignedRect().adjusted(2, 2, -2, -2);
         int ink = 0, apart = 0;
         for (int y = inside.top(); y <= inside.bottom(); ++y)
           for (int x = inside.left(); x <= inside.right(); ++x) {
@@ -349,6 +370,140 @@ TEST_F(PatternTest, EachSheetShowsTheWholeOutlineInItsWindow) {
       }
     }
   }
+}
+
+// A page's picture drawn at Dpi onto white.
+QImage PageImage(TPvPreview& Preview, int Page, double Dpi) {
+  const TSheetFrame f;
+  const double px = Dpi / 2540;
+  QImage image(static_cast<int>(std::ceil(f.PageWidth * px)), static_cast<int>(std::ceil(f.PageHeight * px)),
+               QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.scale(Dpi / MetafileDpi, Dpi / MetafileDpi);
+  p.drawPicture(0, 0, TPictureAccess::Picture(*Preview.GetPage(Page)->Picture()));
+  p.end();
+  return image;
+}
+
+// How much of a pixel the marks' red covers (0 on white or grey).
+double Red(QRgb C) {
+  return std::max(0, qRed(C) - qGreen(C)) / 204.0;
+}
+
+// At 2000 pt some places of the grid hold none of the ink: they are not made,
+// and every sheet that is holds ink. A place left out really is blank.
+TEST_F(PatternTest, NoSheetIsMadeWithoutInk) {
+  PreviewFixture f;
+  const TSheetFrame frame = FrameOf(f.preview, f.rtf);
+  int left = 0;
+  for (const char* text : {".BARTHOLOMEW/", "WILHELMINA", "AVA"}) {
+    SCOPED_TRACE(text);
+    const TPatternShape shape = Shape(text, 2000);
+    const TSheetPlan plan = PlanSheets(shape, frame);
+    left += plan.Columns * plan.Rows - plan.Count();
+    for (int row = 0; row < plan.Rows; ++row)
+      for (int column = 0; column < plan.Columns; ++column) {
+        // The place's window drawn from the whole outline at 10 dpi.
+        constexpr double px = 10.0 / 2540;
+        QImage window(static_cast<int>(frame.TextWidth() * px) + 1,
+                      static_cast<int>(frame.TextHeight() * px) + 1, QImage::Format_Grayscale8);
+        window.fill(255);
+        QPainter p(&window);
+        p.scale(px, px);
+        shape.Paint(p, plan.LineX - column * plan.StepX, plan.LineY - row * plan.StepY);
+        p.end();
+        // Ink anywhere on the pixels the window touches, and on those wholly inside it.
+        int ink = 0, inside = 0;
+        for (int y = 0; y < window.height(); ++y)
+          for (int x = 0; x < window.width(); ++x) {
+            const bool dark = window.constScanLine(y)[x] < 250;
+            ink += dark;
+            inside += dark && x > 0 && y > 0 && x + 2 < window.width() && y + 2 < window.height();
+          }
+        const int sheet = plan.SheetAt(column, row);
+        if (sheet >= 0) {
+          EXPECT_GT(ink, 0) << "a blank sheet at row " << row << ", column " << column;
+        } else {
+          EXPECT_EQ(inside, 0) << "ink left out at row " << row << ", column " << column;
+        }
+        if (sheet >= 0) {
+          EXPECT_EQ(plan.ColumnOf(sheet), column);
+          EXPECT_EQ(plan.RowOf(sheet), row);
+        }
+      }
+  }
+  EXPECT_GT(left, 0);
+}
+
+// Who lies over whom, on a grid of three columns and two rows whose first
+// row's last place and second row's first place are not made.
+TEST_F(PatternTest, EachSheetSaysHowItJoins) {
+  TSheetPlan plan;
+  plan.Columns = 3, plan.Rows = 2;
+  plan.Made = {0, 1, 4, 5};
+  const struct {
+    int Index;
+    const char* Words;
+  } cases[] = {
+      {0, "lay sheet 2 over it, crosses on crosses; sheet 1 is not trimmed"},
+      {1, "lay it over sheet 1, crosses on crosses; trim sheet 2 on the dashed line"},
+      {2, "lay it over sheet 2, crosses on crosses; trim sheet 3 on the dashed line"},
+      {3, "lay it over sheet 3, crosses on crosses; trim sheet 4 on the dashed line"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinWords(plan, c.Index), c.Words) << c.Index;
+  plan.Made.clear();  // all six: the middle of the second row lies over two
+  EXPECT_EQ(JoinWords(plan, 4), "lay it over sheets 2 and 4, crosses on crosses; trim sheet 5 on the dashed lines");
+  EXPECT_EQ(JoinWords(plan, 0), "lay sheets 2 and 4 over it, crosses on crosses; sheet 1 is not trimmed");
+  // Numbered as a names list numbers them.
+  EXPECT_EQ(JoinWords(plan, 1, [](int I) { return I + 11; }),
+            "lay it over sheet 11, crosses on crosses; trim sheet 12 on the dashed line");
+}
+
+// The dashed line of a sheet laid over its neighbour lies where the strip it
+// shares begins, which is where its ink begins: cut on it, no white is left
+// between the two sheets' ink. The scale bar is exactly its length.
+TEST_F(PatternTest, TheTrimLineIsWhereTheStripBeginsAndTheScaleBarIsTrue) {
+  PreviewFixture f;
+  const TSheetFrame frame = FrameOf(f.preview, f.rtf);
+  const TPatternShape shape = Shape(".BARTHOLOMEW/", 200);
+  const TSheetPlan plan = PlanSheets(shape, frame);
+  ASSERT_GE(plan.Count(), 2);
+  constexpr double Dpi = 600;  // a pixel is 0.04 mm
+  constexpr double px = Dpi / 2540;
+  for (const TLengthUnit unit : {luMillimetres, luInches}) {
+    PlaceSheets(f.preview, shape, plan, unit);
+    for (int n = 1; n <= plan.Count(); ++n) {
+      SCOPED_TRACE(std::to_string(n) + (unit == luInches ? " in inches" : ""));
+      const QImage page = PageImage(f.preview, n, Dpi);
+      if (n > 1 && unit == luMillimetres) {
+        // Across the line above the text rectangle, where no ink is: the red's middle.
+        const int y0 = static_cast<int>((frame.TextTop - 600) * px), y1 = static_cast<int>(frame.TextTop * px);
+        const int x0 = static_cast<int>((frame.TextLeft - 100) * px), x1 = static_cast<int>((frame.TextLeft + 100) * px);
+        double sum = 0, weight = 0;
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            const double r = Red(page.pixel(x, y));
+            sum += r * (x + 0.5), weight += r;
+          }
+        ASSERT_GT(weight, 0) << "no trim line";
+        EXPECT_NEAR(sum / weight / px, frame.TextLeft, 2);
+      }
+      // The bar: the longest run of red along a row below the text rectangle.
+      double longest = 0;
+      for (int y = static_cast<int>(frame.TextBottom * px); y < page.height(); ++y) {
+        double run = 0;
+        for (int x = 0; x < page.width(); ++x) {
+          const double r = Red(page.pixel(x, y));
+          run = r > 0.02 ? run + r : 0;
+          longest = std::max(longest, run);
+        }
+      }
+      EXPECT_NEAR(longest / px, ScaleBarLength(unit), 5);  // 0.05 mm
+    }
+  }
+  EXPECT_EQ(ScaleBarLength(luMillimetres), 5000);
+  EXPECT_EQ(ScaleBarLength(luInches), 5080);
 }
 
 TEST_F(PatternTest, EveryPickerNameIsOnePieceOnItsJoinedSheetsInEachFace) {
