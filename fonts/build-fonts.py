@@ -51,9 +51,9 @@ BRIDGE_BITE = 0.06  # how far a bridge reaches into what it joins
 
 # The saw's blade cannot cut a gap narrower than itself: a 0.5 mm blade is 0.0283 em at
 # 50 pt, the smallest size a pattern face is made for. Every gap inside a glyph narrower
-# than CLOSE_RADIUS twice is filled; between neighbours, the ink above the rail keeps
-# SIDE_CLEAR from its advance's edge at every height, so two letters either touch on the
-# rail or leave twice that between them.
+# than CLOSE_RADIUS twice is filled; between neighbours, the ink above and below the rail
+# keeps SIDE_CLEAR from its advance's edge at every height, so two letters either meet on
+# the rail or leave twice that between them.
 CLOSE_RADIUS = 0.016
 SIDE_CLEAR = 0.018
 CHORD = 0.0002  # curves cut into chords no further than this from them
@@ -252,11 +252,11 @@ def contour_of(path, em):
 
 
 def close_gaps(glyph, em, rail_bottom, rail_top, radius=CLOSE_RADIUS):
-    """Fills every gap inside the glyph narrower than 2 * CLOSE_RADIUS (a crotch between a
+    """Fills every gap inside the glyph narrower than twice `radius` (a crotch between a
     bowl and the rail, an acute notch, the corner where a bridge meets a dot) with patches
-    added to its outline: its curves stay as they are and none of its ink goes. The glyph
-    stands on a long rail meanwhile, so that a tail under the rail is closed against the
-    neighbours' rails too."""
+    added to its outline: its curves stay as they are and none of its ink goes. The
+    neighbours' rails stand beside it meanwhile, so that a tail under the rail is closed
+    against them too."""
     body = flatten(glyph.foreground, em)
     if not body:
         return

@@ -18,8 +18,8 @@ grep -qE '^kerfline [0-9]+\.[0-9]+' "$work/stdout" && pass "the version is print
 expect 0 "SVG of .LEO/ at 200 pt" --export "$work/leo.svg" --size 200 .LEO/
 if rsvg-convert -d 100 -p 100 -o "$work/leo.png" "$work/leo.svg"; then
   width=$(identify -format '%w' "$work/leo.png")
-  # 228.8 mm at 100 dpi is 901 pixels.
-  [ "$width" -ge 899 ] && [ "$width" -le 903 ] && pass "the SVG renders 228.8 mm wide" || fail "the SVG renders $width px wide"
+  # 235.5 mm at 100 dpi is 927 pixels.
+  [ "$width" -ge 925 ] && [ "$width" -le 929 ] && pass "the SVG renders 235.5 mm wide" || fail "the SVG renders $width px wide"
 else
   fail "librsvg cannot read the SVG"
 fi

@@ -1,7 +1,9 @@
 // The shipped pattern fonts must cut as one piece: every picker name, with and without its
 // wings, rendered by Qt at 600 dpi in each face at 50, 75 and 200 points, is one connected
 // shape, and stays one after eroding it by half the saw's kerf (0.35 mm), so every joint is at
-// least 0.7 mm wide.
+// least 0.7 mm wide. Nor may it hold a slit a 0.5 mm blade cannot cut: a gap narrower than the
+// blade (what closing the ink by a disc of the blade's width fills) running further than twice
+// the blade, the rule of the program's own cut check.
 //
 // Images are kept as runs of ink per row: connected pieces are counted with a union-find over
 // runs, and erosion by a disc is the intersection of the neighbouring rows' runs, each shrunk by
@@ -37,6 +39,7 @@ namespace {
 
 constexpr double kDpi = 600.0;
 constexpr double kKerfHalfMm = 0.35;
+constexpr double kBladeMm = 0.5;
 constexpr double kPxPerMm = kDpi / 25.4;
 
 struct InkRun {
@@ -177,6 +180,96 @@ RunImage Erode(const RunImage& img, double radius) {
   return out;
 }
 
+// Adds the pixels within `radius` (centre to centre) of ink; the image keeps its size.
+RunImage Dilate(const RunImage& img, double radius) {
+  const int reach = static_cast<int>(std::floor(radius));
+  RunImage out;
+  out.width = img.width;
+  out.height = img.height;
+  out.rowStart.reserve(img.height + 1);
+  std::vector<InkRun> row;
+  for (int y = 0; y < img.height; ++y) {
+    out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+    row.clear();
+    for (int dy = -reach; dy <= reach; ++dy) {
+      if (y + dy < 0 || y + dy >= img.height) continue;
+      const int hw = static_cast<int>(std::floor(std::sqrt(radius * radius - dy * dy)));
+      for (const InkRun* r = img.begin(y + dy); r != img.end(y + dy); ++r)
+        row.push_back({std::max(0, r->x0 - hw), std::min(img.width, r->x1 + hw)});
+    }
+    std::sort(row.begin(), row.end(), [](const InkRun& a, const InkRun& b) { return a.x0 < b.x0; });
+    for (const InkRun& r : row) {
+      if (out.runs.size() > out.rowStart.back() && r.x0 <= out.runs.back().x1)
+        out.runs.back().x1 = std::max(out.runs.back().x1, r.x1);
+      else
+        out.runs.push_back(r);
+    }
+  }
+  out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+  return out;
+}
+
+// The pixels of `a` that are not in `b`.
+RunImage Subtract(const RunImage& a, const RunImage& b) {
+  RunImage out;
+  out.width = a.width;
+  out.height = a.height;
+  out.rowStart.reserve(a.height + 1);
+  for (int y = 0; y < a.height; ++y) {
+    out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+    const InkRun* cut = b.begin(y);
+    for (const InkRun* r = a.begin(y); r != a.end(y); ++r) {
+      int x = r->x0;
+      while (cut != b.end(y) && cut->x1 <= x) ++cut;
+      for (const InkRun* c = cut; c != b.end(y) && c->x0 < r->x1; ++c) {
+        if (c->x0 > x) out.runs.push_back({x, c->x0});
+        x = std::max(x, c->x1);
+      }
+      if (x < r->x1) out.runs.push_back({x, r->x1});
+    }
+  }
+  out.rowStart.push_back(static_cast<uint32_t>(out.runs.size()));
+  return out;
+}
+
+// The slits a blade `blade` pixels wide cannot cut: the closing by a disc of the blade's width
+// fills every gap narrower than the blade; what it fills beyond a pixel and a half of the ink
+// (the staircase of an aliased edge) and runs further than twice the blade (its bounds'
+// diagonal; a rounded inside corner runs less) is a slit.
+int CountSlits(const RunImage& img, double blade) {
+  const double half = blade / 2;
+  const RunImage gaps = Subtract(Erode(Dilate(img, half), half), Dilate(img, 1.5));
+  std::vector<int> parent(gaps.runs.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int y = 1; y < gaps.height; ++y) {
+    const InkRun* a = gaps.begin(y - 1);
+    const InkRun* b = gaps.begin(y);
+    while (a != gaps.end(y - 1) && b != gaps.end(y)) {
+      if (a->x0 <= b->x1 && b->x0 <= a->x1)
+        parent[Find(parent, static_cast<int>(a - gaps.runs.data()))] =
+            Find(parent, static_cast<int>(b - gaps.runs.data()));
+      if (a->x1 < b->x1)
+        ++a;
+      else
+        ++b;
+    }
+  }
+  struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  };
+  std::vector<Box> boxes(gaps.runs.size());
+  for (int y = 0; y < gaps.height; ++y)
+    for (const InkRun* r = gaps.begin(y); r != gaps.end(y); ++r) {
+      Box& box = boxes[Find(parent, static_cast<int>(r - gaps.runs.data()))];
+      box.x0 = std::min(box.x0, r->x0), box.x1 = std::max(box.x1, r->x1);
+      box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
+    }
+  int slits = 0;
+  for (const Box& box : boxes)
+    if (box.x1 >= 0 && std::hypot(box.x1 - box.x0, box.y1 - box.y0) > 2 * blade) ++slits;
+  return slits;
+}
+
 // Renders `text` in black on white with Qt's text engine, as the program prints it.
 QImage Render(const QString& family, double points, const QString& text) {
   const int dpm = static_cast<int>(std::lround(kDpi / 0.0254));
@@ -209,6 +302,7 @@ struct Failure {
   double points;
   int pieces;
   int erodedPieces;
+  int slits;
 };
 
 std::vector<std::string> PickerNames() {
@@ -261,8 +355,9 @@ TEST_P(PatternFonts, EveryPickerNameCutsAsOnePiece) {
         const int pieces = CountPieces(img);
         const RunImage eroded = Erode(img, radius);
         const int erodedPieces = CountPieces(eroded);
-        if (pieces != 1 || erodedPieces != 1) {
-          failures.push_back({text, points, pieces, erodedPieces});
+        const int slits = CountSlits(img, kBladeMm * kPxPerMm);
+        if (pieces != 1 || erodedPieces != 1 || slits != 0) {
+          failures.push_back({text, points, pieces, erodedPieces, slits});
           if (!dumpDir.isEmpty())
             picture.save(QString("%1/%2-%3-%4pt.png")
                              .arg(dumpDir, family, QString(text).replace('/', '_'))
@@ -292,9 +387,10 @@ TEST_P(PatternFonts, EveryPickerNameCutsAsOnePiece) {
   for (size_t i = 0; i < std::min<size_t>(failures.size(), 20); ++i) {
     const Failure& f = failures[i];
     ADD_FAILURE() << f.text.toStdString() << " at " << f.points << " pt: " << f.pieces
-                  << " pieces, " << f.erodedPieces << " after eroding by " << kKerfHalfMm << " mm";
+                  << " pieces, " << f.erodedPieces << " after eroding by " << kKerfHalfMm << " mm, "
+                  << f.slits << " slits narrower than a " << kBladeMm << " mm blade";
   }
-  EXPECT_TRUE(failures.empty()) << failures.size() << " renders are not one piece";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " renders are not one piece or hold a slit";
 }
 
 TEST_P(PatternFonts, EveryLatin1CharacterCutsAsOnePiece) {
@@ -380,6 +476,44 @@ TEST(Erosion, CutsJointsNoWiderThanTwiceTheRadius) {
     EXPECT_EQ(CountPieces(Erode(ToRuns(img), c.radius)), c.survives ? 1 : 2)
         << "joint " << c.joint << " px, radius " << c.radius;
   }
+}
+
+TEST(Slits, AGapNarrowerThanTheBladeIsOneWhenItRunsFurtherThanTwiceTheBlade) {
+  // Two blocks side by side: the gap between them, and how far it runs, against a 12 px blade.
+  struct Case {
+    int gap, run;  // px
+    int slits;
+  };
+  for (const Case c : {Case{6, 60, 1}, Case{10, 60, 1}, Case{14, 60, 0}, Case{6, 10, 0}}) {
+    QImage img = Canvas(200, 120);
+    Ink(img, 20, 20, 80, 100);
+    Ink(img, 80 + c.gap, 100 - c.run, 180, 100);
+    Ink(img, 20, 100, 180, 110);  // a rail under both
+    EXPECT_EQ(CountSlits(ToRuns(img), 12), c.slits) << "gap " << c.gap << " px over " << c.run << " px";
+  }
+  // An acute notch is a slit, a right-angled inside corner is not.
+  QImage notch = Canvas(200, 120);
+  QPainter p(&notch);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawPolygon(QPolygonF({QPointF(20, 100), QPointF(20, 20), QPointF(100, 95), QPointF(180, 20),
+                           QPointF(180, 100)}));
+  p.end();
+  EXPECT_EQ(CountSlits(ToRuns(notch), 12), 0) << "a wide notch";
+  QImage acute = Canvas(200, 120);
+  p.begin(&acute);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  p.drawPolygon(QPolygonF({QPointF(20, 100), QPointF(20, 20), QPointF(85, 20), QPointF(100, 95),
+                           QPointF(105, 20), QPointF(180, 20), QPointF(180, 100)}));
+  p.end();
+  EXPECT_EQ(CountSlits(ToRuns(acute), 12), 1) << "an acute notch";
+  QImage corner = Canvas(200, 120);
+  Ink(corner, 20, 20, 60, 100);
+  Ink(corner, 20, 80, 180, 100);
+  EXPECT_EQ(CountSlits(ToRuns(corner), 12), 0) << "an inside corner";
 }
 
 TEST(Erosion, MatchesTheDistanceToTheNearestBackgroundPixel) {
