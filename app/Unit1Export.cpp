@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTextDocument>
 
 #include <sys/stat.h>
 
@@ -64,8 +66,8 @@ class TCutMarks : public QWidget {
     // Marks of the text before the last change would stand in the wrong place.
     if (FForm->CutCheckPending()) return;
     TPvPaperImage* paper = FForm->PvPreview1->PaperImage();
-    const std::vector<Pattern::TCutMark> marks = FForm->MarksOnPage(FForm->PvPreview1->CurrentPage());
-    if (!paper || marks.empty()) return;
+    const std::vector<Pattern::TCutMark> rings = FForm->RingsOnPage(FForm->PvPreview1->CurrentPage());
+    if (!paper || rings.empty()) return;
     const TRect r = paper->PaperRect();
     const Pattern::TSheetFrame& frame = FForm->SheetPlan().Frame;
     const double kx = static_cast<double>(r.Right - r.Left) / frame.PageWidth;
@@ -75,10 +77,9 @@ class TCutMarks : public QWidget {
     p.setClipRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
     p.setPen(QPen(QColor(220, 0, 0), 2));
     p.setBrush(QColor(255, 0, 0, 40));
-    for (const Pattern::TCutMark& m : marks) {
+    for (const Pattern::TCutMark& m : rings) {
       const QPointF c(r.Left + m.X * kx, r.Top + m.Y * ky);
-      const double radius = std::max(6.0, m.Radius * kx);
-      p.drawEllipse(c, radius, radius);
+      p.drawEllipse(c, m.Radius * kx, m.Radius * ky);
     }
   }
   TForm1* FForm;
@@ -302,7 +303,48 @@ void TForm1::CheckPattern() {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }
   if (FCutMarks) FCutMarks->update();
-  if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
+  FAdvice = {};
+  if (FCut.Ok())
+    FAdviceTimer.stop();
+  else
+    FAdviceTimer.start();
+  MarkEditorLetters();
+  UpdatePatternMessage();
+}
+
+void TForm1::AdviseCut() {
+  FAdviceTimer.stop();
+  if (FCutStale || FCut.Ok()) return;
+  QElapsedTimer clock;
+  clock.start();
+  FAdvice = Pattern::AdviseCut(FShape, FCut);
+  FAdviceMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  UpdatePatternMessage();
+}
+
+void TForm1::MarkEditorLetters() {
+  // Over the letters, never in the text's own formatting: the editor's
+  // content stays exactly what was typed.
+  QList<QTextEdit::ExtraSelection> marks;
+  if (!FCutStale && !FNames) {
+    QTextCharFormat look;
+    look.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    look.setUnderlineColor(QColor(220, 0, 0));
+    look.setBackground(QColor(255, 0, 0, 60));
+    QTextDocument* doc = RichEdit1->document();
+    const int end = doc->characterCount() - 1;
+    for (const Pattern::TCutMark& m : Pattern::MarkedLetters(FCut)) {
+      const int length = static_cast<int>(QString::fromStdString(m.Letter).size());
+      if (m.Offset < 0 || m.Offset + length > end) continue;
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(doc);
+      mark.cursor.setPosition(m.Offset);
+      mark.cursor.setPosition(m.Offset + length, QTextCursor::KeepAnchor);
+      mark.format = look;
+      marks.push_back(mark);
+    }
+  }
+  RichEdit1->setExtraSelections(marks);
 }
 
 std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
@@ -329,4 +371,14 @@ std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
     marks.push_back(m);
   }
   return marks;
+}
+
+std::vector<Pattern::TCutMark> TForm1::RingsOnPage(int Page) {
+  // One ring for each fault, as large as it and at least a few pixels at
+  // the pane's zoom; rings that would overlap become one around both.
+  constexpr double MinRadiusPx = 6;
+  const TPvPaperImage* paper = PvPreview1->PaperImage();
+  const TRect r = paper ? paper->PaperRect() : TRect{};
+  const double pxPerUnit = static_cast<double>(r.Right - r.Left) / FPlan.Frame.PageWidth;
+  return Pattern::MergeMarks(MarksOnPage(Page), pxPerUnit > 0 ? MinRadiusPx / pxPerUnit : 0);
 }
