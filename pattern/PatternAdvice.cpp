@@ -43,7 +43,11 @@ bool Passes(const TPatternShape& Shape, double Bridge, double Blade) {
 }
 
 // "the 'D'", "the 2nd 'A' and the 'D'", "the 'A', the 'D', the 'M', …".
-std::string LetterList(const std::string& Text, const std::vector<TCutMark>& Marks) {
+std::string LetterList(const std::string& Text, std::vector<TCutMark> Marks) {
+  // In the order a maker reads the name.
+  std::stable_sort(Marks.begin(), Marks.end(), [](const TCutMark& A, const TCutMark& B) {
+    return static_cast<unsigned>(A.Offset) < static_cast<unsigned>(B.Offset);
+  });
   std::vector<std::string> names;
   for (const TCutMark& m : Marks) {
     const std::string name = LetterByPlace(Text, m);
