@@ -504,6 +504,12 @@ void TForm1::UpdatePatternMessage() {
                               : FSheetHint;
   if (message == FPatternMessage) return;
   FPatternMessage = message;
+  // A notice from before the change no longer stands over what the
+  // pattern now has to say.
+  if (!message.isEmpty()) {
+    FStatus.clear();
+    FStatusTimer.stop();
+  }
   LayOutStatusStrip();
 }
 
@@ -534,6 +540,8 @@ void TForm1::LayOutStatusStrip() {
   // only then is the web site's text elided.
   int marquee = 505, site = 321, donation = 135;
   int deficit = std::max(0, DesignSize.width() - Panel2->width());
+  // Above it the status line takes the room, so a longer message shows whole.
+  marquee += std::max(0, Panel2->width() - DesignSize.width());
   auto take = [&deficit](int& Width, int Floor) {
     const int cut = std::clamp(deficit, 0, std::max(0, Width - Floor));
     Width -= cut;
