@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fontconfig
   libcups2-dev cups cups-filters poppler-utils
   libpolyclipping-dev qt6-svg-dev librsvg2-bin python3-ezdxf
-  xvfb xdotool xclip imagemagick
+  xvfb xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng
   libxcb1-dev
   "$@"
 )
