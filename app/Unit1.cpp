@@ -179,7 +179,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   connect(&FCheckTimer, &QTimer::timeout, this, Application::Guarded([this] { CheckPattern(); }));
   // The advice checks the pattern again and again: only once typing pauses.
   FAdviceTimer.setSingleShot(true);
-  FAdviceTimer.setInterval(300);
   connect(&FAdviceTimer, &QTimer::timeout, this, Application::Guarded([this] { AdviseCut(); }));
   FocusRing = new TFocusRing(this);
   RichEdit1->setFocus();
@@ -837,6 +836,7 @@ void TForm1::Paginate() {
   // stand until then no more.
   FCutStale = true;
   FAdviceTimer.stop();
+  FAdvisor.reset();
   FCheckTimer.start();
   MarkEditorLetters();
   UpdatePatternMessage();

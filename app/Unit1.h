@@ -207,8 +207,12 @@ class TForm1 : public QMainWindow, public TObject {
   // check (it checks the pattern many times); pending until then.
   const Pattern::TCutAdvice& CutAdvice() const { return FAdvice; }
   bool CutAdvicePending() const { return FAdviceTimer.isActive(); }
-  // How long working out the last advice took (milliseconds).
+  // How long working out the last advice took (milliseconds), all of it and
+  // its longest single check.
   double CutAdviceMs() const { return FAdviceMs; }
+  double CutAdviceStepMs() const { return FAdviceStepMs; }
+  // The pause in typing after which the advice is worked out.
+  static constexpr int AdvicePauseMs = 300;
 
   // The preview pane's zoom: the whole sheet or its width in the pane
   // (kept as the pane's size changes), or a zoom the user chose.
@@ -341,8 +345,9 @@ class TForm1 : public QMainWindow, public TObject {
   bool FCutStale = false;
   QTimer FCheckTimer;
   Pattern::TCutAdvice FAdvice;
+  std::unique_ptr<Pattern::TCutAdvisor> FAdvisor;
   QTimer FAdviceTimer;
-  double FAdviceMs = 0;
+  double FAdviceMs = 0, FAdviceStepMs = 0;
   QString FPatternMessage, FSheetHint;
   TZoomMode FZoomMode = zmWholeSheet;
   int FPaneWidth = 0;

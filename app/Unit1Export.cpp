@@ -304,21 +304,39 @@ void TForm1::CheckPattern() {
   }
   if (FCutMarks) FCutMarks->update();
   FAdvice = {};
+  FAdvisor.reset();
   if (FCut.Ok())
     FAdviceTimer.stop();
   else
-    FAdviceTimer.start();
+    FAdviceTimer.start(AdvicePauseMs);
   MarkEditorLetters();
   UpdatePatternMessage();
 }
 
 void TForm1::AdviseCut() {
   FAdviceTimer.stop();
-  if (FCutStale || FCut.Ok()) return;
+  if (FCutStale || FCut.Ok()) {
+    FAdvisor.reset();
+    return;
+  }
+  // One check of the search at a time, between the window's events: a key
+  // pressed meanwhile is taken at once and ends the search.
+  if (!FAdvisor) {
+    FAdvisor = std::make_unique<Pattern::TCutAdvisor>(FShape, FCut);
+    FAdviceMs = FAdviceStepMs = 0;
+  }
   QElapsedTimer clock;
   clock.start();
-  FAdvice = Pattern::AdviseCut(FShape, FCut);
-  FAdviceMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const bool more = FAdvisor->Step();
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  FAdviceMs += ms;
+  FAdviceStepMs = std::max(FAdviceStepMs, ms);
+  if (more) {
+    FAdviceTimer.start(0);
+    return;
+  }
+  FAdvice = FAdvisor->Advice();
+  FAdvisor.reset();
   UpdatePatternMessage();
 }
 

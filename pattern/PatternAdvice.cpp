@@ -131,45 +131,79 @@ std::vector<TCutMark> MarkedLetters(const TCutCheck& Check) {
   return letters;
 }
 
-TCutAdvice AdviseCut(const TPatternShape& Shape, const TCutCheck& Failed) {
-  TCutAdvice advice;
-  if (Failed.Ok() || Failed.Fault == cfLoosePieces || !Shape.HasInk()) return advice;
-  const double bridge = Failed.Bridge, blade = Failed.Blade;
-  const double size = Shape.Spec().Size;
-  auto sizePasses = [&](double S) { return Passes(AtSize(Shape, S), bridge, blade); };
-  // Sizes: a quarter larger at each step while the pattern fails (the
-  // answer is most often near), then the last step halved down to a point.
-  double lo = std::floor(size), hi = 0;
-  for (double s = lo; s < MaxSize;) {
-    s = std::min(MaxSize, std::ceil(s * 1.25));
-    if (sizePasses(s)) {
-      hi = s;
+TCutAdvisor::TCutAdvisor(const TPatternShape& Shape, const TCutCheck& Failed)
+    : FShape(Shape), FBridge(Failed.Bridge), FBlade(Failed.Blade) {
+  if (Failed.Ok() || Failed.Fault == cfLoosePieces || !Shape.HasInk()) return;
+  FPhase = phGrowing;
+  FLo = std::floor(Shape.Spec().Size);
+  FGood = MinBridge;
+  FBad = FBridge;
+}
+
+bool TCutAdvisor::SizePasses(double Size) {
+  ++FChecks;
+  return Passes(AtSize(FShape, Size), FBridge, FBlade);
+}
+
+bool TCutAdvisor::BridgePasses(double Bridge) {
+  ++FChecks;
+  return Passes(ForBridge(FShape, Bridge), Bridge, FBlade);
+}
+
+bool TCutAdvisor::Step() {
+  // Bridges go in steps of a tenth of a millimetre.
+  constexpr double Tenth = 10;
+  switch (FPhase) {
+    case phGrowing: {
+      if (FLo >= MaxSize) {
+        FPhase = phBridges;
+        return Step();
+      }
+      const double s = std::min(MaxSize, std::ceil(FLo * 1.25));
+      if (SizePasses(s)) {
+        FHi = s;
+        FPhase = phHalving;
+      } else {
+        FLo = s;
+      }
+      return true;
+    }
+    case phHalving: {
+      if (FHi - FLo <= 1) {
+        FAdvice.Size = FHi;
+        FAdvice.Length = AtSize(FShape, FHi).Ink().Width();
+        FPhase = phBridges;
+        return Step();
+      }
+      const double mid = std::floor((FLo + FHi) / 2);
+      (SizePasses(mid) ? FHi : FLo) = mid;
+      return true;
+    }
+    case phBridges:
+      // From the narrowest bridge a user may set up to the one that failed.
+      FPhase = FBad - FGood >= Tenth && BridgePasses(FGood) ? phBridgesHalving : phDone;
+      return FPhase != phDone;
+    case phBridgesHalving: {
+      const double mid = std::floor((FGood + FBad) / 2 / Tenth) * Tenth;
+      if (FBad - FGood <= Tenth || mid <= FGood) {
+        FAdvice.Bridge = FGood;
+        FPhase = phDone;
+        return false;
+      }
+      (BridgePasses(mid) ? FGood : FBad) = mid;
+      return true;
+    }
+    case phDone:
       break;
-    }
-    lo = s;
   }
-  if (hi > 0) {
-    while (hi - lo > 1) {
-      const double mid = std::floor((lo + hi) / 2);
-      (sizePasses(mid) ? hi : lo) = mid;
-    }
-    advice.Size = hi;
-    advice.Length = AtSize(Shape, hi).Ink().Width();
+  return false;
+}
+
+TCutAdvice AdviseCut(const TPatternShape& Shape, const TCutCheck& Failed) {
+  TCutAdvisor advisor(Shape, Failed);
+  while (advisor.Step()) {
   }
-  // Bridges: from the narrowest a user may set up to the one that failed,
-  // to a tenth of a millimetre.
-  constexpr double Step = 10;
-  auto bridgePasses = [&](double B) { return Passes(ForBridge(Shape, B), B, blade); };
-  double good = MinBridge, bad = bridge;
-  if (bad - good >= Step && bridgePasses(good)) {
-    while (bad - good > Step) {
-      const double mid = std::floor((good + bad) / 2 / Step) * Step;
-      if (mid <= good) break;
-      (bridgePasses(mid) ? good : bad) = mid;
-    }
-    advice.Bridge = good;
-  }
-  return advice;
+  return advisor.Advice();
 }
 
 std::string CutAdviceMessage(const TCutCheck& Check, const TPatternShape& Shape, TLengthUnit Unit,

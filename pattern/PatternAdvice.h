@@ -32,9 +32,36 @@ struct TCutAdvice {
   bool Found() const { return Size > 0 || Bridge > 0; }
 };
 
-// Checks the pattern at larger sizes (growing, then halving the step) and
-// at narrower bridges (halving the range) with QuickCheckCut, as the
-// window checks it. Loose pieces are mended by neither: nothing is searched.
+// The search for that change, one check at a time, so that a window can
+// run it between events: a long name's check may take a good part of a
+// second, and the search makes a dozen or more. It checks the pattern at
+// larger sizes (a quarter larger each time, then halving the step to a
+// point) and at narrower bridges (halving the range to a tenth of a
+// millimetre) with QuickCheckCut, as the window checks it. Loose pieces
+// are mended by neither: nothing is searched.
+class TCutAdvisor {
+ public:
+  TCutAdvisor(const TPatternShape& Shape, const TCutCheck& Failed);
+  // Makes the search's next check; false once the advice is complete.
+  bool Step();
+  bool Done() const { return FPhase == phDone; }
+  const TCutAdvice& Advice() const { return FAdvice; }
+  int Checks() const { return FChecks; }
+
+ private:
+  enum TPhase { phGrowing, phHalving, phBridges, phBridgesHalving, phDone };
+  bool SizePasses(double Size);
+  bool BridgePasses(double Bridge);
+  TPatternShape FShape;
+  double FBridge = 0, FBlade = 0;
+  TPhase FPhase = phDone;
+  double FLo = 0, FHi = 0;  // sizes: failing and passing
+  double FGood = 0, FBad = 0;  // bridges: passing and failing
+  TCutAdvice FAdvice;
+  int FChecks = 0;
+};
+
+// The whole search at once.
 TCutAdvice AdviseCut(const TPatternShape& Shape, const TCutCheck& Failed);
 
 // The status line's words for a failed check: the fault, its letters by

@@ -110,12 +110,16 @@ TEST_F(AdviceTest, TheFixOfferedPassesAndIsTheSmallestSizeOrTheWidestBridge) {
     const TPatternShape shape = Shape(c.Text, c.Size, c.Face);
     const TCutCheck failed = QuickCheckCut(shape, c.Bridge);
     ASSERT_FALSE(failed.Ok());
+    // One check at a time, few of them: it halves its ranges.
+    TCutAdvisor advisor(shape, failed);
     const auto start = std::chrono::steady_clock::now();
-    const TCutAdvice advice = AdviseCut(shape, failed);
+    while (advisor.Step()) ASSERT_LE(advisor.Checks(), 30);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("advice for %s at %.0f pt, bridge %.1f mm: %.0f pt, bridge %.1f mm, in %.1f ms\n",
-                c.Text.c_str(), c.Size, c.Bridge / 100, advice.Size, advice.Bridge / 100, ms);
+    const TCutAdvice advice = advisor.Advice();
+    std::printf("advice for %s at %.0f pt, bridge %.1f mm: %.0f pt, bridge %.1f mm, %d checks in %.1f ms\n",
+                c.Text.c_str(), c.Size, c.Bridge / 100, advice.Size, advice.Bridge / 100, advisor.Checks(), ms);
+    EXPECT_EQ(AdviseCut(shape, failed).Size, advice.Size);
     ASSERT_GT(advice.Size, c.Size);
     EXPECT_TRUE(CheckCut(shape.Resized(advice.Size), BuildGeometry(shape.Resized(advice.Size)), c.Bridge).Ok());
     EXPECT_FALSE(QuickCheckCut(shape.Resized(advice.Size - 1), c.Bridge).Ok());
