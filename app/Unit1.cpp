@@ -499,7 +499,7 @@ void TForm1::ShowStatus(const QString& Text) {
 void TForm1::UpdatePatternMessage() {
   const QString message = !FCutStale && !FCut.Ok()
                               ? QString::fromStdString(Pattern::CutAdviceMessage(
-                                    FCut, FShape, FUnit, CutAdvicePending() ? nullptr : &FAdvice))
+                                    FCut, FShape, FUnit, FAdviceKnown ? &FAdvice : nullptr))
                               : FSheetHint;
   if (message == FPatternMessage) return;
   FPatternMessage = message;

@@ -204,15 +204,22 @@ class TForm1 : public QMainWindow, public TObject {
   // The rings the pane draws for them: none over another.
   std::vector<Pattern::TCutMark> RingsOnPage(int Page);
   // What would make a failed check pass, worked out a moment after the
-  // check (it checks the pattern many times); pending until then.
+  // check (it checks the pattern many times); pending until then. Known
+  // once worked out: not for a name whose own check was slow (a long name),
+  // nor when a single check of the search was.
   const Pattern::TCutAdvice& CutAdvice() const { return FAdvice; }
   bool CutAdvicePending() const { return FAdviceTimer.isActive(); }
+  bool CutAdviceKnown() const { return FAdviceKnown; }
   // How long working out the last advice took (milliseconds), all of it and
   // its longest single check.
   double CutAdviceMs() const { return FAdviceMs; }
   double CutAdviceStepMs() const { return FAdviceStepMs; }
-  // The pause in typing after which the advice is worked out.
+  // The pause in typing after which the advice is worked out, the longest
+  // check after which it is, and the longest check it makes before it
+  // gives up.
   static constexpr int AdvicePauseMs = 300;
+  static constexpr double AdviceCheckMs = 100, AdviceStepMs = 300;
+  double CutCheckMs() const { return FCheckMs; }
 
   // The preview pane's zoom: the whole sheet or its width in the pane
   // (kept as the pane's size changes), or a zoom the user chose.
@@ -347,7 +354,8 @@ class TForm1 : public QMainWindow, public TObject {
   Pattern::TCutAdvice FAdvice;
   std::unique_ptr<Pattern::TCutAdvisor> FAdvisor;
   QTimer FAdviceTimer;
-  double FAdviceMs = 0, FAdviceStepMs = 0;
+  double FAdviceMs = 0, FAdviceStepMs = 0, FCheckMs = 0;
+  bool FAdviceKnown = false;
   QString FPatternMessage, FSheetHint;
   TZoomMode FZoomMode = zmWholeSheet;
   int FPaneWidth = 0;

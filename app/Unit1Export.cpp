@@ -35,6 +35,14 @@
 
 namespace {
 
+// Instrumented builds run the checks many times slower: the advice's time
+// limits grow with them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double Slower = 10;
+#else
+constexpr double Slower = 1;
+#endif
+
 QSettings Settings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
 }
@@ -298,14 +306,20 @@ void TForm1::CheckPattern() {
   FCutStale = false;
   const bool hadFault = !FCut.Ok();
   // Slabs kept from the check before: a keystroke works out only what it changed.
+  QElapsedTimer clock;
+  clock.start();
   FCut = Pattern::QuickCheckCut(FShape, FBridge);
+  FCheckMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }
   if (FCutMarks) FCutMarks->update();
   FAdvice = {};
+  FAdviceKnown = false;
   FAdvisor.reset();
-  if (FCut.Ok())
+  // The search's checks cost more than this one: after a slow check (a long
+  // name) the window would stall on each of them.
+  if (FCut.Ok() || FCheckMs > AdviceCheckMs * Slower)
     FAdviceTimer.stop();
   else
     FAdviceTimer.start(AdvicePauseMs);
@@ -331,11 +345,17 @@ void TForm1::AdviseCut() {
   const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   FAdviceMs += ms;
   FAdviceStepMs = std::max(FAdviceStepMs, ms);
+  if (ms > AdviceStepMs * Slower) {
+    // Larger sizes cost more still: no advice rather than a stalling window.
+    FAdvisor.reset();
+    return;
+  }
   if (more) {
     FAdviceTimer.start(0);
     return;
   }
   FAdvice = FAdvisor->Advice();
+  FAdviceKnown = true;
   FAdvisor.reset();
   UpdatePatternMessage();
 }

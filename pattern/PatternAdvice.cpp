@@ -38,7 +38,15 @@ TPatternShape ForBridge(const TPatternShape& Shape, double Bridge) {
   return TPatternShape(spec);
 }
 
+// The window's verdict (QuickCheckCut), without its marks: where the slabs
+// are sure the pattern is in pieces or its cores are, the full check that
+// would find the marks is not needed to know it fails, and at a larger size
+// it is many times the slabs' cost.
 bool Passes(const TPatternShape& Shape, double Bridge, double Blade) {
+  if (!Shape.Spec().CutSafe.On) {
+    const TSlabCount count = CountBySlabs(Shape, Bridge);
+    if (count.Sure && count.Pieces > 0 && (count.Pieces != 1 || count.Cores != 1)) return false;
+  }
   return QuickCheckCut(Shape, Bridge, Blade).Ok();
 }
 

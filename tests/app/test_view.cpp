@@ -181,8 +181,9 @@ TEST_F(View, AFailedCheckRingsEachFaultOnceNamesItsLettersAndOffersAFixThatPasse
                                    .arg(QString::fromStdString(
                                        Pattern::FormatLength(advice.Length, form1->LengthUnit())))))
       << withFix.toStdString();
-  std::printf("advice worked out in %.1f ms, its longest check %.1f ms\n", form1->CutAdviceMs(),
-              form1->CutAdviceStepMs());
+  std::printf("the check %.1f ms; advice worked out in %.1f ms, its longest check %.1f ms\n",
+              form1->CutCheckMs(), form1->CutAdviceMs(), form1->CutAdviceStepMs());
+  ASSERT_TRUE(form1->CutAdviceKnown());
   // The whole message is the status line's tooltip.
   EXPECT_EQ(form1->StatusLine->toolTip(), withFix);
 
