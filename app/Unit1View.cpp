@@ -88,7 +88,7 @@ void TForm1::BuildViewMenu() {
   WholeSheet1 = View1->addAction("&Whole Sheet");
   WholeSheet1->setObjectName("WholeSheet1");
   WholeSheet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  FitWidth1 = View1->addAction("Fit &Width");
+  FitWidth1 = View1->addAction("&Fit Width");
   FitWidth1->setObjectName("FitWidth1");
   for (QAction* item : {WholeSheet1, FitWidth1}) item->setCheckable(true);
   WholeSheet1->setChecked(true);

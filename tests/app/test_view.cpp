@@ -72,6 +72,17 @@ TEST_F(View, ThePaneGrowsWithTheWindowKeepsADraggedWidthAndZooms) {
   form1->SetPaneWidth(500);
   Settle();
 
+  // The View menu's access keys are its own.
+  QString keys;
+  for (QAction* item : form1->View1->actions()) {
+    if (item->isSeparator()) continue;
+    const int at = item->text().indexOf('&');
+    ASSERT_GE(at, 0) << item->text().toStdString();
+    const QChar key = item->text().at(at + 1).toLower();
+    EXPECT_FALSE(keys.contains(key)) << item->text().toStdString();
+    keys += key;
+  }
+
   // Zoom in and out by steps, about the pane's centre; the whole sheet and
   // the sheet's width again.
   const int whole = preview->Zoom();
