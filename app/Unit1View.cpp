@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Application.h"
 #include "Unit1.h"
@@ -31,6 +32,25 @@ constexpr int ArrowScroll = 40;
 QSettings Settings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
 }
+
+// Runs Action on a double click on the watched widget.
+class TDoubleClick : public QObject {
+ public:
+  TDoubleClick(QWidget* Watched, std::function<void()> Action)
+      : QObject(Watched), FAction(std::move(Action)) {
+    Watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() != QEvent::MouseButtonDblClick) return false;
+    Application::Guard(FAction);
+    return true;
+  }
+
+ private:
+  std::function<void()> FAction;
+};
 
 int DefaultPaneWidth(int WindowWidth) {
   if (WindowWidth <= NaturalWidth) return NaturalPane;
@@ -57,7 +77,9 @@ void TForm1::BuildPane(QWidget* Parent) {
   Splitter->setStretchFactor(1, 0);
   RichEdit1->setMinimumWidth(MinEditor);
   pane->setMinimumWidth(MinPane);
-  Splitter->handle(1)->setToolTip("Drag to make the preview wider or narrower");
+  Splitter->handle(1)->setToolTip(
+      "Drag to make the preview wider or narrower; double-click for its usual width");
+  new TDoubleClick(Splitter->handle(1), [this] { SetPaneWidth(0); });
   FPaneWidth = std::max(0, Settings().value("view/previewWidth", 0).toInt());
   connect(Splitter, &QSplitter::splitterMoved, this, Application::Guarded([this] {
             FPaneWidth = Splitter->sizes().value(1);
@@ -110,9 +132,9 @@ void TForm1::SetPaneWidth(int Width) {
 }
 
 void TForm1::LayOutPane() {
-  if (FLayingOutPane) return;
-  FLayingOutPane = true;
   const int room = Splitter->width() - Splitter->handleWidth();
+  if (FLayingOutPane || room <= 0) return;
+  FLayingOutPane = true;
   const int wanted = FPaneWidth > 0 ? FPaneWidth : DefaultPaneWidth(Splitter->width());
   const int pane = std::clamp(wanted, std::min(MinPane, room), std::max(MinPane, room - MinEditor));
   Splitter->setSizes({room - pane, pane});

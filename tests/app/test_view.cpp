@@ -69,6 +69,11 @@ TEST_F(View, ThePaneGrowsWithTheWindowKeepsADraggedWidthAndZooms) {
   Settle();
   EXPECT_GT(form1->PreviewPane()->width(), 1400 - 80);
   EXPECT_GT(editor->width(), 0);
+  // A double click on the splitter's bar gives the pane back its usual width.
+  QTest::mouseDClick(form1->Splitter->handle(1), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(form1->PaneWidthChosen(), 0);
+  EXPECT_EQ(form1->PreviewPane()->width(), 256 + (form1->Splitter->width() - 1000) * 4 / 5);
   form1->SetPaneWidth(500);
   Settle();
 
