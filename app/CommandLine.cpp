@@ -41,7 +41,10 @@ constexpr const char* Usage =
     "  --names LIST      names from a text file, one a line, or a CSV file's first\n"
     "                    column (a heading row is left out; UTF-8 or Latin-1)\n"
     "  --font NAME       Kerfline (the default), Kerfline02, Kerfline03 or another\n"
-    "                    installed font family\n"
+    "                    installed font family, in any case (\"z003\" finds the\n"
+    "                    family listed as \"Z003 [urw]\")\n"
+    "  --style STYLE     another family's style: Bold, Italic, \"Bold Italic\" or one\n"
+    "                    of the family's own style names (\"Bold Oblique\")\n"
     "  --size PT         the size in points, 20 to 2000 (default 75)\n"
     "  --length MM       each name's length in millimetres instead of a size\n"
     "  --wings           every name between wings, as \".LEO/\"\n"
@@ -51,18 +54,28 @@ constexpr const char* Usage =
     "  --one-page        PDF of one name: one page the pattern's size instead of the\n"
     "                    sheets as printed\n"
     "  --colour #RRGGBB  the fill or line colour (default black)\n"
+    "  --bridge MM       the narrowest joint the saw leaves whole, 0.3 to 5 (default:\n"
+    "                    the window's Size \u25b8 Narrowest Bridge, 1.0 unless changed)\n"
+    "  --blade MM        the saw blade's width, 0.1 to 2: no slit narrower is left\n"
+    "                    (default: the window's Size \u25b8 Blade Width, 0.5 unless\n"
+    "                    changed)\n"
     "  --print           print the sheets as one job instead of writing a file\n"
     "  --printer QUEUE   the print queue (default: the system's default printer)\n"
     "\n"
-    "Names the face cannot draw are listed on standard error; the others are written.\n"
+    "Names the face cannot draw are listed on standard error (a character the face\n"
+    "lacks is never drawn from another face); the others are written. Every pattern\n"
+    "written or printed is checked as the window checks it: one piece, no joint or\n"
+    "part thinner than the bridge, no slit narrower than the blade; each that fails\n"
+    "is listed on standard error with the reason, and written all the same.\n"
     "Exit status: 0 done, 2 bad usage, 3 printing failed, 4 a file could not be read\n"
-    "or written, 5 a name could not be drawn. A file is replaced only once complete.\n"
+    "or written, 5 a name could not be drawn, 6 a pattern written fails the cut\n"
+    "check (5 when both). A file is replaced only once complete.\n"
     "Without arguments the program opens its window.\n";
 
 // What the window's message boxes said last, on standard error.
 std::string Said;
 
-enum TExit { exOk = 0, exUsage = 2, exPrint = 3, exFile = 4, exNothing = 5 };
+enum TExit { exOk = 0, exUsage = 2, exPrint = 3, exFile = 4, exNothing = 5, exCut = 6 };
 
 int Fail(int Status, const std::string& Message) {
   if (Message == Said) return Status;
@@ -116,6 +129,41 @@ int PrintSheets(TForm1& Form, const std::string& Queue) {
   }
 }
 
+// A width in millimetres within Min..Max (hundredths of a millimetre).
+std::optional<double> Millimetres(const std::optional<QString>& Value, double Min, double Max) {
+  bool ok = false;
+  const double mm = Value ? Value->toDouble(&ok) : 0;
+  if (!ok || mm * 100 < Min - 1e-9 || mm * 100 > Max + 1e-9) return std::nullopt;
+  return mm * 100;
+}
+
+std::string Range(const char* Option, double Min, double Max) {
+  return std::string(Option) + " takes a width in millimetres from " +
+         Pattern::FormatLength(Min, Pattern::luMillimetres) + " to " +
+         Pattern::FormatLength(Max, Pattern::luMillimetres);
+}
+
+// Each pattern as written, checked as the window checks it; each that fails
+// is told with the window's message. True when all pass.
+bool CheckWritten(const std::vector<Pattern::TPatternShape>& Shapes, const std::vector<int>& Lines,
+                  const std::string& Where, double Bridge, double Blade) {
+  bool ok = true;
+  for (size_t i = 0; i < Shapes.size(); ++i) {
+    const Pattern::TPatternShape& shape = Shapes[i];
+    const Pattern::TCutCheck check = Pattern::CheckCut(
+        shape, Pattern::BuildGeometry(shape, Pattern::CheckTolerance(Bridge)), Bridge, Blade);
+    if (check.Ok()) continue;
+    ok = false;
+    // The name as written, wings and all, so the letters' numbers count as the message does.
+    Pattern::TNameNote note;
+    note.Line = Lines[i];
+    note.Text = Pattern::ShortName(shape.Spec().Text);
+    note.Reason = Pattern::CutMessage(check, Bridge, Pattern::luMillimetres);
+    std::fprintf(stderr, "kerfline: %s\n", Pattern::ReportLine(note, Where).c_str());
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool WantsCommandLine(int argc, char** argv) {
@@ -130,7 +178,8 @@ bool WantsCommandLine(int argc, char** argv) {
 int RunCommandLine(const QStringList& Args) {
   std::string file, namesFile, queue;
   QStringList texts;
-  QString font = "Kerfline";
+  QString font = "Kerfline", styleName;
+  std::optional<double> bridge, blade;
   double size = 75, length = 0;
   bool sized = false, outline = false, onePage = false, wings = false, pack = false, print = false;
   TColor colour = clBlack;
@@ -164,6 +213,17 @@ int RunCommandLine(const QStringList& Args) {
         const auto v = value();
         if (!v || v->isEmpty()) return Fail(exUsage, "--font needs a font name");
         font = *v;
+      } else if (a == "--style") {
+        const auto v = value();
+        if (!v || v->trimmed().isEmpty()) return Fail(exUsage, "--style needs a style name");
+        styleName = *v;
+      } else if (a == "--bridge") {
+        bridge = Millimetres(value(), Pattern::MinBridge, Pattern::MaxBridge);
+        if (!bridge)
+          return Fail(exUsage, Range("--bridge", Pattern::MinBridge, Pattern::MaxBridge));
+      } else if (a == "--blade") {
+        blade = Millimetres(value(), Pattern::MinBlade, Pattern::MaxBlade);
+        if (!blade) return Fail(exUsage, Range("--blade", Pattern::MinBlade, Pattern::MaxBlade));
       } else if (a == "--size") {
         const auto v = value();
         bool ok = false;
@@ -221,14 +281,19 @@ int RunCommandLine(const QStringList& Args) {
   if (onePage && (print || kind != Pattern::ekPdf)) return Fail(exUsage, "--one-page is for a PDF");
   if (onePage && list) return Fail(exUsage, "--one-page is for one name");
   // The shipped faces by their names in any case; other families as installed.
-  QString family;
-  for (const QString& f : PatternFontFamilies())
-    if (f.compare(font, Qt::CaseInsensitive) == 0) family = f;
-  if (family.isEmpty())
-    for (const QString& f : QFontDatabase::families())
-      if (f.compare(font, Qt::CaseInsensitive) == 0) family = f;
+  const QString family = MatchFamily(font);
   if (family.isEmpty())
     return Fail(exUsage, "no font named " + font.toStdString() + " is installed");
+  TFontStyles style = 0;
+  if (!styleName.isEmpty()) {
+    if (PatternFontFamilies().contains(family))
+      return Fail(exUsage,
+                  "--style is for other fonts: " + family.toStdString() + " has one style");
+    QString why;
+    const std::optional<TFontStyles> found = FindStyle(family, styleName, &why);
+    if (!found) return Fail(exUsage, why.toStdString());
+    style = *found;
+  }
 
   Pattern::TNamesList names;
   if (!namesFile.empty()) {
@@ -255,10 +320,24 @@ int RunCommandLine(const QStringList& Args) {
     // The main window, never shown, does what its menus do.
     auto form = std::make_unique<TForm1>();
     form->RichEdit1->Font()->SetName(family.toStdString());
+    form->RichEdit1->Font()->SetStyle(style);
     form->RichEdit1->Font()->SetColor(colour);
+    // For this run only: the window's settings stay as the user left them.
+    if (bridge) form->SetNarrowestBridge(*bridge, false);
+    if (blade) form->SetBladeWidth(*blade, false);
     form->SetPatternSize(size);
+    const double bridgeUsed = form->NarrowestBridge(), bladeUsed = form->BladeWidth();
+    const std::string where = namesFile.empty() ? "name" : "line";
     if (!list) {
-      std::string text = names.Names.front().Name;
+      const Pattern::TNameEntry& entry = names.Names.front();
+      std::string text = entry.Name;
+      // As the names list says it: never drawn from another face.
+      Pattern::TPatternSpec asked = form->PatternSpec();
+      asked.Text = text;
+      if (const std::string lacked = Pattern::LackedCharacter(text, asked); !lacked.empty()) {
+        const Pattern::TNameNote note{entry.Line, Pattern::ShortName(text), lacked, true};
+        return Fail(exNothing, Pattern::ReportLine(note, where));
+      }
       if (wings) text = "." + text + "/";
       if (length > 0) {
         Pattern::TPatternSpec spec = form->PatternSpec();
@@ -266,14 +345,20 @@ int RunCommandLine(const QStringList& Args) {
         form->SetPatternSize(Pattern::SizeForLength(Pattern::TPatternShape(spec), length * 100));
       }
       form->RichEdit1->SetText(text);
-      if (print) return PrintSheets(*form, queue);
-      TForm1::TExportChoice choice;
-      choice.File = file;
-      choice.Kind = kind;
-      choice.SheetsAsPrinted = kind == Pattern::ekPdf && !onePage;
-      choice.OutlineOnly = outline;
-      form->ExportPattern(choice);
-      return exOk;
+      if (print) {
+        const int printed = PrintSheets(*form, queue);
+        if (printed != exOk) return printed;
+      } else {
+        TForm1::TExportChoice choice;
+        choice.File = file;
+        choice.Kind = kind;
+        choice.SheetsAsPrinted = kind == Pattern::ekPdf && !onePage;
+        choice.OutlineOnly = outline;
+        form->ExportPattern(choice);
+      }
+      return CheckWritten({form->PatternShape()}, {entry.Line}, where, bridgeUsed, bladeUsed)
+                 ? exOk
+                 : exCut;
     }
     TForm1::TNamesChoice choice;
     choice.Mode = pack ? Pattern::nmPacked : Pattern::nmPerName;
@@ -281,15 +366,17 @@ int RunCommandLine(const QStringList& Args) {
     choice.Length = length * 100;
     form->ShowNames(names, choice);
     const Pattern::TNamesLayout& layout = *form->NamesLayout();
-    const std::string report = Pattern::NamesReport(layout, namesFile.empty() ? "name" : "line");
+    const std::string report = Pattern::NamesReport(layout, where);
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
       std::fprintf(stderr, "kerfline: %s\n", line.c_str());
     const int status = layout.Undrawn() > 0 || layout.Shapes.empty() ? exNothing : exOk;
     if (layout.Shapes.empty()) return Fail(exNothing, "no name to draw");
+    // Checked whatever becomes of the job: a name the saw breaks is named at once.
+    const bool cutOk = CheckWritten(layout.Shapes, layout.Lines, where, bridgeUsed, bladeUsed);
     if (print) {
       const int printed = PrintSheets(*form, queue);
-      return printed != exOk ? printed : status;
+      return printed != exOk ? printed : status != exOk ? status : cutOk ? exOk : exCut;
     }
     if (kind == Pattern::ekPdf) {
       form->ExportSheets(file);
@@ -302,7 +389,7 @@ int RunCommandLine(const QStringList& Args) {
     if (status != exOk)
       std::fprintf(stderr, "kerfline: %d name(s) could not be drawn; the others were written\n",
                    layout.Undrawn());
-    return status;
+    return status != exOk ? status : cutOk ? exOk : exCut;
   } catch (const Exception& e) {
     return Fail(print ? exPrint : exFile, e.Message());
   }

@@ -10,5 +10,6 @@
 bool WantsCommandLine(int argc, char** argv);
 
 // Runs the command line; the exit status: 0 done, 2 bad usage, 3 printing
-// failed, 4 a file could not be read or written, 5 a name could not be drawn.
+// failed, 4 a file could not be read or written, 5 a name could not be drawn,
+// 6 a pattern written fails the cut check.
 int RunCommandLine(const QStringList& Args);

@@ -441,6 +441,10 @@ void TForm1::BuildMenu() {
   NarrowestBridge1->setObjectName("NarrowestBridge1");
   connect(NarrowestBridge1, &QAction::triggered, this,
           Application::Guarded([this] { NarrowestBridge1Click(); }));
+  BladeWidth1 = Size1->addAction("Bla&de Width\u2026");
+  BladeWidth1->setObjectName("BladeWidth1");
+  connect(BladeWidth1, &QAction::triggered, this,
+          Application::Guarded([this] { BladeWidth1Click(); }));
   connect(FitToSheet1, &QAction::triggered, this, Application::Guarded([this] { FitToSheet1Click(); }));
   connect(Length1, &QAction::triggered, this, Application::Guarded([this] { Length1Click(); }));
   connect(Millimetres1, &QAction::triggered, this,
@@ -497,7 +501,11 @@ void TForm1::ShowStatus(const QString& Text) {
 }
 
 void TForm1::UpdatePatternMessage() {
-  const QString message = !FCutStale && !FCut.Ok()
+  // Once the check has looked at the pattern as it stands: a character the
+  // face lacks first, then what the check found; else the sheets.
+  const QString message = FCutStale              ? FSheetHint
+                          : !FLackedShown.isEmpty() ? FLackedShown
+                          : !FCut.Ok()
                               ? QString::fromStdString(Pattern::CutAdviceMessage(
                                     FCut, FShape, FUnit, FAdviceKnown ? &FAdvice : nullptr))
                               : FSheetHint;
@@ -648,6 +656,10 @@ void TForm1::SpeedButton1Click() {
     ShowStatus("Type a name first.");
     return;
   }
+  if (const std::string lacked = FNames ? std::string() : LackedCharacter(); !lacked.empty()) {
+    ShowStatus(QString::fromStdString(lacked));
+    return;
+  }
   if (PvPreview1->NumPages() > ManySheets &&
       !Confirm(QString("This pattern needs %1 sheets of paper. Print them all?")
                    .arg(PvPreview1->NumPages())))
@@ -778,6 +790,7 @@ Pattern::TPatternSpec TForm1::PatternSpec() const {
   spec.CutSafe.Bridge = FBridge;
   spec.CutSafe.Overlap = FOverlap;
   spec.CutSafe.Rail = FRail;
+  spec.CutSafe.Blade = FBlade;
   return spec;
 }
 

@@ -91,6 +91,7 @@ class TForm1 : public QMainWindow, public TObject {
   // The editor and the preview pane side by side; the user drags the pane
   // wider or narrower between them.
   QSplitter* Splitter;
+  QAction* BladeWidth1;
   // The pattern's real size and sheet count, beside the slider.
   QLabel* SizeInfo;
   // Under the preview pane while a pattern needs several sheets.
@@ -125,6 +126,7 @@ class TForm1 : public QMainWindow, public TObject {
   void Length1Click();
   void ExportPattern1Click();
   void NarrowestBridge1Click();
+  void BladeWidth1Click();
   void NamesList1Click();
   void OtherFont1Click();
   void LetterOverlap1Click();
@@ -146,6 +148,8 @@ class TForm1 : public QMainWindow, public TObject {
   static inline std::function<std::optional<TExportChoice>(const TExportChoice& Proposed)> ExportPrompt;
   static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
       BridgePrompt;
+  static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
+      BladePrompt;
   // Other Font… asks through FontPrompt (the current family and style) when
   // it is set, instead of the font dialog; Letter Overlap… and Rail Height…
   // through WidthPrompt (what is asked, the current width or 0 for the
@@ -192,8 +196,17 @@ class TForm1 : public QMainWindow, public TObject {
 
   // The narrowest joint the saw leaves whole (hundredths of a millimetre),
   // and what the check of the current pattern found.
+  // Keep false: for this run only, the user's setting left as it was.
   double NarrowestBridge() const { return FBridge; }
-  void SetNarrowestBridge(double Bridge);
+  void SetNarrowestBridge(double Bridge, bool Keep = true);
+  // The saw blade's width (hundredths of a millimetre): the check finds
+  // slits narrower than it, and an other face's weld closes them.
+  double BladeWidth() const { return FBlade; }
+  void SetBladeWidth(double Blade, bool Keep = true);
+  // The pattern as laid out, and the first character of it the face lacks
+  // (the reason Print and Export refuse it), empty when it has them all.
+  const Pattern::TPatternShape& PatternShape() const { return FShape; }
+  std::string LackedCharacter() const;
   // The check runs a moment after the last change, once the pane shows it;
   // asking for it brings it up to date at once.
   const Pattern::TCutCheck& CutCheck();
@@ -343,12 +356,14 @@ class TForm1 : public QMainWindow, public TObject {
   bool FShown = false;
   bool FAltHeld = false;
   double FBridge = Pattern::DefaultBridge;
+  double FBlade = Pattern::DefaultBlade;
   double FOverlap = 0, FRail = 0;
   // The Fonts menu's checks for an other face, and its settings read back.
   void OtherFontApplied();
   void LoadCutSafeSettings();
   void BuildOtherFontItems();
   Pattern::TCutCheck FCut;
+  QString FLackedShown;  // the status line's standing word on a character the face lacks
   bool FCutStale = false;
   QTimer FCheckTimer;
   Pattern::TCutAdvice FAdvice;

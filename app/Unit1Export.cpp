@@ -178,6 +178,10 @@ void TForm1::ExportPattern1Click() {
     ShowStatus("Type a name first.");
     return;
   }
+  if (const std::string lacked = LackedCharacter(); !lacked.empty()) {
+    ShowStatus(QString::fromStdString(lacked));
+    return;
+  }
   QSettings settings = Settings();
   QString folder = settings.value("export/folder").toString();
   if (folder.isEmpty() || !QDir(folder).exists())
@@ -213,6 +217,7 @@ void TForm1::ExportPattern1Click() {
 void TForm1::ExportPattern(const TExportChoice& Choice) {
   if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty())
     throw Exception("There is no pattern to export: type a name first.");
+  if (const std::string lacked = LackedCharacter(); !lacked.empty()) throw Exception(lacked);
   if (Choice.Kind == Pattern::ekPdf && Choice.SheetsAsPrinted) {
     ExportSheets(Choice.File);
     return;
@@ -268,6 +273,10 @@ void TForm1::ExportSheets(const std::string& File) {
   part.setAutoRemove(false);  // it is the file now
 }
 
+std::string TForm1::LackedCharacter() const {
+  return Pattern::LackedCharacter(FShape.Spec().Text, FShape.Spec());
+}
+
 void TForm1::NarrowestBridge1Click() {
   const double per = Pattern::UnitLength(FUnit);
   std::optional<double> wanted;
@@ -288,10 +297,38 @@ void TForm1::NarrowestBridge1Click() {
   if (wanted) SetNarrowestBridge(*wanted * per);
 }
 
-void TForm1::SetNarrowestBridge(double Bridge) {
+void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
   FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
-  Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  if (Keep) Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
   // An other face's pattern is built for the bridge: build it anew.
+  if (CutSafeFace()) Paginate();
+  CheckPattern();
+}
+
+void TForm1::BladeWidth1Click() {
+  const double per = Pattern::UnitLength(FUnit);
+  std::optional<double> wanted;
+  if (BladePrompt) {
+    wanted = BladePrompt(FBlade / per, FUnit);
+  } else {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle("Blade Width");
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setLabelText(FUnit == Pattern::luInches
+                            ? "The width of your saw blade's cut, in inches:"
+                            : "The width of your saw blade's cut, in millimetres:");
+    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 3 : 2);
+    dialog.setDoubleRange(Pattern::MinBlade / per, Pattern::MaxBlade / per);
+    dialog.setDoubleValue(FBlade / per);
+    if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
+  }
+  if (wanted) SetBladeWidth(*wanted * per);
+}
+
+void TForm1::SetBladeWidth(double Blade, bool Keep) {
+  FBlade = std::clamp(Blade, Pattern::MinBlade, Pattern::MaxBlade);
+  if (Keep) Settings().setValue("cut/bladeWidth", FBlade / 100);  // millimetres
+  // An other face's weld closes slits narrower than the blade: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
 }
@@ -308,7 +345,7 @@ void TForm1::CheckPattern() {
   // Slabs kept from the check before: a keystroke works out only what it changed.
   QElapsedTimer clock;
   clock.start();
-  FCut = Pattern::QuickCheckCut(FShape, FBridge);
+  FCut = Pattern::QuickCheckCut(FShape, FBridge, FBlade);
   FCheckMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
@@ -317,9 +354,12 @@ void TForm1::CheckPattern() {
   FAdvice = {};
   FAdviceKnown = false;
   FAdvisor.reset();
+  // A character the face lacks comes first: what the check saw was drawn
+  // from another face. It is said as long as the character is there.
+  FLackedShown = FNames ? QString() : QString::fromStdString(LackedCharacter());
   // The search's checks cost more than this one: after a slow check (a long
   // name) the window would stall on each of them.
-  if (FCut.Ok() || FCheckMs > AdviceCheckMs * Slower)
+  if (FCut.Ok() || !FLackedShown.isEmpty() || FCheckMs > AdviceCheckMs * Slower)
     FAdviceTimer.stop();
   else
     FAdviceTimer.start(AdvicePauseMs);

@@ -4,8 +4,11 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
-#include <QFontDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -66,6 +69,154 @@ std::optional<double> AskSetting(QWidget* Parent, const QString& What, double Cu
   return *wanted * Pattern::UnitLength(Unit);
 }
 
+// Fonts ▸ Other Font…: a family and one of its styles, nothing else (the
+// size is the window's, and a pattern has no underline). Typing a family
+// selects its upright style unless a style was picked in the list.
+class TOtherFontDialog : public QDialog {
+ public:
+  TOtherFontDialog(QWidget* Parent, const TForm1::TFontChoice& Current) : QDialog(Parent) {
+    setObjectName("OtherFontDialog");
+    setWindowTitle("Other Font");
+    FFamily = new QLineEdit(this);
+    FFamily->setObjectName("FontFamily");
+    FFamilies = new QListWidget(this);
+    FFamilies->setObjectName("FontFamilies");
+    for (const QString& f : QFontDatabase::families())
+      if (!QFontDatabase::isPrivateFamily(f)) FFamilies->addItem(f);
+    FStyles = new QListWidget(this);
+    FStyles->setObjectName("FontStyles");
+    FSample = new QLabel("AaBbCc .Lilian/", this);
+    FSample->setObjectName("FontSample");
+    FSample->setMinimumHeight(60);
+    auto* family = new QLabel("&Family:", this);
+    family->setBuddy(FFamily);
+    auto* style = new QLabel("&Style:", this);
+    style->setBuddy(FStyles);
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(family);
+    left->addWidget(FFamily);
+    left->addWidget(FFamilies, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(style);
+    right->addWidget(FStyles, 1);
+    lists->addLayout(left, 2);
+    lists->addLayout(right, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(lists, 1);
+    column->addWidget(FSample);
+    column->addWidget(buttons);
+    resize(480, 360);
+    connect(FFamily, &QLineEdit::textEdited, this,
+            Application::Guarded([this] { FamilyTyped(FFamily->text()); }));
+    connect(FFamilies, &QListWidget::currentItemChanged, this, Application::Guarded([this] {
+              const QListWidgetItem* item = FFamilies->currentItem();
+              FamilyShown(item ? item->text() : QString());
+            }));
+    connect(FFamilies, &QListWidget::itemClicked, this, Application::Guarded([this] {
+              if (const QListWidgetItem* item = FFamilies->currentItem())
+                FFamily->setText(item->text());
+            }));
+    connect(FStyles, &QListWidget::itemClicked, this,
+            Application::Guarded([this] { StylePicked(); }));
+    connect(FStyles, &QListWidget::currentRowChanged, this, Application::Guarded([this] {
+              if (FStyles->hasFocus()) StylePicked();  // by the arrow keys
+              ShowSample();
+            }));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const QString current = MatchFamily(QString::fromStdString(Current.Family));
+    FFamily->setText(current);
+    FamilyTyped(current);
+    // The current style stays selected until another family is typed.
+    for (int i = 0; i < FStyles->count(); ++i)
+      if (FStyles->item(i)->data(Qt::UserRole).toInt() == Current.Style) FStyles->setCurrentRow(i);
+    FFamily->selectAll();
+    FFamily->setFocus();
+  }
+
+  std::optional<TForm1::TFontChoice> Choice() const {
+    const QListWidgetItem* family = FFamilies->currentItem();
+    if (!family || family->isHidden()) return std::nullopt;
+    const QListWidgetItem* style = FStyles->currentItem();
+    return TForm1::TFontChoice{
+        family->text().toStdString(),
+        static_cast<TFontStyles>(style ? style->data(Qt::UserRole).toInt() : 0)};
+  }
+
+ private:
+  // The list shows the families holding what is typed; the one that is it,
+  // or else the first that starts with it, is selected.
+  void FamilyTyped(const QString& Text) {
+    const QString typed = Text.trimmed();
+    QListWidgetItem* best = nullptr;
+    int rank = 3;
+    const QString matched = MatchFamily(typed);
+    for (int i = 0; i < FFamilies->count(); ++i) {
+      QListWidgetItem* item = FFamilies->item(i);
+      const QString name = item->text();
+      item->setHidden(!typed.isEmpty() && !name.contains(typed, Qt::CaseInsensitive));
+      const int r = name.compare(typed, Qt::CaseInsensitive) == 0 ? 0
+                    : matched == name                             ? 1
+                    : name.startsWith(typed, Qt::CaseInsensitive) ? 2
+                                                                  : 3;
+      if (!typed.isEmpty() && r < rank) rank = r, best = item;
+    }
+    if (best) {
+      // The same family typed again still goes back to its upright style.
+      const bool same = FFamilies->currentItem() == best;
+      FFamilies->setCurrentItem(best);
+      if (same) FamilyShown(best->text());
+      FFamilies->scrollToItem(best);
+    } else {
+      FFamilies->setCurrentItem(nullptr);
+      FamilyShown({});
+    }
+  }
+  void StylePicked() {
+    if (const QListWidgetItem* item = FStyles->currentItem())
+      FPicked = item->data(Qt::UserRole).toInt();
+  }
+  // A family's styles, the upright one selected unless one was picked.
+  void FamilyShown(const QString& Family) {
+    const int keep = FPicked.value_or(0);
+    const QSignalBlocker quiet(FStyles);
+    FStyles->clear();
+    if (Family.isEmpty()) return ShowSample();
+    int select = 0;
+    for (const TFaceStyle& s : DrawableStyles(Family)) {
+      auto* item = new QListWidgetItem(s.Name, FStyles);
+      item->setData(Qt::UserRole, s.Style);
+      if (s.Style == keep) select = FStyles->count() - 1;
+    }
+    if (FStyles->count() == 0) {
+      // Qt knows no style of its own for it: the face as it comes.
+      auto* item = new QListWidgetItem("Regular", FStyles);
+      item->setData(Qt::UserRole, 0);
+    }
+    FStyles->setCurrentRow(select);
+    ShowSample();
+  }
+  void ShowSample() {
+    const std::optional<TForm1::TFontChoice> c = Choice();
+    if (!c) {
+      FSample->setFont(font());
+      return;
+    }
+    QFont f(QString::fromStdString(c->Family));
+    f.setBold(c->Style & fsBold);
+    f.setItalic(c->Style & fsItalic);
+    f.setPointSize(24);
+    FSample->setFont(f);
+  }
+  QLineEdit* FFamily;
+  QListWidget* FFamilies;
+  QListWidget* FStyles;
+  QLabel* FSample;
+  std::optional<int> FPicked;  // the style picked in the list, if one was
+};
+
 }  // namespace
 
 bool TForm1::CutSafeFace() const {
@@ -97,6 +248,8 @@ void TForm1::LoadCutSafeSettings() {
   if (ok && overlap > 0) FOverlap = std::clamp(overlap * 100, Pattern::MinBridge, MaxOverlap);
   const double rail = settings.value("cut/railHeight").toDouble(&ok);
   if (ok && rail > 0) FRail = std::clamp(rail * 100, 2 * Pattern::MinBridge, MaxRail);
+  const double blade = settings.value("cut/bladeWidth").toDouble(&ok);
+  if (ok && blade > 0) FBlade = std::clamp(blade * 100, Pattern::MinBlade, Pattern::MaxBlade);
 }
 
 void TForm1::OtherFontApplied() {
@@ -115,17 +268,8 @@ void TForm1::OtherFont1Click() {
   if (FontPrompt) {
     chosen = FontPrompt(current);
   } else {
-    QFont initial(ToQString(current.Family));
-    initial.setBold(current.Style & fsBold);
-    initial.setItalic(current.Style & fsItalic);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, this, "Other Font");
-    if (ok) {
-      TFontStyles style = 0;
-      if (font.bold()) style |= fsBold;
-      if (font.italic()) style |= fsItalic;
-      chosen = TFontChoice{font.family().toStdString(), style};
-    }
+    TOtherFontDialog dialog(this, current);
+    if (dialog.exec() == QDialog::Accepted) chosen = dialog.Choice();
   }
   if (!chosen || chosen->Family.empty()) {
     RichEdit1->SetFocus();

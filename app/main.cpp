@@ -15,9 +15,14 @@ int main(int argc, char* argv[]) {
   // A script's run needs no display.
   if (commandLine && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplication app(argc, argv);
+  // The command line's own options are not Qt's: Qt would take --style for
+  // the widget style and drop it. It sees the program's name only.
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  int qtArgc = commandLine ? 1 : argc;
+  TApplication app(qtArgc, argv);
   SetUpApplication();
-  if (commandLine) return RunCommandLine(app.arguments());
+  if (commandLine) return RunCommandLine(args);
 
   auto form1 = std::make_unique<TForm1>();
   auto form2 = std::make_unique<TForm2>();

@@ -44,7 +44,7 @@ TPatternShape ForBridge(const TPatternShape& Shape, double Bridge) {
 // it is many times the slabs' cost.
 bool Passes(const TPatternShape& Shape, double Bridge, double Blade) {
   if (!Shape.Spec().CutSafe.On) {
-    const TSlabCount count = CountBySlabs(Shape, Bridge);
+    const TSlabCount count = CountBySlabs(Shape, Bridge, Blade);
     if (count.Sure && count.Pieces > 0 && (count.Pieces != 1 || count.Cores != 1)) return false;
   }
   return QuickCheckCut(Shape, Bridge, Blade).Ok();

@@ -25,4 +25,18 @@ struct TErosion {
 };
 TErosion ErosionFor(double Bridge);
 
+// How the check finds what a blade (hundredths of a millimetre) cannot cut:
+// the outline grown by Half and shrunk back fills every gap narrower than
+// the blade, with arcs within Arc; what that adds within Noise of the
+// outline is the offsets' rounding, not a gap. A gap is a slit when it runs
+// further than Longest (all micrometres).
+struct TClosing {
+  double Half = 0, Arc = 0, Noise = 0, Longest = 0;
+};
+TClosing ClosingFor(double Blade);
+// The gaps narrower than the blade in the united outline All, as pieces.
+void NarrowGaps(const ClipperLib::Paths& All, const TClosing& Closing, ClipperLib::PolyTree& Out);
+// How far a gap runs: its bounds' diagonal.
+double GapLength(const ClipperLib::Path& Outer);
+
 }  // namespace Pattern

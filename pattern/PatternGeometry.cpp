@@ -151,6 +151,37 @@ TErosion ErosionFor(double Bridge) {
   return {half, std::max(ChordTolerance, half / 20)};
 }
 
+TClosing ClosingFor(double Blade) {
+  const double half = Blade * GeoPerUnit / 2;
+  const double arc = std::max(ChordTolerance / 2, half / 40);
+  return {half, arc, 2 * arc, 2 * Blade * GeoPerUnit};
+}
+
+void NarrowGaps(const CL::Paths& All, const TClosing& Closing, CL::PolyTree& Out) {
+  CL::ClipperOffset offset(2.0, Closing.Arc);
+  offset.AddPaths(All, CL::jtRound, CL::etClosedPolygon);
+  CL::Paths grown, closed, hair;
+  offset.Execute(grown, Closing.Half);
+  offset.Execute(hair, Closing.Noise);
+  CL::ClipperOffset back(2.0, Closing.Arc);
+  back.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
+  back.Execute(closed, -Closing.Half);
+  CL::Clipper gaps;
+  gaps.AddPaths(closed, CL::ptSubject, true);
+  gaps.AddPaths(hair, CL::ptClip, true);
+  gaps.Execute(CL::ctDifference, Out, CL::pftNonZero, CL::pftNonZero);
+}
+
+double GapLength(const CL::Path& Outer) {
+  if (Outer.empty()) return 0;
+  CL::cInt l = Outer.front().X, r = l, t = Outer.front().Y, b = t;
+  for (const CL::IntPoint& p : Outer) {
+    l = std::min(l, p.X), r = std::max(r, p.X);
+    t = std::min(t, p.Y), b = std::max(b, p.Y);
+  }
+  return std::hypot(static_cast<double>(r - l), static_cast<double>(b - t));
+}
+
 TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
   TPatternGeometry geometry;
   const TPatternShape::TOutline* outline = Shape.Outline();
@@ -208,6 +239,101 @@ TCutMark MarkAround(const TPatternShape& Shape, const CL::IntRect& R, double Min
 
 }  // namespace
 
+namespace {
+
+// The joints the saw breaks: each core grown back to its full width; what
+// is left of the pattern outside them is too narrow, and a narrow part
+// touching two cores is such a joint.
+void MarkJoints(const TPatternShape& Shape, const CL::Paths& All, const std::vector<const CL::PolyNode*>& Cores,
+                double Half, double Arc, double MinRadius, std::vector<TCutMark>& Marks) {
+  if (Cores.empty()) {
+    // Nothing is wider than the bridge anywhere.
+    Marks.push_back(MarkAround(Shape, Bounds(All), MinRadius, cfNarrowJoint));
+    return;
+  }
+  const size_t before = Marks.size();
+  const double slack = std::max(2 * ChordTolerance, Half / 10);
+  std::vector<CL::Paths> grown;
+  for (const CL::PolyNode* core : Cores) grown.push_back(Offset(WithHoles(*core), Half + slack, Arc));
+  CL::Clipper rest;
+  rest.AddPaths(All, CL::ptSubject, true);
+  for (const CL::Paths& g : grown) rest.AddPaths(g, CL::ptClip, true);
+  CL::PolyTree thin;
+  rest.Execute(CL::ctDifference, thin, CL::pftNonZero, CL::pftNonZero);
+  std::vector<const CL::PolyNode*> parts;
+  CollectOuters(thin, parts);
+  for (const CL::PolyNode* part : parts) {
+    if (Area(WithHoles(*part)) <= 0) continue;
+    const CL::Paths near = Offset(WithHoles(*part), 2 * slack, Arc);
+    int touching = 0;
+    for (const CL::Paths& g : grown)
+      if (Overlap(near, g) && ++touching >= 2) break;
+    if (touching >= 2) Marks.push_back(MarkAround(Shape, Bounds({part->Contour}), MinRadius, cfNarrowJoint));
+  }
+  if (Marks.size() == before) {
+    // The joint could not be told apart: mark every core but the largest.
+    size_t main = 0;
+    for (size_t i = 1; i < Cores.size(); ++i)
+      if (Area(WithHoles(*Cores[i])) > Area(WithHoles(*Cores[main]))) main = i;
+    for (size_t i = 0; i < Cores.size(); ++i)
+      if (i != main) Marks.push_back(MarkAround(Shape, Bounds({Cores[i]->Contour}), MinRadius, cfNarrowJoint));
+  }
+}
+
+// Every letter, and every part of one, must keep some of the cores: a part
+// with none is thinner than the bridge everywhere, and the saw takes it.
+void MarkThinParts(const TPatternShape& Shape, const std::vector<const CL::PolyNode*>& Cores, double Tolerance,
+                   double MinRadius, std::vector<TCutMark>& Marks) {
+  const TPatternShape::TOutline* outline = Shape.Outline();
+  std::vector<const QPainterPath*> letters;
+  if (!outline->Glyphs.empty()) {
+    for (const TPatternShape::TOutline::TGlyph& g : outline->Glyphs) letters.push_back(&g.Path);
+  } else {
+    for (const QPainterPath& p : outline->LetterInks) letters.push_back(&p);
+  }
+  std::vector<CL::Paths> cores;
+  std::vector<CL::IntRect> boxes;
+  for (const CL::PolyNode* core : Cores) {
+    cores.push_back(WithHoles(*core));
+    boxes.push_back(Bounds({core->Contour}));
+  }
+  const double k = Shape.Spec().Size / RefSize * GeoPerUnit;
+  for (const QPainterPath* letter : letters) {
+    if (letter->isEmpty()) continue;
+    CL::Clipper unite;
+    unite.AddPaths(Flatten(*letter, k, Tolerance), CL::ptSubject, true);
+    CL::PolyTree tree;
+    unite.Execute(CL::ctUnion, tree, CL::pftNonZero, CL::pftNonZero);
+    std::vector<const CL::PolyNode*> parts;
+    CollectOuters(tree, parts);
+    for (const CL::PolyNode* part : parts) {
+      const CL::IntRect box = Bounds({part->Contour});
+      bool kept = false;
+      for (size_t i = 0; i < cores.size() && !kept; ++i) {
+        const CL::IntRect& c = boxes[i];
+        if (c.right < box.left || c.left > box.right || c.bottom < box.top || c.top > box.bottom) continue;
+        kept = Overlap(WithHoles(*part), cores[i]);
+      }
+      if (!kept) Marks.push_back(MarkAround(Shape, box, MinRadius, cfThinPart));
+    }
+  }
+}
+
+// Gaps narrower than the blade that run further than a rounded corner.
+void MarkSlits(const TPatternShape& Shape, const CL::Paths& All, double Blade, double MinRadius,
+               std::vector<TCutMark>& Marks) {
+  const TClosing closing = ClosingFor(Blade);
+  CL::PolyTree gaps;
+  NarrowGaps(All, closing, gaps);
+  std::vector<const CL::PolyNode*> found;
+  CollectOuters(gaps, found);
+  for (const CL::PolyNode* gap : found)
+    if (GapLength(gap->Contour) > closing.Longest)
+      Marks.push_back(MarkAround(Shape, Bounds({gap->Contour}), MinRadius, cfNarrowSlit));
+}
+
+}  // namespace
+
 bool TCutCheck::Has(TCutFault Kind) const {
   if (Fault == Kind) return true;
   return std::any_of(Marks.begin(), Marks.end(), [&](const TCutMark& M) { return M.Kind == Kind; });
@@ -245,42 +371,16 @@ TCutCheck CheckCut(const TPatternShape& Shape, const TPatternGeometry& Geometry,
   erode.Execute(eroded, -half);
   std::vector<const CL::PolyNode*> cores;
   CollectOuters(eroded, cores);
-  if (cores.size() == 1) return check;
-  check.Fault = cfNarrowJoint;
-  if (cores.empty()) {
-    // Nothing is wider than the bridge anywhere.
-    check.Marks.push_back(MarkAround(Shape, Bounds(all), minRadius, cfNarrowJoint));
-    return check;
+  if (cores.size() != 1) {
+    check.Fault = cfNarrowJoint;
+    MarkJoints(Shape, all, cores, half, arc, minRadius, check.Marks);
   }
-  // Each core grown back to its full width; what is left of the pattern
-  // outside them is too narrow, and a narrow part touching two cores is a
-  // joint the saw breaks.
-  const double slack = std::max(2 * ChordTolerance, half / 10);
-  std::vector<CL::Paths> grown;
-  for (const CL::PolyNode* core : cores) grown.push_back(Offset(WithHoles(*core), half + slack, arc));
-  CL::Clipper rest;
-  rest.AddPaths(all, CL::ptSubject, true);
-  for (const CL::Paths& g : grown) rest.AddPaths(g, CL::ptClip, true);
-  CL::PolyTree thin;
-  rest.Execute(CL::ctDifference, thin, CL::pftNonZero, CL::pftNonZero);
-  std::vector<const CL::PolyNode*> parts;
-  CollectOuters(thin, parts);
-  for (const CL::PolyNode* part : parts) {
-    if (Area(WithHoles(*part)) <= 0) continue;
-    const CL::Paths near = Offset(WithHoles(*part), 2 * slack, arc);
-    int touching = 0;
-    for (const CL::Paths& g : grown)
-      if (Overlap(near, g) && ++touching >= 2) break;
-    if (touching >= 2) check.Marks.push_back(MarkAround(Shape, Bounds({part->Contour}), minRadius, cfNarrowJoint));
-  }
-  if (check.Marks.empty()) {
-    // The joint could not be told apart: mark every core but the largest.
-    size_t main = 0;
-    for (size_t i = 1; i < cores.size(); ++i)
-      if (Area(WithHoles(*cores[i])) > Area(WithHoles(*cores[main]))) main = i;
-    for (size_t i = 0; i < cores.size(); ++i)
-      if (i != main) check.Marks.push_back(MarkAround(Shape, Bounds({cores[i]->Contour}), minRadius, cfNarrowJoint));
-  }
+  const double tolerance = std::max(ChordTolerance, half / 10);
+  MarkThinParts(Shape, cores, tolerance, minRadius, check.Marks);
+  MarkSlits(Shape, all, Blade, minRadius, check.Marks);
+  if (check.Fault == cfNone)
+    for (const TCutFault kind : {cfThinPart, cfNarrowSlit})
+      if (check.Fault == cfNone && check.Has(kind)) check.Fault = kind;
   return check;
 }
 

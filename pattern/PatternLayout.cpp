@@ -1,6 +1,7 @@
 #include "PatternLayout.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "PatternClipper.h"
 #include "PatternOutline.h"
 #include "QtBridge.h"
 
@@ -55,10 +57,42 @@ TGlyphTable& GlyphTable(const QRawFont& Raw) {
   return faces[face];
 }
 
+// Bold asked of a face that has no bold: the font engine thickens its
+// glyphs on the screen (by a 24th of the em across) only below 64 pixels,
+// and never in their outlines, so the pattern does it here. Z003 in bold
+// is bolder in the pattern too, not the same face again. (Italic asked of
+// a face without one the engine slants in the outlines too.)
+bool SyntheticBold(const QRawFont& Raw) {
+  const QString family = Raw.familyName(), style = Raw.styleName();
+  return Raw.weight() >= QFont::DemiBold && QFontDatabase::styles(family).contains(style) &&
+         QFontDatabase::weight(family, style) < QFont::DemiBold;
+}
+
+QPainterPath Emboldened(const QPainterPath& Path, double Em) {
+  if (Path.isEmpty()) return Path;
+  // In ten-thousandths of the glyph's units, so the chords stay far finer
+  // than anything the pattern is cut or checked to.
+  constexpr double K = 100;
+  constexpr double Tolerance = 0.05 * K;  // 10 micrometres at 2000 pt
+  ClipperLib::ClipperOffset grow(2.0, Tolerance);
+  grow.AddPaths(Flatten(Path, K, Tolerance), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths grown;
+  grow.Execute(grown, Em / 48 * K);
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const ClipperLib::Path& contour : grown) {
+    if (contour.empty()) continue;
+    path.moveTo(contour[0].X / K, contour[0].Y / K);
+    for (size_t i = 1; i < contour.size(); ++i) path.lineTo(contour[i].X / K, contour[i].Y / K);
+    path.closeSubpath();
+  }
+  return path;
+}
+
 const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quint32 Index) {
   auto it = Glyphs.find(Index);
   if (it == Glyphs.end()) {
-    QPainterPath path = Raw.pathForGlyph(Index);
+    QPainterPath path = GlyphPath(Raw, Index);
     const QRectF bounds = path.boundingRect();
     static quint64 lastId = 0;
     it = Glyphs.insert(Index, {std::move(path), bounds, ++lastId});
@@ -67,6 +101,11 @@ const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quin
 }
 
 }  // namespace
+
+QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index) {
+  QPainterPath path = Raw.pathForGlyph(Index);
+  return SyntheticBold(Raw) ? Emboldened(path, Raw.pixelSize()) : path;
+}
 
 TPatternShape::TPatternShape() = default;
 TPatternShape::~TPatternShape() = default;

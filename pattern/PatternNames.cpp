@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
 #include <QStringDecoder>
@@ -163,30 +164,57 @@ TNamesList ReadNamesFile(const std::string& File) {
 
 namespace {
 
-std::string ProblemIn(const std::string& Name, const QRawFont& Raw) {
+std::string CodeOf(uint C) {
+  return "U+" + QString::number(C, 16).toUpper().rightJustified(4, '0').toStdString();
+}
+
+// The first character the face lacks; spaces need no glyph.
+// The face a spec draws with, and its family's name as installed (the spec
+// may name it in another case).
+struct TFace {
+  QRawFont Raw;
+  std::string Name;
+};
+TFace FaceOf(const TPatternSpec& Spec) {
+  const QFont font = FaceFont(Spec);
+  return {QRawFont::fromFont(font), QFontInfo(font).family().toStdString()};
+}
+
+std::string LackedIn(const QList<uint>& Chars, const TFace& Face) {
+  const QRawFont& Raw = Face.Raw;
+  for (const uint c : Chars) {
+    if (QChar::isSpace(c)) continue;
+    if (!Raw.isValid() || !Raw.supportsCharacter(c))
+      return "the face " + Face.Name + " has no \u201c" +
+             QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() +
+             "\u201d (" + CodeOf(c) + ")";
+  }
+  return {};
+}
+
+std::string ProblemIn(const std::string& Name, const TFace& Face) {
   const QString text = Q(Name);
   const QList<uint> chars = text.toUcs4();
   if (chars.size() > MaxNameLength)
     return std::to_string(chars.size()) + " characters: longer than a name (" +
            std::to_string(MaxNameLength) + " at most)";
-  for (const uint c : chars) {
+  for (const uint c : chars)
     if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
-      return "a control character (U+" +
-             QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() + ")";
-    if (QChar::isSpace(c)) continue;
-    if (!Raw.isValid() || !Raw.supportsCharacter(c))
-      return "the face " + Raw.familyName().toStdString() + " has no \u201c" +
-             QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() +
-             "\u201d (U+" + QString::number(c, 16).toUpper().rightJustified(4, '0').toStdString() +
-             ")";
-  }
-  return {};
+      return "a control character (" + CodeOf(c) + ")";
+  return LackedIn(chars, Face);
 }
 
 }  // namespace
 
 std::string NameProblem(const std::string& Name, const TPatternSpec& Spec) {
-  return ProblemIn(Name, QRawFont::fromFont(FaceFont(Spec)));
+  return ProblemIn(Name, FaceOf(Spec));
+}
+
+std::string LackedCharacter(const std::string& Text, const TPatternSpec& Spec) {
+  const QList<uint> chars = Q(Text).toUcs4();
+  // Text without a character to draw needs no face at all.
+  if (std::all_of(chars.begin(), chars.end(), [](uint C) { return QChar::isSpace(C); })) return {};
+  return LackedIn(chars, FaceOf(Spec));
 }
 
 bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
@@ -197,14 +225,14 @@ bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const T
   Layout.Notes = List.Notes;
   const int total = static_cast<int>(List.Names.size());
   std::map<std::string, int> seen;  // name → first line
-  const QRawFont raw = QRawFont::fromFont(FaceFont(Settings.Spec));
+  const TFace face = FaceOf(Settings.Spec);
   for (int i = 0; i < total; ++i) {
     if (Progress && i % 16 == 0 && !Progress(i, total)) return false;
     const TNameEntry& entry = List.Names[i];
     const std::string text = Settings.Wings ? "." + entry.Name + "/" : entry.Name;
     TPatternSpec spec = Settings.Spec;
     spec.Text = text;
-    std::string problem = ProblemIn(entry.Name, raw);
+    std::string problem = ProblemIn(entry.Name, face);
     TPatternShape shape;
     if (problem.empty()) {
       shape = TPatternShape(spec);
@@ -431,14 +459,20 @@ std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::stri
   return written;
 }
 
+std::string ShortName(const std::string& Name) {
+  return Quoted(Q(Name));
+}
+
+std::string ReportLine(const TNameNote& Note, const std::string& Where) {
+  std::string line = Where + " " + std::to_string(Note.Line) + ": ";
+  if (!Note.Text.empty()) line += Note.Text + " \u2014 ";
+  if (Note.Again > 0) line += "also " + Where + " " + std::to_string(Note.Again) + ": ";
+  return line + Note.Reason;
+}
+
 std::string NamesReport(const TNamesLayout& Layout, const std::string& Where) {
   std::string report;
-  for (const TNameNote& n : Layout.Notes) {
-    report += Where + " " + std::to_string(n.Line) + ": ";
-    if (!n.Text.empty()) report += n.Text + " \u2014 ";
-    if (n.Again > 0) report += "also " + Where + " " + std::to_string(n.Again) + ": ";
-    report += n.Reason + "\n";
-  }
+  for (const TNameNote& n : Layout.Notes) report += ReportLine(n, Where) + "\n";
   return report;
 }
 

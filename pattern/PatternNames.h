@@ -89,6 +89,11 @@ using TNamesProgress = std::function<bool(int Done, int Total)>;
 // Why the face cannot draw Name (empty when it can): too long, a character
 // outside the face, nothing to draw.
 std::string NameProblem(const std::string& Name, const TPatternSpec& Spec);
+// The first character of Text the face has no glyph for, as NameProblem
+// words it ("the face Kerfline has no “Ł” (U+0141)"); empty when it has
+// them all. Anything else would be drawn from a fallback face, which is no
+// pattern face.
+std::string LackedCharacter(const std::string& Text, const TPatternSpec& Spec);
 
 // Checks and lays out every name. Packed: rows of whole names, left to right
 // and sheet after sheet in the list's order, their inks at least NameGap
@@ -122,5 +127,8 @@ std::string NameFile(const std::string& File, const std::string& Name);
 // "line 4: ŁUKASZ — the face Kerfline has no “Ł”".
 // What says where a name is: "line" in a file, "name" on a command line.
 std::string NamesReport(const TNamesLayout& Layout, const std::string& Where = "line");
+// One line of that report, and a name as it quotes one (cut short when long).
+std::string ReportLine(const TNameNote& Note, const std::string& Where = "line");
+std::string ShortName(const std::string& Name);
 
 }  // namespace Pattern

@@ -9,6 +9,7 @@
 
 #include "PatternLayout.h"
 
+class QRawFont;
 class QTextLayout;
 
 namespace Pattern {
@@ -42,7 +43,15 @@ struct TPatternShape::TOutline {
   // and the rail and bridges added to them: what a letter's shape is
   // checked against.
   QPainterPath Letters, Supports;
+  // The same letters one by one (as Letters has them): each must keep some
+  // of the pattern the saw leaves.
+  std::vector<QPainterPath> LetterInks;
 };
+
+// A glyph's outline as the pattern draws it: bold asked of a face without
+// one is thickened here, as the font engine does on the screen at small
+// sizes, since the outlines it gives leave that out.
+QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index);
 
 // Replaces the plain line's outline with its cut-safe pattern, at the
 // spec's size and widths (PatternWeld.cpp).

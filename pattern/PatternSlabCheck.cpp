@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -42,6 +43,9 @@ struct TPart {
 // more than half the bridge.
 struct TSlab {
   std::vector<TPart> Plain, Less, More;
+  // No gap the blade cannot pass that may be a slit: every one lies inside
+  // the slab and is well shorter than a slit.
+  bool Gapless = true;
 };
 
 // A glyph's outline flattened as the check flattens it, from the glyph's
@@ -60,12 +64,12 @@ using TGlyphRef = std::shared_ptr<const TFlatGlyph>;
 // reach it, from the slab's origin, and the erosion.
 struct TSlabKey {
   CL::cInt Left = 0, Right = 0;
-  double Half = 0, Arc = 0;
+  double Half = 0, Arc = 0, Blade = 0;
   std::vector<CL::cInt> Glyphs;  // each glyph: its id, x and y
   uint64_t Hash = 0;
   bool operator==(const TSlabKey& O) const {
     return Hash == O.Hash && Left == O.Left && Right == O.Right && Half == O.Half && Arc == O.Arc &&
-           Glyphs == O.Glyphs;
+           Blade == O.Blade && Glyphs == O.Glyphs;
   }
 };
 
@@ -85,6 +89,7 @@ uint64_t HashOf(const TSlabKey& K) {
   h = Mix(h, static_cast<uint64_t>(K.Right));
   h = Mix(h, Bits(K.Half));
   h = Mix(h, Bits(K.Arc));
+  h = Mix(h, Bits(K.Blade));
   for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
   return h;
 }
@@ -128,6 +133,39 @@ class TSlabCache {
     FGlyphs.emplace(hash, glyph);
     return glyph;
   }
+  // Whether every part of the glyph keeps a core of its own when worn down
+  // by Half: then it keeps one in any pattern it stands in.
+  bool Stout(const TFlatGlyph& Glyph, double Half, double Arc) {
+    const auto key = std::make_pair(Glyph.Id, Half);
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      auto it = FStout.find(key);
+      if (it != FStout.end()) return it->second;
+    }
+    CL::Clipper unite;
+    unite.AddPaths(Glyph.Contours, CL::ptSubject, true);
+    CL::PolyTree parts;
+    unite.Execute(CL::ctUnion, parts, CL::pftNonZero, CL::pftNonZero);
+    std::vector<const CL::PolyNode*> outers;
+    CollectOuters(parts, outers);
+    bool stout = true;
+    for (const CL::PolyNode* outer : outers) {
+      CL::Paths piece{outer->Contour};
+      for (const CL::PolyNode* hole : outer->Childs) piece.push_back(hole->Contour);
+      CL::ClipperOffset erode(2.0, Arc);
+      erode.AddPaths(piece, CL::jtRound, CL::etClosedPolygon);
+      CL::Paths core;
+      erode.Execute(core, -Half);
+      if (core.empty()) {
+        stout = false;
+        break;
+      }
+    }
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FStout.size() >= 4 * GlyphCapacity) FStout.clear();
+    FStout[key] = stout;
+    return stout;
+  }
   std::shared_ptr<const TSlab> Find(const TSlabKey& Key) {
     std::lock_guard<std::mutex> lock(FLock);
     auto [from, to] = FIndex.equal_range(Key.Hash);
@@ -161,6 +199,7 @@ class TSlabCache {
   std::mutex FLock;
   long FLastId = 0;
   std::unordered_multimap<uint64_t, TGlyphRef> FGlyphs;
+  std::map<std::pair<long, double>, bool> FStout;
   std::list<TEntry> FOrder;
   std::unordered_multimap<uint64_t, std::list<TEntry>::iterator> FIndex;
 };
@@ -255,6 +294,27 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
   slab.Less = Parts(Flat(eroded), Key.Left, Key.Right);
   erode.Execute(eroded, -(Key.Half + Key.Arc));
   slab.More = Parts(Flat(eroded), Key.Left, Key.Right);
+  // As CheckCut looks for slits, within the slab: a gap that reaches its
+  // edges may go on in the next one, so only the full check can tell.
+  const TClosing closing = ClosingFor(Key.Blade);
+  CL::PolyTree gaps;
+  NarrowGaps(all, closing, gaps);
+  CL::Clipper clip;
+  clip.AddPaths(Flat(gaps), CL::ptSubject, true);
+  clip.AddPath(CL::Path{{Key.Left, -Far}, {Key.Right, -Far}, {Key.Right, Far}, {Key.Left, Far}}, CL::ptClip, true);
+  CL::PolyTree inside;
+  clip.Execute(CL::ctIntersection, inside, CL::pftNonZero, CL::pftNonZero);
+  std::vector<const CL::PolyNode*> found;
+  CollectOuters(inside, found);
+  for (const CL::PolyNode* gap : found) {
+    bool edge = false;
+    for (const CL::IntPoint& q : gap->Contour) edge = edge || q.X <= Key.Left || q.X >= Key.Right;
+    // Lengths near a slit's may count either way in the full check.
+    if (edge || GapLength(gap->Contour) > 0.8 * closing.Longest) {
+      slab.Gapless = false;
+      break;
+    }
+  }
   return slab;
 }
 
@@ -322,7 +382,8 @@ std::vector<TPart> Chain(const std::vector<std::shared_ptr<const TSlab>>& Row,
 }
 
 TSlab Chain(const std::vector<std::shared_ptr<const TSlab>>& Row) {
-  return {Chain(Row, &TSlab::Plain), Chain(Row, &TSlab::Less), Chain(Row, &TSlab::More)};
+  const bool gapless = std::all_of(Row.begin(), Row.end(), [](const auto& S) { return S->Gapless; });
+  return {Chain(Row, &TSlab::Plain), Chain(Row, &TSlab::Less), Chain(Row, &TSlab::More), gapless};
 }
 
 CL::cInt FloorTo(CL::cInt V, CL::cInt Step) {
@@ -332,7 +393,7 @@ CL::cInt FloorTo(CL::cInt V, CL::cInt Step) {
 
 }  // namespace
 
-TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
+TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade) {
   TSlabCount count;
   const TPatternShape::TOutline* outline = Shape.Outline();
   if (!outline || outline->Path.isEmpty()) return count;
@@ -372,7 +433,11 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
   // comes from. A margin beyond, so that an edge the trim cuts short is long
   // enough for the rounding of its new end to turn its offset far less than
   // the arc tolerance the counts allow for.
-  const auto reach = static_cast<CL::cInt>(std::ceil(half + arc)) + 200;
+  // A gap the blade cannot pass follows from the outline within the blade's
+  // width of it (grown by half, shrunk back by half).
+  const TClosing closing = ClosingFor(Blade);
+  const auto reach =
+      static_cast<CL::cInt>(std::ceil(std::max(half + arc, 2 * closing.Half + closing.Noise + closing.Arc))) + 200;
 
   // Slabs from each glyph's pen to the next one's, at most SlabWidth wide,
   // each from its pen: a glyph whose neighbours are as before keeps its
@@ -390,6 +455,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
     key.Right = Right - Origin;
     key.Half = half;
     key.Arc = arc;
+    key.Blade = Blade;
     used.clear();
     for (const TPlaced& p : placed)
       if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
@@ -440,6 +506,12 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge) {
   count.Pieces = static_cast<int>(all.Plain.size());
   count.Cores = static_cast<int>(all.Less.size());
   count.Sure = (all.Less.size() == 1) == (all.More.size() == 1);
+  count.Gapless = all.Gapless;
+  for (const TPlaced& p : placed)
+    if (!Cache().Stout(*p.Glyph, half + arc, arc)) {
+      count.Stout = false;
+      break;
+    }
   return count;
 }
 
@@ -449,12 +521,12 @@ TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade)
   const TPatternShape::TOutline* outline = Shape.Outline();
   if (outline && outline->Glyphs.empty() && !outline->Path.isEmpty())
     return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
-  const TSlabCount count = CountBySlabs(Shape, Bridge);
+  const TSlabCount count = CountBySlabs(Shape, Bridge, Blade);
   TCutCheck check;
   check.Bridge = Bridge;
   check.Blade = Blade;
   if (count.Pieces == 0) return check;
-  if (count.Pieces == 1 && count.Cores == 1 && count.Sure) {
+  if (count.Pieces == 1 && count.Cores == 1 && count.Sure && count.Stout && count.Gapless) {
     check.Pieces = 1;
     return check;
   }

@@ -17,11 +17,13 @@ namespace Pattern {
 // tolerance. So the cores are counted that much inside half the bridge
 // (Cores) and that much beyond it: Sure when both counts say one core, or
 // neither does; else the bridge is too near a joint's width to tell.
+// Stout: every part of every glyph keeps a core of its own, so none is too
+// thin. Gapless: no gap the blade cannot pass may be a slit.
 struct TSlabCount {
   int Pieces = 0, Cores = 0;
-  bool Sure = true;
+  bool Sure = true, Stout = true, Gapless = true;
 };
-TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge);
+TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade = DefaultBlade);
 
 // What CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge)
 // says. A pass comes from the slabs; a fault from the full check, so its

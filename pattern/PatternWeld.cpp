@@ -109,10 +109,10 @@ std::vector<TInterval> Crossings(const CL::Paths& Paths, double At, bool Vertica
 }
 
 // A glyph at the pattern's size, from its origin on the baseline, its
-// hairlines thickened to the bridge and its core (what is left when it moves
-// inward by half the overlap) for the weld.
+// hairlines thickened to the bridge and its thin parts made stout enough
+// for it.
 struct TGlyphInk {
-  CL::Paths Ink, Core;
+  CL::Paths Ink;
   // What half the bridge a little over and under leaves of it: the pattern's
   // check needs only the few places where letters, rail and bridges meet.
   CL::Paths CoreOver, CoreUnder;
@@ -177,6 +177,29 @@ CL::Paths Thickened(const CL::Paths& Ink, double Half, double Reach) {
 }
 
 // Shared, so that a glyph in use outlives the cache's growing or clearing.
+// A part of a letter thinner than the bridge everywhere would leave nothing
+// the saw spares: it grows all round, by as little as lets a disc of the
+// bridge (a little over, against rounding) fit inside it.
+CL::Paths Stouter(const CL::Paths& Ink, double Half) {
+  const double reach = Half * Slack;
+  std::vector<CL::Paths> parts = PiecesOf(Ink);
+  bool grew = false;
+  for (CL::Paths& part : parts) {
+    if (!PiecesOf(part, -reach).empty()) continue;
+    double lo = 0, hi = reach;
+    for (int i = 0; i < 7; ++i) {
+      const double mid = (lo + hi) / 2;
+      (PiecesOf(Offset(part, mid), -reach).empty() ? lo : hi) = mid;
+    }
+    part = Offset(part, hi + ChordTolerance);
+    grew = true;
+  }
+  if (!grew) return Ink;
+  CL::Paths all;
+  for (const CL::Paths& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return Union(all);
+}
+
 std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath& Outline,
                                           double K, double Bridge, double Overlap) {
   static QHash<QString, std::shared_ptr<const TGlyphInk>> cache;
@@ -193,8 +216,8 @@ std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, co
   ink.Key = key;
   ink.Ink = Union(Flatten(Outline, K, WeldTolerance));
   if (!ink.Ink.empty()) {
-    ink.Ink = Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2);
-    ink.Core = Offset(ink.Ink, -Overlap * GeoPerUnit / 2);
+    ink.Ink = Stouter(Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2),
+                      Bridge * GeoPerUnit / 2);
     ink.CoreOver = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 * Slack);
     ink.CoreUnder = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 / Slack);
     ink.Box.Add(ink.Ink);
@@ -203,51 +226,45 @@ std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, co
   return made;
 }
 
-// How far B (its ink and core) must move left, at least 0 and at most
-// Limit, for A and B to be joined by a joint at least 2·Half wide (the
-// union, moved inward by Half, holds a part of each), or else to overlap by
-// 2·Half where they first touch: no letter slides further into another than
-// that, and the rail holds what the weld does not. -1 when they never meet.
-double WeldShift(const CL::Paths& A, const CL::Paths& CoreA, const CL::Paths& B,
-                 const CL::Paths& CoreB, double Half, double Limit) {
+// How far B must move left, at most Limit, for its ink to reach into A's by
+// Overlap where they first meet, for faces whose letters are made to touch.
+// Only where they meet over a short stretch: two stems side by side would
+// fuse along their length into one slab, so such letters keep the face's
+// spacing and the rail holds them. 0 when they do not meet so.
+double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double Local, double Limit) {
   TBox a, b;
   a.Add(A);
   b.Add(B);
-  if (a.Empty || b.Empty || CoreA.empty() || CoreB.empty()) return -1;
+  if (a.Empty || b.Empty) return 0;
   const double top = static_cast<double>(std::max(a.Top, b.Top));
   const double bottom = static_cast<double>(std::min(a.Bottom, b.Bottom));
-  if (bottom <= top) return -1;
-  // Where the outlines first touch, sliding B left.
-  const int rows = std::clamp(static_cast<int>((bottom - top) / std::max(Half / 4, 1.0)), 16, 400);
+  if (bottom <= top) return 0;
+  const int rows = std::clamp(static_cast<int>((bottom - top) / std::max(Overlap / 4, 1.0)), 16, 400);
+  const double row = (bottom - top) / rows;
+  std::vector<double> gaps;
+  gaps.reserve(rows);
   double touch = std::numeric_limits<double>::infinity();
   for (int i = 0; i < rows; ++i) {
-    const double y = top + (bottom - top) * (i + 0.5) / rows;
+    const double y = top + row * (i + 0.5);
     const std::vector<TInterval> ia = Crossings(A, y, false), ib = Crossings(B, y, false);
-    for (const TInterval& p : ia)
-      for (const TInterval& q : ib) {
-        const double lo = q.Lo - p.Hi, hi = q.Hi - p.Lo;
-        const double s = std::max(lo, 0.0);
-        if (s <= hi) touch = std::min(touch, s);
-      }
+    if (ia.empty() || ib.empty()) continue;
+    const double gap = ib.front().Lo - ia.back().Hi;
+    gaps.push_back(gap);
+    touch = std::min(touch, gap);
   }
-  if (!(touch <= Limit)) return -1;
-  const size_t apart = PiecesOf(CoreA).size() + PiecesOf(CoreB).size();
-  // From there, a little further at a time until the joint holds.
-  const double step = Half / 2, deepest = std::min(Limit, touch + 2 * Half);
-  for (double s = touch + step / 2; s < deepest; s += step) {
-    CL::Paths both = B;
-    Translate(both, -std::llround(s), 0);
-    both.insert(both.end(), A.begin(), A.end());
-    if (PiecesOf(Union(both), -Half).size() < apart) return s;
-  }
-  return deepest;
+  if (!std::isfinite(touch) || touch < 0 || touch > Limit) return 0;
+  const double meet = std::count_if(gaps.begin(), gaps.end(), [&](double G) { return G <= touch + Overlap; }) * row;
+  if (meet > Local) return 0;
+  return std::min(touch + Overlap, Limit);
 }
 
 // A rectangle from (X0, Y0) to (X1, Y1), any corners.
 CL::Path Rect(double X0, double Y0, double X1, double Y1) {
   const CL::cInt l = std::llround(std::min(X0, X1)), r = std::llround(std::max(X0, X1));
   const CL::cInt t = std::llround(std::min(Y0, Y1)), b = std::llround(std::max(Y0, Y1));
-  return {{l, t}, {r, t}, {r, b}, {l, b}};
+  CL::Path rect{{l, t}, {r, t}, {r, b}, {l, b}};
+  if (!CL::Orientation(rect)) CL::ReversePath(rect);
+  return rect;
 }
 
 // Outer nodes at any depth, each with its holes.
@@ -340,7 +357,10 @@ CL::Path StraightBridge(const CL::Paths& Island, const CL::Paths& Target, double
   dx /= len, dy /= len;
   const double nx = -dy * Width / 2, ny = dx * Width / 2;
   const double x0 = a.X - dx * Bite, y0 = a.Y - dy * Bite, x1 = b.X + dx * Bite, y1 = b.Y + dy * Bite;
-  return {At(x0 + nx, y0 + ny), At(x1 + nx, y1 + ny), At(x1 - nx, y1 - ny), At(x0 - nx, y0 - ny)};
+  CL::Path bar{At(x0 + nx, y0 + ny), At(x1 + nx, y1 + ny), At(x1 - nx, y1 - ny), At(x0 - nx, y0 - ny)};
+  // Wound as the pieces' outer contours are, or the union would leave it a hole.
+  if (!CL::Orientation(bar)) CL::ReversePath(bar);
+  return bar;
 }
 
 struct TPlaced {
@@ -409,7 +429,8 @@ bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Adva
 void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec) {
   const TCutSafe& cs = Spec.CutSafe;
   const double bridge = std::clamp(cs.Bridge, MinBridge, MaxBridge);
-  const double overlap = cs.Overlap > 0 ? cs.Overlap : bridge;
+  const double overlap = std::max(cs.Overlap, 0.0);
+  const double blade = std::clamp(cs.Blade, MinBlade, MaxBlade);
   const double k = Spec.Size / RefSize * GeoPerUnit;  // reference units to micrometres
   const double baseline = Outline.Ascent * k;
 
@@ -447,8 +468,10 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   }
   std::stable_sort(glyphs.begin(), glyphs.end(), [](const TGlyph& A, const TGlyph& B) { return A.X < B.X; });
 
-  // Weld: each letter moves left until its core overlaps its left
-  // neighbour's; a space keeps its width, and the rail crosses it.
+  // Letters stay where the face sets them (its advances and kerning), so the
+  // name reads as the face does; only with an overlap asked for does a
+  // letter slide into its left neighbour where they meet. A space keeps its
+  // width, and the rail crosses it.
   std::vector<TPlaced> placed;
   placed.reserve(glyphs.size());  // previous points into it
   double shift = 0, grow = 0;
@@ -467,23 +490,24 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
       placed.push_back(p);
       continue;
     }
-    if (previous) {
-      CL::Paths a = previous->Ink->Ink, ca = previous->Ink->Core, b = p.Ink->Ink, cb = p.Ink->Core;
+    if (previous && overlap > 0) {
+      CL::Paths a = previous->Ink->Ink, b = p.Ink->Ink;
       Translate(a, std::llround(previous->X), 0);
-      Translate(ca, std::llround(previous->X), 0);
       Translate(b, std::llround(p.X), 0);
-      Translate(cb, std::llround(p.X), 0);
       // Never further left than the neighbour's own left edge.
       const double limit = (p.X + p.Ink->Box.Left) - (previous->X + previous->Ink->Box.Left);
       // The same two letters the same distance apart weld the same way: a
       // keystroke welds only the pairs it made.
       static QHash<QString, double> welds;
       const QString key = previous->Ink->Key + QChar(1) + p.Ink->Key + QChar(1) +
-                          QString::number(std::llround(p.X - previous->X));
+                          QString::number(std::llround(p.X - previous->X)) + QChar(1) +
+                          QString::number(overlap) + QChar(1) + QString::number(blade);
       auto known = welds.find(key);
       if (known == welds.end()) {
         if (welds.size() > 20000) welds.clear();
-        known = welds.insert(key, WeldShift(a, ca, b, cb, overlap * GeoPerUnit / 2, std::max(0.0, limit)));
+        // A joint where they meet: a few times the overlap and a blade long.
+        const double local = (3 * overlap + blade) * GeoPerUnit;
+        known = welds.insert(key, WeldShift(a, b, overlap * GeoPerUnit, local, std::max(0.0, limit)));
       }
       const double s = *known;
       if (s > 0) {
@@ -495,6 +519,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     placed.push_back(p);
     previous = &placed.back();
     Outline.Letters.addPath(g.Path.translated(p.X / k, g.Y));
+    Outline.LetterInks.push_back(g.Path.translated(p.X / k, g.Y));
     CL::Paths ink = p.Ink->Ink;
     Translate(ink, std::llround(p.X), std::llround(g.Y * k));
     letters.Add(ink);
@@ -573,6 +598,72 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     if (PiecesOf(pieces.front(), -reach).size() > 1)
       pieces = PiecesOf(Thickened(pieces.front(), half, reach));
   }
+
+  // Whatever still breaks under the saw (a bridge that lands on a thin
+  // serif beside the stem it meant to reach, say) gets a bar from each
+  // loose core to the nearest point of the main one, reaching into both, so
+  // the saw leaves them joined. Cores a little under and over half the
+  // bridge, since a core just at it may count either way in the check, and
+  // at half exactly, worn as the check wears it: a speck of core that only
+  // its rounding leaves is one more core to the check. True when it added a bar.
+  const TErosion erosion = ErosionFor(bridge);
+  auto joinCores = [&] {
+    bool barred = false;
+    for (int pass = 0, whole = 0; pass < 9 && whole < 3 && pieces.size() == 1; ++pass) {
+      const double reach = pass % 3 == 0 ? erosion.Half : pass % 3 == 1 ? half * Slack : half / Slack;
+      CL::ClipperOffset wear(2.0, pass % 3 == 0 ? erosion.Arc : std::max(ArcTolerance, reach / 40));
+      wear.AddPaths(pieces.front(), CL::jtRound, CL::etClosedPolygon);
+      CL::PolyTree worn;
+      wear.Execute(worn, -reach);
+      std::vector<CL::Paths> cores;
+      CollectPieces(worn, cores);
+      if (cores.size() <= 1) {
+        ++whole;
+        continue;
+      }
+      whole = 0;
+      size_t main = 0;
+      for (size_t i = 1; i < cores.size(); ++i)
+        if (PieceArea(cores[i]) > PieceArea(cores[main])) main = i;
+      CL::Paths joined = pieces.front();
+      for (size_t i = 0; i < cores.size(); ++i) {
+        if (i == main) continue;
+        const CL::Path bar = StraightBridge(cores[i], cores[main], width, half * 1.2);
+        if (bar.empty()) continue;
+        QPolygonF poly;
+        for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
+        Outline.Supports.addPolygon(poly);
+        Outline.Supports.closeSubpath();
+        joined.push_back(bar);
+        barred = true;
+      }
+      pieces = PiecesOf(joined);
+    }
+    return barred;
+  };
+
+  // A gap the blade cannot pass (between letters the face sets close, a
+  // letter and a wing, or inside a letter) is filled where it is narrower
+  // than the blade, a little over: the saw could not cut it, and would
+  // leave a sliver or a split in the wood.
+  const TClosing closing = ClosingFor(blade);
+  auto closeGaps = [&] {
+    CL::Paths whole;
+    for (const CL::Paths& p : pieces) whole.insert(whole.end(), p.begin(), p.end());
+    CL::ClipperOffset out(2.0, closing.Arc), in(2.0, closing.Arc);
+    out.AddPaths(whole, CL::jtRound, CL::etClosedPolygon);
+    CL::Paths grown, closed;
+    out.Execute(grown, closing.Half * Slack);
+    in.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
+    in.Execute(closed, -closing.Half * Slack);
+    closed.insert(closed.end(), whole.begin(), whole.end());  // nothing of the ink is lost to rounding
+    pieces = PiecesOf(closed);
+  };
+  // Filling a gap may leave a speck of core in the corner it filled, and a
+  // bar may end a blade's width from other ink: each again until neither
+  // adds anything.
+  closeGaps();
+  for (int round = 0; round < 3 && joinCores(); ++round) closeGaps();
 
   // The pattern as the outline every other part of the module reads.
   QPainterPath path;

@@ -46,6 +46,40 @@ case "$size" in
 esac
 
 echo original >"$work/kept.svg"
+# Any installed family as fontconfig names it, in any of its styles.
+expect 0 "Z003 by its name in small letters, bold" --export "$work/z.svg" --font z003 --style Bold --size 100 Lilian
+expect 0 "Z003 upright" --export "$work/z-upright.svg" --font z003 --size 100 Lilian
+cmp -s "$work/z.svg" "$work/z-upright.svg" && fail "--style Bold drew the same pattern" || pass "--style Bold draws another pattern"
+expect 0 "a face's own style name, in any case" --export "$work/dv.svg" --font "dejavu sans" --style "bold oblique" --size 60 Lilian
+expect 2 "a style the face does not have" --export "$work/kept.svg" --font "DejaVu Sans" --style Wobbly LEO
+said "DejaVu Sans has no style Wobbly; its styles: Book, Bold, Oblique, Bold Oblique"
+expect 2 "a style of a pattern face" --export "$work/kept.svg" --style Bold LEO
+
+# A character the face lacks is never drawn from another face.
+expect 5 "a name with a character the face lacks" --export "$work/kept.svg" Łukasz
+said "name 1: Łukasz — the face Kerfline has no “Ł” (U+0141)"
+expect 5 "the same with wings, printed" --print --wings Łukasz
+said "name 1: Łukasz — the face Kerfline has no “Ł” (U+0141)"
+
+# Every pattern written is checked as the window checks it: exit 6 names
+# each that fails, and the files are written all the same.
+expect 0 "a pattern that passes at the bridge and blade given" --export "$work/leo100.svg" --size 100 --bridge 1 --blade 0.5 LEO
+expect 6 "a pattern too small for a 5 mm bridge" --export "$work/leo20.svg" --size 20 --bridge 5 LEO
+said "name 1: LEO — "
+said "than 5.0 mm"
+said " — raise the size or choose another font"
+rsvg-convert -o "$work/leo20.png" "$work/leo20.svg" && pass "its SVG is written whole" || fail "no SVG of the failed pattern"
+expect 6 "several names, one SVG each" --export "$work/{name}-20.svg" --size 20 --bridge 5 ADAM .EVE/
+said "name 1: ADAM — "
+said "name 2: .EVE/ — "
+[ -s "$work/ADAM-20.svg" ] && [ -s "$work/EVE-20.svg" ] && pass "both written" || fail "files: $(ls "$work")"
+expect 2 "a bridge too narrow" --export "$work/kept.svg" --bridge 0.1 LEO
+said "--bridge takes a width in millimetres from 0.3 mm to 5.0 mm"
+expect 2 "a bridge that is no number" --export "$work/kept.svg" --bridge wide LEO
+expect 2 "a blade too wide" --export "$work/kept.svg" --blade 3 LEO
+expect 2 "a blade too thin" --export "$work/kept.svg" --blade 0.05 LEO
+expect 2 "no blade width" --export "$work/kept.svg" LEO --blade
+
 expect 2 "no TEXT" --export "$work/kept.svg"
 expect 2 "no --export" LEO
 expect 2 "an unknown option" --export "$work/kept.svg" --bold LEO

@@ -56,6 +56,15 @@ xs = [min(v.dxf.location.x for v in p.vertices) for p in lines]
 assert len(lines) >= 3 and max(xs) - min(xs) > 100, (len(lines), xs)
 EOF
 
+# A list's patterns are checked as written: each that fails by its line,
+# and the PDF written all the same.
+printf 'ADAM\nEVE\n' >"$work/small.txt"
+expect 6 "names too small for the bridge" --export "$work/small.pdf" --pack --size 20 --bridge 5 --names "$work/small.txt"
+said "line 1: ADAM — "
+said "line 2: EVE — "
+[ "$(pdfinfo "$work/small.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')" = 1 ] && pass "the sheet is written" || fail "no PDF of the list"
+expect 5 "a name that cannot be drawn comes before the check" --export "$work/small.pdf" --size 20 --bridge 5 ADAM $'\xc5\x81'
+
 # Usage, files, printing: each status with its reason, nothing written half.
 expect 2 "--size and --length" --export "$work/kept.pdf" --size 40 --length 100 A B
 expect 2 "{name} in a PDF's name" --export "$work/{name}.pdf" A B

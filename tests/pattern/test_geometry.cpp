@@ -168,6 +168,56 @@ TEST_F(GeometryTest, CheckFindsJointsNarrowerThanTheBridgeAndNamesTheLetters) {
   EXPECT_EQ(CutMessage(wide, 300, luInches).rfind("A joint narrower than 0.12 in near the '", 0), 0u);
 }
 
+TEST_F(GeometryTest, CheckFindsLettersTheSawTakesWholeAndNamesThemByPlace) {
+  // At a 5 mm bridge the letters of MARGARET are thinner than the bridge
+  // everywhere; the rail still leaves one core, which alone used to pass.
+  const TPatternShape shape = Shape("MARGARET", 60);
+  const TCutCheck check = CheckCut(shape, BuildGeometry(shape, CheckTolerance(500)), 500);
+  ASSERT_EQ(check.Fault, cfThinPart) << CutMessage(check, 500, luMillimetres);
+  std::vector<int> numbers;
+  for (const TCutMark& m : check.Marks)
+    if (m.Kind == cfThinPart) numbers.push_back(m.Number);
+  // Each letter by its place: the second A is letter 5.
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 1), numbers.end());
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), 5), numbers.end());
+  EXPECT_EQ(CutMessage(check, 500, luMillimetres)
+                .rfind("The 'M' (letter 1) is thinner than 5.0 mm: it breaks away", 0),
+            0u)
+      << CutMessage(check, 500, luMillimetres);
+  for (const TCutMark& m : check.Marks) {
+    EXPECT_GE(m.Offset, 0);
+    EXPECT_EQ(shape.Spec().Text.substr(static_cast<size_t>(m.Offset), m.Letter.size()), m.Letter);
+  }
+  // The same letters at the default bridge keep their cores.
+  EXPECT_FALSE(CheckCut(shape, BuildGeometry(shape), DefaultBridge).Has(cfThinPart));
+}
+
+TEST_F(GeometryTest, CheckFindsSlitsTheBladeCannotCutAndTheWeldClosesThem) {
+  // Welded for a 0.1 mm blade, gaps a 2 mm blade cannot pass are left; welded
+  // for the 2 mm blade, none are.
+  for (const char* text : {"LIAM", "avocado"}) {
+    TPatternSpec spec;
+    spec.Text = text;
+    spec.Face = "Liberation Serif";
+    spec.Size = 50;
+    spec.CutSafe.On = true;
+    spec.CutSafe.Blade = 10;
+    const TPatternShape fine(spec);
+    const TCutCheck check = CheckCut(fine, BuildGeometry(fine, CheckTolerance(DefaultBridge)), DefaultBridge, 200);
+    ASSERT_EQ(check.Fault, cfNarrowSlit) << text;
+    EXPECT_EQ(check.Blade, 200);
+    for (const TCutMark& m : check.Marks) EXPECT_EQ(m.Kind, cfNarrowSlit) << text;
+    EXPECT_EQ(CutMessage(check, DefaultBridge, luMillimetres).rfind("A slit narrower than the 2.0 mm blade at the '", 0), 0u)
+        << CutMessage(check, DefaultBridge, luMillimetres);
+    // A blade as fine as the weld's finds nothing there.
+    EXPECT_TRUE(CheckCut(fine, BuildGeometry(fine, CheckTolerance(DefaultBridge)), DefaultBridge, 10).Ok()) << text;
+    spec.CutSafe.Blade = 200;
+    const TPatternShape coarse(spec);
+    const TCutCheck closed = CheckCut(coarse, BuildGeometry(coarse, CheckTolerance(DefaultBridge)), DefaultBridge, 200);
+    EXPECT_TRUE(closed.Ok()) << text << ": " << CutMessage(closed, DefaultBridge, luMillimetres);
+  }
+}
+
 TEST_F(GeometryTest, ShippedFacesPassTheDefaultCheckFrom50To200Points) {
   std::vector<std::string> names = MaleNames();
   names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());

@@ -3,9 +3,12 @@
 // joined sheets of every picker name are rendered and must be one piece.
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
+#include <QRawFont>
 
 #include <cmath>
 #include <memory>
@@ -14,8 +17,9 @@
 
 #include "NameLists.h"
 #include "PatternFonts.h"
-#include "PatternShapes.h"
 #include "PatternLayout.h"
+#include "PatternOutline.h"
+#include "PatternShapes.h"
 #include "PatternSheets.h"
 #include "PvObjects.h"
 #include "PvPreview.h"
@@ -48,6 +52,45 @@ TEST_F(PatternTest, ShapeScalesWithItsSizeAndHasNoInkForSpaces) {
   EXPECT_GT(big.Ink().Top, 0);
   EXPECT_LT(big.Ink().Bottom, big.LineHeight());
   EXPECT_FALSE(Shape("", 200).HasInk());
+}
+
+// Bold or italic asked of a face that has no such style: the outline is
+// thickened or slanted as the screen shows it, never the same face again;
+// a face's own bold is its own outline, untouched.
+TEST_F(PatternTest, ABoldOrItalicTheFaceLacksIsMadeAsTheScreenMakesIt) {
+  auto shape = [](const char* Face, TFontStyles Style, const char* Text) {
+    TPatternSpec spec;
+    spec.Text = Text;
+    spec.Face = Face;
+    spec.Style = Style;
+    spec.Size = RefSize;
+    return TPatternShape(spec);
+  };
+  // Z003 is one style, Medium Italic: bold grows each side by a 48th of the
+  // em (100 pt: 35.28 mm, so 0.735 mm each side).
+  const TExtent z = shape("Z003", 0, "l").Ink(), zBold = shape("Z003", fsBold, "l").Ink();
+  EXPECT_NEAR(zBold.Width() - z.Width(), 2 * 3528 / 48.0, 3);
+  EXPECT_NEAR(zBold.Height() - z.Height(), 2 * 3528 / 48.0, 3);
+  EXPECT_NEAR(shape("Z003", fsItalic, "l").Ink().Width(), z.Width(), 1e-6) << "italic already";
+  // DejaVu Sans has its own bold.
+  QFont font("DejaVu Sans");
+  font.setBold(true);
+  font.setPixelSize(3528);
+  const QRawFont raw = QRawFont::fromFont(font);
+  const quint32 l = raw.glyphIndexesForString("l").value(0);
+  EXPECT_EQ(GlyphPath(raw, l), raw.pathForGlyph(l));
+  // A face with no italic leans about its baseline, once: the stem's top
+  // moves right by 0.2126 of its height above the baseline.
+  const TPatternShape upright = shape("Kerfline", 0, "I"),
+                      leaning = shape("Kerfline", fsItalic, "I");
+  const double top = upright.Ink().Top, baseline = upright.Ascent();
+  auto topCentre = [&](const TPatternShape& S) {
+    QPainterPath box;
+    box.addRect(QRectF(-1e5, top, 2e5, (baseline - top) / 50));
+    return S.Outline()->Path.intersected(box).boundingRect().center().x();
+  };
+  EXPECT_NEAR(topCentre(leaning) - topCentre(upright), 0.2126 * (baseline - top),
+              0.02 * (baseline - top));
 }
 
 TEST_F(PatternTest, SheetsCoverTheInkWithTheFewestColumnsAndRows) {

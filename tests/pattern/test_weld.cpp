@@ -28,8 +28,9 @@ namespace {
 
 using namespace Pattern;
 
-// A sans, a serif, a monospace and a calligraphic script.
-const char* const Faces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono", "Z003"};
+// Sans, serif and monospace faces of a stock desktop, and a calligraphic script.
+const char* const Faces[] = {"DejaVu Sans",     "DejaVu Serif",    "Liberation Sans",
+                             "Liberation Serif", "Liberation Mono", "Z003"};
 
 TPatternSpec CutSafe(const std::string& Text, const std::string& Face, double Size, double Rail = 0) {
   TPatternSpec spec;
@@ -178,25 +179,127 @@ TEST_F(WeldTest, WingsStandAsHighOverTheCapHeightInEveryFaceAsInThePatternFace) 
   }
 }
 
-TEST_F(WeldTest, LettersMoveTogetherAndSpacesKeepTheirWidth) {
+TEST_F(WeldTest, LettersKeepTheFacesPlacesAndSpacesKeepTheirWidth) {
   for (const char* face : Faces) {
-    TPatternSpec spec = CutSafe("LEO LEO", face, 100);
+    TPatternSpec spec = CutSafe("LEO jill", face, 100);
     const TPatternShape welded(spec);
     spec.CutSafe.On = false;
     const TPatternShape plain(spec);
-    // Welded narrower than laid out, the space kept: the second LEO starts
-    // one space's width after the first ends, as in the plain layout.
-    EXPECT_LT(welded.Ink().Width(), plain.Ink().Width()) << face;
-    const TPatternShape one(CutSafe("LEO", face, 100));
-    spec.Text = "LEO";
-    const TPatternShape plainOne(spec);
-    const double gapPlain = plain.Ink().Width() - 2 * plainOne.Ink().Width();
-    const double gapWelded = welded.Ink().Width() - 2 * one.Ink().Width();
-    EXPECT_NEAR(gapWelded, gapPlain, 2) << face;
-    // The caret follows the letters: the last O is the last letter.
-    EXPECT_EQ(welded.LetterAt(welded.Ink().Right - 10), "O") << face;
+    // Each letter where the face's advances and kerning put it.
+    const auto& letters = welded.Outline()->LetterInks;
+    const auto& glyphs = plain.Outline()->Glyphs;
+    std::vector<QRectF> laidOut;
+    for (const auto& g : glyphs)
+      if (!g.Path.isEmpty()) laidOut.push_back(g.Path.boundingRect());
+    ASSERT_EQ(letters.size(), laidOut.size()) << face;
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const QRectF r = letters[i].boundingRect();
+      EXPECT_NEAR(r.left(), laidOut[i].left(), 1e-6) << face << ", letter " << i;
+      EXPECT_NEAR(r.right(), laidOut[i].right(), 1e-6) << face << ", letter " << i;
+    }
+    // The rail runs from the first letter to the last, no further.
+    EXPECT_NEAR(welded.Ink().Left, plain.Ink().Left, 2) << face;
+    EXPECT_NEAR(welded.Ink().Right, plain.Ink().Right, 2) << face;
+    EXPECT_EQ(welded.LetterAt(welded.Ink().Right - 10), "l") << face;
   }
 }
+
+// Pieces of the pattern once its rail and bridges are taken away: each
+// letter stands apart from its neighbours unless they touch in the face.
+int LetterPieces(const TPatternShape& Shape) {
+  const TPatternShape::TOutline& o = *Shape.Outline();
+  const double scale = 0.2, k = Shape.Spec().Size / RefSize;  // a pixel is 0.05 mm
+  const TExtent ink = Shape.Ink();
+  QImage image(static_cast<int>(ink.Width() * scale) + 8, static_cast<int>(ink.Height() * scale) + 8,
+               QImage::Format_Grayscale8);
+  image.fill(255);
+  {
+    QPainter p(&image);
+    p.translate(4, 4);
+    p.scale(scale, scale);
+    p.translate(-ink.Left, -ink.Top);
+    p.scale(k, k);
+    p.fillPath(o.Path, Qt::black);
+    p.fillPath(o.Supports, Qt::white);
+  }
+  int pieces = 0;
+  std::vector<QPoint> stack;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelIndex(x, y) >= 128) continue;
+      ++pieces;
+      stack.push_back({x, y});
+      image.setPixel(x, y, 255);
+      while (!stack.empty()) {
+        const QPoint q = stack.back();
+        stack.pop_back();
+        for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+          const QPoint n = q + d;
+          if (n.x() < 0 || n.y() < 0 || n.x() >= image.width() || n.y() >= image.height()) continue;
+          if (image.pixelIndex(n.x(), n.y()) >= 128) continue;
+          image.setPixel(n.x(), n.y(), 255);
+          stack.push_back(n);
+        }
+      }
+    }
+  return pieces;
+}
+
+TEST_F(WeldTest, NeighboursNeverFuseIntoOneSlab) {
+  // Stems side by side ("ll", "il", "rn", "mm") once slid together read as
+  // one solid block; kept apart, each letter is a piece of its own above
+  // the rail (a j's tail below it is one more).
+  for (const char* face : {"DejaVu Sans", "Liberation Sans", "Liberation Serif"})
+    for (const char* text : {"jill", "Bill", "William", "Emma", "Arnold"}) {
+      const TPatternShape shape(CutSafe(text, face, 60));
+      const int letters = static_cast<int>(std::string(text).size());
+      EXPECT_GE(LetterPieces(shape), letters) << text << " in " << face;
+    }
+}
+
+TEST_F(WeldTest, AnOverlapWeldsOnlyWhereNeighboursMeetBriefly) {
+  // Asked for an overlap, letters whose outlines meet over a short stretch
+  // slide into each other; stems side by side keep the face's spacing.
+  TPatternSpec spec = CutSafe("ll", "DejaVu Sans", 100);
+  spec.CutSafe.Overlap = DefaultBridge;
+  const TPatternShape stems(spec);
+  spec.CutSafe.Overlap = 0;
+  const TPatternShape kept(spec);
+  EXPECT_NEAR(stems.Ink().Width(), kept.Ink().Width(), 1);
+  spec.Text = "ov";
+  const TPatternShape apart(spec);
+  spec.CutSafe.Overlap = DefaultBridge;
+  const TPatternShape welded(spec);
+  EXPECT_LT(welded.Ink().Width(), apart.Ink().Width() - 50);
+  const TCutCheck check = CheckCut(welded, BuildGeometry(welded, CheckTolerance(DefaultBridge)), DefaultBridge);
+  EXPECT_TRUE(check.Ok()) << CutMessage(check, DefaultBridge, luMillimetres);
+}
+
+class MixedCaseTable : public TPatternShapes,
+                       public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
+
+TEST_P(MixedCaseTable, NamesWithDotsAccentsDigitsAndAmpersandsPassTheirOwnCheck) {
+  // Dots meeting dots, accents over narrow letters, tittles over serifs.
+  const auto [face, size] = GetParam();
+  for (const char* text : {"Dijkstra", "Pijl", "J\u00fcrgen", "Zo\u00eb & Chlo\u00e9", "R2D2", "O'Neil",
+                           ".\u00c5got/", "S\u00f8ren", "Fran\u00e7oise", "Mil", "jill"}) {
+    const TPatternShape shape(CutSafe(text, face, size));
+    const TCutCheck check = CheckCut(shape, BuildGeometry(shape, CheckTolerance(DefaultBridge)), DefaultBridge);
+    EXPECT_TRUE(check.Ok()) << text << " in " << face << " at " << size << ": "
+                            << CutMessage(check, DefaultBridge, luMillimetres);
+    const TMasks m = Masks(shape, DefaultBridge, 0.2);
+    EXPECT_LT(InkNotIn(m.Letters, m.Pattern), Ink(m.Letters) / 2000)
+        << text << " in " << face << " at " << size << ": ink taken away";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FacesAndSizes, MixedCaseTable,
+                         ::testing::Combine(::testing::ValuesIn(Faces), ::testing::Values(20.0, 50.0, 200.0)),
+                         [](const auto& Info) {
+                           std::string name = std::get<0>(Info.param);
+                           std::erase(name, ' ');
+                           return name + "_" + std::to_string(static_cast<int>(std::get<1>(Info.param)));
+                         });
 
 TEST_F(WeldTest, ANameOfSpacesHasNothingToCut) {
   const TPatternShape spaces(CutSafe("   ", "DejaVu Sans", 100));
