@@ -453,10 +453,12 @@ std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
 
 std::vector<Pattern::TCutMark> TForm1::RingsOnPage(int Page) {
   // One ring for each fault, as large as it and at least a few pixels at
-  // the pane's zoom; rings that would overlap become one around both.
-  constexpr double MinRadiusPx = 6;
+  // the pane's zoom; rings that would overlap, or whose strokes would
+  // touch, become one around both.
+  constexpr double MinRadiusPx = 6, GapPx = 4;
   const TPvPaperImage* paper = PvPreview1->PaperImage();
   const TRect r = paper ? paper->PaperRect() : TRect{};
   const double pxPerUnit = static_cast<double>(r.Right - r.Left) / FPlan.Frame.PageWidth;
-  return Pattern::MergeMarks(MarksOnPage(Page), pxPerUnit > 0 ? MinRadiusPx / pxPerUnit : 0);
+  if (pxPerUnit <= 0) return Pattern::MergeMarks(MarksOnPage(Page));
+  return Pattern::MergeMarks(MarksOnPage(Page), MinRadiusPx / pxPerUnit, GapPx / pxPerUnit);
 }

@@ -96,7 +96,7 @@ std::string LetterByPlace(const std::string& Text, const TCutMark& Mark) {
   return "the " + Ordinal(before + 1) + " " + quoted;
 }
 
-std::vector<TCutMark> MergeMarks(std::vector<TCutMark> Marks, double MinRadius) {
+std::vector<TCutMark> MergeMarks(std::vector<TCutMark> Marks, double MinRadius, double Gap) {
   for (TCutMark& m : Marks) m.Radius = std::max(m.Radius, MinRadius);
   bool merged = true;
   while (merged) {
@@ -106,7 +106,7 @@ std::vector<TCutMark> MergeMarks(std::vector<TCutMark> Marks, double MinRadius) 
         TCutMark& a = Marks[i];
         const TCutMark& b = Marks[j];
         const double d = std::hypot(b.X - a.X, b.Y - a.Y);
-        if (d >= a.Radius + b.Radius) continue;
+        if (d >= a.Radius + b.Radius + Gap) continue;
         // The smallest circle around both.
         if (d + b.Radius <= a.Radius) {
           // b lies inside a.

@@ -16,10 +16,11 @@ namespace Pattern {
 // a mark without a letter.
 std::string LetterByPlace(const std::string& Text, const TCutMark& Mark);
 
-// The marks as circles (each at least MinRadius), any two that overlap made
-// one circle around both, until no two overlap. A merged mark keeps the
-// kind, letter and place of the first of them in the list.
-std::vector<TCutMark> MergeMarks(std::vector<TCutMark> Marks, double MinRadius = 0);
+// The marks as circles (each at least MinRadius), any two that overlap or
+// come nearer each other than Gap made one circle around both, until no two
+// do. A merged mark keeps the kind, letter and place of the first of them
+// in the list.
+std::vector<TCutMark> MergeMarks(std::vector<TCutMark> Marks, double MinRadius = 0, double Gap = 0);
 
 // The check's marks, one for each letter they stand at, in the text's order.
 std::vector<TCutMark> MarkedLetters(const TCutCheck& Check);

@@ -47,25 +47,27 @@ TEST(Advice, MergedMarksNeverOverlapAndCoverWhatTheyMerged) {
   const struct {
     const char* Name;
     std::vector<TCutMark> Marks;
-    double MinRadius;
+    double MinRadius, Gap;
     size_t Left;
   } cases[] = {
-      {"apart", {At(0, 0, 100), At(300, 0, 100)}, 0, 2},
-      {"touching is apart", {At(0, 0, 100), At(200, 0, 100)}, 0, 2},
-      {"overlapping", {At(0, 0, 100), At(150, 0, 100)}, 0, 1},
-      {"inside", {At(0, 0, 300), At(50, 50, 20)}, 0, 1},
-      {"a chain", {At(0, 0, 100), At(150, 0, 100), At(300, 0, 100), At(450, 0, 100)}, 0, 1},
-      {"grown by the minimum", {At(0, 0, 10), At(200, 0, 10)}, 150, 1},
-      {"a pile", {At(0, 0, 150), At(20, 5, 150), At(40, -5, 160), At(10, 30, 150), At(5000, 0, 150)}, 0, 2},
+      {"apart", {At(0, 0, 100), At(300, 0, 100)}, 0, 0, 2},
+      {"touching is apart", {At(0, 0, 100), At(200, 0, 100)}, 0, 0, 2},
+      {"nearer than the gap", {At(0, 0, 100), At(210, 0, 100)}, 0, 20, 1},
+      {"as far as the gap", {At(0, 0, 100), At(220, 0, 100)}, 0, 20, 2},
+      {"overlapping", {At(0, 0, 100), At(150, 0, 100)}, 0, 0, 1},
+      {"inside", {At(0, 0, 300), At(50, 50, 20)}, 0, 0, 1},
+      {"a chain", {At(0, 0, 100), At(150, 0, 100), At(300, 0, 100), At(450, 0, 100)}, 0, 0, 1},
+      {"grown by the minimum", {At(0, 0, 10), At(200, 0, 10)}, 150, 0, 1},
+      {"a pile", {At(0, 0, 150), At(20, 5, 150), At(40, -5, 160), At(10, 30, 150), At(5000, 0, 150)}, 0, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::vector<TCutMark> merged = MergeMarks(c.Marks, c.MinRadius);
+    const std::vector<TCutMark> merged = MergeMarks(c.Marks, c.MinRadius, c.Gap);
     EXPECT_EQ(merged.size(), c.Left);
     for (size_t i = 0; i < merged.size(); ++i)
       for (size_t j = i + 1; j < merged.size(); ++j)
         EXPECT_GE(std::hypot(merged[i].X - merged[j].X, merged[i].Y - merged[j].Y),
-                  merged[i].Radius + merged[j].Radius - 1e-6);
+                  merged[i].Radius + merged[j].Radius + c.Gap - 1e-6);
     // Every mark given lies inside one of the merged marks.
     for (const TCutMark& m : c.Marks) {
       const double r = std::max(m.Radius, c.MinRadius);
