@@ -29,9 +29,9 @@ QSettings Settings() {
 // The widest overlap and the tallest rail one may ask for (hundredths of a millimetre).
 constexpr double MaxOverlap = 500, MaxRail = 2000;
 
-// A width in the window's unit, or Automatic (0) for the default.
+// A width in the window's unit, or Zero's meaning (0).
 std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Current,
-                               Pattern::TLengthUnit Unit, double Max) {
+                               Pattern::TLengthUnit Unit, double Max, const QString& Zero) {
   const double per = Pattern::UnitLength(Unit);
   QDialog dialog(Parent);
   dialog.setObjectName("WidthDialog");
@@ -44,7 +44,7 @@ std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Curr
   value->setSingleStep(Unit == Pattern::luInches ? 0.005 : 0.1);
   value->setRange(0, Max / per);
   value->setSuffix(Unit == Pattern::luInches ? " in" : " mm");
-  value->setSpecialValueText("Automatic");
+  value->setSpecialValueText(Zero);
   value->setValue(Current / per);
   label->setBuddy(value);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -59,12 +59,13 @@ std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Curr
 }
 
 // A width asked through WidthPrompt when it is set, else the dialog, in
-// hundredths of a millimetre (0: Automatic).
+// hundredths of a millimetre (0: Zero's meaning).
 std::optional<double> AskSetting(QWidget* Parent, const QString& What, double Current,
-                                 Pattern::TLengthUnit Unit, double Max) {
+                                 Pattern::TLengthUnit Unit, double Max,
+                                 const QString& Zero = QStringLiteral("Automatic")) {
   const std::optional<double> wanted = TForm1::WidthPrompt
                                            ? TForm1::WidthPrompt(What, Current, Unit)
-                                           : AskWidth(Parent, What, Current, Unit, Max);
+                                           : AskWidth(Parent, What, Current, Unit, Max, Zero);
   if (!wanted) return std::nullopt;
   return *wanted * Pattern::UnitLength(Unit);
 }
@@ -289,9 +290,10 @@ void TForm1::OtherFont1Click() {
 
 void TForm1::LetterOverlap1Click() {
   const QString what =
-      "Letter Overlap\nHow far neighbouring letters overlap, measured on their outlines. "
-      "Automatic: the narrowest bridge.";
-  if (const auto wanted = AskSetting(this, what, FOverlap, FUnit, MaxOverlap))
+      "Letter Overlap\nFor faces whose letters are made to touch (scripts): how far a letter "
+      "reaches into its neighbour where their outlines meet. None: every letter stays where the "
+      "face sets it, and the rail holds them.";
+  if (const auto wanted = AskSetting(this, what, FOverlap, FUnit, MaxOverlap, QStringLiteral("None")))
     SetLetterOverlap(*wanted);
 }
 
@@ -304,7 +306,7 @@ void TForm1::RailHeight1Click() {
 
 void TForm1::SetLetterOverlap(double Overlap) {
   FOverlap = Overlap > 0 ? std::clamp(Overlap, Pattern::MinBridge, MaxOverlap) : 0;
-  Settings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: automatic
+  Settings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: none
   if (CutSafeFace()) Paginate();
 }
 

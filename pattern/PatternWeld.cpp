@@ -29,8 +29,9 @@ CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::
 
 // The face whose wings every other face borrows.
 const char* const WingFace = "Kerfline";
-// A bridge is this much wider than the narrowest bridge, for the same reason.
-constexpr double BridgeWidening = 1.25;
+// A bridge is this much wider than the narrowest bridge, so that rounding
+// never leaves it narrower, and little more, so that it reads as a bridge.
+constexpr double BridgeWidening = 1.1;
 // Chords of the outlines welded: well inside the 0.1 mm in which the
 // preview, the print and the export agree, and far fewer than the export's.
 constexpr double WeldTolerance = 3 * ChordTolerance;
@@ -228,9 +229,10 @@ std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, co
 
 // How far B must move left, at most Limit, for its ink to reach into A's by
 // Overlap where they first meet, for faces whose letters are made to touch.
-// Only where they meet over a short stretch: two stems side by side would
-// fuse along their length into one slab, so such letters keep the face's
-// spacing and the rail holds them. 0 when they do not meet so.
+// Only where they meet over a short stretch (Local, or half their common
+// height): two stems side by side would fuse along their length into one
+// slab, so such letters keep the face's spacing and the rail holds them. 0
+// when they do not meet so.
 double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double Local, double Limit) {
   TBox a, b;
   a.Add(A);
@@ -253,8 +255,9 @@ double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double 
     touch = std::min(touch, gap);
   }
   if (!std::isfinite(touch) || touch < 0 || touch > Limit) return 0;
+  // Meeting over most of their common height is two stems side by side.
   const double meet = std::count_if(gaps.begin(), gaps.end(), [&](double G) { return G <= touch + Overlap; }) * row;
-  if (meet > Local) return 0;
+  if (meet > std::max(Local, 0.5 * (bottom - top))) return 0;
   return std::min(touch + Overlap, Limit);
 }
 
@@ -461,7 +464,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
         g.Index = 0x80000000u | static_cast<quint32>(mark);  // the wing, not the face's glyph
         g.Grow = advance - raw.advancesForGlyphIndexes({indexes[i]}).value(0).x();
       } else {
-        g.Path = raw.pathForGlyph(indexes[i]);
+        g.Path = GlyphPath(raw, indexes[i]);
       }
       glyphs.push_back(std::move(g));
     }
@@ -602,16 +605,16 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   // Whatever still breaks under the saw (a bridge that lands on a thin
   // serif beside the stem it meant to reach, say) gets a bar from each
   // loose core to the nearest point of the main one, reaching into both, so
-  // the saw leaves them joined. Cores a little under and over half the
-  // bridge, since a core just at it may count either way in the check, and
-  // at half exactly, worn as the check wears it: a speck of core that only
-  // its rounding leaves is one more core to the check. True when it added a bar.
+  // the saw leaves them joined. Cores at half the bridge exactly, worn as
+  // the check wears it (a speck of core that only its rounding leaves is
+  // one more core to the check), and a little over, against the
+  // micrometres the check's own flattening may move. True when it added a bar.
   const TErosion erosion = ErosionFor(bridge);
   auto joinCores = [&] {
     bool barred = false;
-    for (int pass = 0, whole = 0; pass < 9 && whole < 3 && pieces.size() == 1; ++pass) {
-      const double reach = pass % 3 == 0 ? erosion.Half : pass % 3 == 1 ? half * Slack : half / Slack;
-      CL::ClipperOffset wear(2.0, pass % 3 == 0 ? erosion.Arc : std::max(ArcTolerance, reach / 40));
+    for (int pass = 0, whole = 0; pass < 8 && whole < 2 && pieces.size() == 1; ++pass) {
+      const double reach = pass % 2 == 0 ? erosion.Half : half * Slack;
+      CL::ClipperOffset wear(2.0, pass % 2 == 0 ? erosion.Arc : std::max(ArcTolerance, reach / 40));
       wear.AddPaths(pieces.front(), CL::jtRound, CL::etClosedPolygon);
       CL::PolyTree worn;
       wear.Execute(worn, -reach);
@@ -656,8 +659,13 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     out.Execute(grown, closing.Half * Slack);
     in.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
     in.Execute(closed, -closing.Half * Slack);
-    closed.insert(closed.end(), whole.begin(), whole.end());  // nothing of the ink is lost to rounding
-    pieces = PiecesOf(closed);
+    // Nothing of the ink is lost to rounding, and a speck the rounding left
+    // clear of the ink is no part of the pattern.
+    std::vector<CL::Paths> filled = PiecesOf(Combine(closed, whole, CL::ctUnion));
+    const size_t before = pieces.size();
+    if (filled.size() > before)
+      std::erase_if(filled, [&](const CL::Paths& P) { return !Touch(P, whole); });
+    pieces = std::move(filled);
   };
   // Filling a gap may leave a speck of core in the corner it filled, and a
   // bar may end a blade's width from other ink: each again until neither

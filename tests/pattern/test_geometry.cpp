@@ -219,18 +219,27 @@ TEST_F(GeometryTest, CheckFindsSlitsTheBladeCannotCutAndTheWeldClosesThem) {
 }
 
 TEST_F(GeometryTest, ShippedFacesPassTheDefaultCheckFrom50To200Points) {
+  // Every picker name between its wings, at the default bridge and blade: no loose piece,
+  // narrow joint, thin part or slit. The ends of the slider most densely, the sizes between
+  // more sparsely; WILLIAM in capitals has an M beside the right wing and the W's notches.
+#ifndef KERFLINE_FACE_CHECK_STRIDE
+#define KERFLINE_FACE_CHECK_STRIDE 1
+#endif
   std::vector<std::string> names = MaleNames();
   names.insert(names.end(), FemaleNames().begin(), FemaleNames().end());
+  const std::pair<double, size_t> sizes[] = {{50.0, 3}, {75.0, 25}, {120.0, 25}, {200.0, 3}};
+  int checked = 0;
   for (const std::string face : {"Kerfline", "Kerfline02", "Kerfline03"})
-    for (const double size : {50.0, 75.0, 200.0})
-      for (size_t n = 0; n <= names.size(); n += 50) {
-        // WILLIAM: Kerfline03's W has the narrowest joins of the shipped faces.
+    for (const auto& [size, stride] : sizes)
+      for (size_t n = 0; n <= names.size(); n += stride * KERFLINE_FACE_CHECK_STRIDE) {
         const std::string name = n < names.size() ? names[n] : "WILLIAM";
         const TPatternShape shape = Shape("." + name + "/", size, face);
-        const TCutCheck check = CheckCut(shape, BuildGeometry(shape), DefaultBridge);
+        const TCutCheck check = CheckCut(shape, BuildGeometry(shape), DefaultBridge, DefaultBlade);
+        ++checked;
         EXPECT_TRUE(check.Ok()) << name << " in " << face << " at " << size << ": "
                                 << CutMessage(check, DefaultBridge, luMillimetres);
       }
+  EXPECT_GT(checked, 3 * 2 * 600 / (3 * KERFLINE_FACE_CHECK_STRIDE));
 }
 
 TEST_F(GeometryTest, EmptyAndSpacesHaveNoGeometryAndNothingToMark) {

@@ -27,18 +27,23 @@ int Undecided = 0;
 
 // The slabs find as many pieces as the full check, and its verdict unless
 // the bridge is too near to tell; the quick check's result is the full one's.
-TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge) {
+TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge, double Blade = DefaultBlade) {
   const std::string what = "\"" + Shape.Spec().Text + "\" in " + Shape.Spec().Face + " at " +
                            std::to_string(Shape.Spec().Size) + " pt, bridge " +
-                           std::to_string(Bridge);
-  const TCutCheck full = CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge);
-  const TSlabCount slabs = CountBySlabs(Shape, Bridge);
+                           std::to_string(Bridge) + ", blade " + std::to_string(Blade);
+  const TCutCheck full = CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
+  const TSlabCount slabs = CountBySlabs(Shape, Bridge, Blade);
   EXPECT_EQ(slabs.Pieces, full.Pieces) << what;
   if (full.Pieces == 1 && slabs.Sure) {
-    EXPECT_EQ(slabs.Cores == 1, full.Ok()) << what << ": " << slabs.Cores << " cores";
+    // One core is no narrow joint; a thin part or a slit may fail it still.
+    EXPECT_EQ(slabs.Cores == 1, !full.Has(cfNarrowJoint)) << what << ": " << slabs.Cores << " cores";
   }
+  // The slabs never call a glyph stout, or a line gapless, where the full
+  // check finds a thin part or a slit.
+  if (full.Has(cfThinPart)) EXPECT_FALSE(slabs.Stout) << what;
+  if (full.Has(cfNarrowSlit)) EXPECT_FALSE(slabs.Gapless) << what;
   Undecided += !slabs.Sure;
-  const TCutCheck quick = QuickCheckCut(Shape, Bridge);
+  const TCutCheck quick = QuickCheckCut(Shape, Bridge, Blade);
   EXPECT_EQ(quick.Fault, full.Fault) << what;
   EXPECT_EQ(quick.Pieces, full.Pieces) << what;
   EXPECT_EQ(quick.Marks.size(), full.Marks.size()) << what;
@@ -106,7 +111,10 @@ TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
       (CheckCut(shape, BuildGeometry(shape, CheckTolerance(mid)), mid).Ok() ? pass : fail) = mid;
     }
     EXPECT_TRUE(ExpectSame(shape, pass).Ok()) << text << " in " << face;
-    EXPECT_EQ(ExpectSame(shape, fail).Fault, cfNarrowJoint) << text << " in " << face;
+    // Where a name stops passing a joint breaks, or a letter thinner than
+    // the bridge breaks away whole.
+    const TCutFault fault = ExpectSame(shape, fail).Fault;
+    EXPECT_TRUE(fault == cfNarrowJoint || fault == cfThinPart) << text << " in " << face << ": " << fault;
     // A fifth of a millimetre away the slabs tell on their own.
     Undecided = 0;
     EXPECT_TRUE(ExpectSame(shape, pass - 20).Ok()) << text << " in " << face;
@@ -117,13 +125,13 @@ TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
 
 TEST_F(SlabCheckTest, ANameTypedLetterByLetterAndTakenBack) {
   // Each check finds the slabs of the one before: the kept slabs must not
-  // stand in for changed ones. Kerfline03 at 50 pt holds a 1.5 mm bridge
-  // until the O comes.
+  // stand in for changed ones. Kerfline03 at 50 pt holds a 1.8 mm bridge
+  // until the E comes.
   int passed = 0, failed = 0;
   for (const auto& [name, face, size, bridge] :
        {std::tuple<std::string, const char*, double, double>{"KATHERINE", "Kerfline", 200,
                                                              DefaultBridge},
-        {"LEONORA", "Kerfline03", 50, 150}}) {
+        {"LEONORA", "Kerfline03", 50, 180}}) {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= name.size(); ++n) lengths.push_back(n);
     for (size_t n = name.size(); n-- > 0;) lengths.push_back(n);
@@ -134,6 +142,29 @@ TEST_F(SlabCheckTest, ANameTypedLetterByLetterAndTakenBack) {
   }
   EXPECT_GT(passed, 0);
   EXPECT_GT(failed, 0);
+}
+
+TEST_F(SlabCheckTest, ThinLettersAndSlitsAsTheFullCheckFindsThem) {
+  // Bridges that wear whole letters away, and blades too wide for the gaps
+  // and corners of the pattern faces at their smallest sizes and for a weld
+  // made for a finer blade.
+  const std::tuple<const char*, const char*, double, bool, double, double> cases[] = {
+      {"MARGARET", "Kerfline", 60, false, 500, DefaultBlade},
+      {".MARGARET/", "Kerfline", 60, false, 400, DefaultBlade},
+      {".WILLIAM/", "Kerfline", 20, false, DefaultBridge, DefaultBlade},
+      {".WILLIAM/", "Kerfline03", 50, false, DefaultBridge, 150},
+      {".ANNA/", "Kerfline02", 50, false, DefaultBridge, MaxBlade},
+      {"LIAM avocado", "Liberation Serif", 50, true, DefaultBridge, MaxBlade},
+      {"Mil", "DejaVu Sans", 20, true, 120, DefaultBlade},
+  };
+  int thin = 0, slit = 0;
+  for (const auto& [text, face, size, cutSafe, bridge, blade] : cases) {
+    const TCutCheck check = ExpectSame(ShapeOf(text, face, size, cutSafe), bridge, blade);
+    thin += check.Has(cfThinPart);
+    slit += check.Has(cfNarrowSlit);
+  }
+  EXPECT_GE(thin, 2);
+  EXPECT_GE(slit, 3);
 }
 
 TEST_F(SlabCheckTest, OddCases) {

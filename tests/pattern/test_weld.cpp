@@ -222,22 +222,24 @@ int LetterPieces(const TPatternShape& Shape) {
     p.fillPath(o.Path, Qt::black);
     p.fillPath(o.Supports, Qt::white);
   }
+  // Dark pixels, flooded piece by piece.
+  auto at = [&](int X, int Y) -> uchar& { return image.scanLine(Y)[X]; };
   int pieces = 0;
   std::vector<QPoint> stack;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
-      if (image.pixelIndex(x, y) >= 128) continue;
+      if (at(x, y) >= 128) continue;
       ++pieces;
       stack.push_back({x, y});
-      image.setPixel(x, y, 255);
+      at(x, y) = 255;
       while (!stack.empty()) {
         const QPoint q = stack.back();
         stack.pop_back();
         for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
           const QPoint n = q + d;
           if (n.x() < 0 || n.y() < 0 || n.x() >= image.width() || n.y() >= image.height()) continue;
-          if (image.pixelIndex(n.x(), n.y()) >= 128) continue;
-          image.setPixel(n.x(), n.y(), 255);
+          if (at(n.x(), n.y()) >= 128) continue;
+          at(n.x(), n.y()) = 255;
           stack.push_back(n);
         }
       }
