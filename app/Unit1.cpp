@@ -106,9 +106,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   Panel1->setFrameShape(QFrame::StyledPanel);
   BuildToolBar();
 
-  auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle->setSpacing(0);
   RichEdit1 = new TRichEdit(central);
   RichEdit1->setObjectName("RichEdit1");
   RichEdit1->SetPlainText(true);
@@ -128,16 +125,10 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
     ShowStatus(QString("A pattern holds at most %L1 characters; the rest was left out.")
                    .arg(PatternMaxLength));
   };
-  middle->addWidget(RichEdit1, 1);
 
   BuildPreview(central);
-  auto* paneColumn = new QVBoxLayout;
-  paneColumn->setContentsMargins(0, 0, 0, 0);
-  paneColumn->setSpacing(0);
-  paneColumn->addWidget(FPreviewPane, 1);
   BuildSheetBar(central);
-  paneColumn->addWidget(SheetBar);
-  middle->addLayout(paneColumn);
+  BuildPane(central);
 
   Panel2 = new QFrame(central);
   Panel2->setObjectName("Panel2");
@@ -146,7 +137,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   BuildStatusStrip();
 
   column->addWidget(Panel1);
-  column->addLayout(middle, 1);
+  column->addWidget(Splitter, 1);
   column->addWidget(Panel2);
 
   Edit1 = new QLineEdit(central);  // kept from the form; no handler uses it
@@ -156,6 +147,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 
   setCentralWidget(central);
   BuildMenu();
+  BuildViewMenu();
 
   LMDStarter1.Command = Branding::WebSiteUrl;
   LMDStarter2.Command = Branding::DonationUrl;
@@ -185,6 +177,9 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   FCheckTimer.setSingleShot(true);
   FCheckTimer.setInterval(40);
   connect(&FCheckTimer, &QTimer::timeout, this, Application::Guarded([this] { CheckPattern(); }));
+  // The advice checks the pattern again and again: only once typing pauses.
+  FAdviceTimer.setSingleShot(true);
+  connect(&FAdviceTimer, &QTimer::timeout, this, Application::Guarded([this] { AdviseCut(); }));
   FocusRing = new TFocusRing(this);
   RichEdit1->setFocus();
   PatternFontApplied();
@@ -272,7 +267,6 @@ void TForm1::BuildPreview(QWidget* Parent) {
 
   FPreviewPane = EmbedControl(PvPreview1, Parent);
   FPreviewPane->setObjectName("PvPreview1");
-  FPreviewPane->setFixedWidth(256);
   FPreviewPane->setFocusPolicy(Qt::StrongFocus);
   FPreviewPane->setAccessibleName("Page preview");
   FPreviewPane->setAccessibleDescription("How the pattern falls on the printed page");
@@ -326,7 +320,6 @@ void TForm1::BuildToolBar() {
 void TForm1::BuildSheetBar(QWidget* Parent) {
   SheetBar = new QWidget(Parent);
   SheetBar->setObjectName("SheetBar");
-  SheetBar->setFixedWidth(256);
   auto* row = new QHBoxLayout(SheetBar);
   row->setContentsMargins(4, 2, 4, 2);
   PrevSheet = new QToolButton(SheetBar);
@@ -485,7 +478,7 @@ void TForm1::BuildMenu() {
 
 bool TForm1::MnemonicsShown() const {
   return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible() ||
-         Size1->isVisible();
+         Size1->isVisible() || View1->isVisible();
 }
 
 void TForm1::CheckMnemonics() {
@@ -503,9 +496,27 @@ void TForm1::CheckMnemonics() {
 
 void TForm1::ShowStatus(const QString& Text) {
   FStatus = Text;
-  StatusLine->setToolTip(Text);
-  StatusLine->setAccessibleName(Text);
   FStatusTimer.start(StatusMs);
+  LayOutStatusStrip();
+}
+
+void TForm1::UpdatePatternMessage() {
+  // Once the check has looked at the pattern as it stands: a character the
+  // face lacks first, then what the check found; else the sheets.
+  const QString message = FCutStale              ? FSheetHint
+                          : !FLackedShown.isEmpty() ? FLackedShown
+                          : !FCut.Ok()
+                              ? QString::fromStdString(Pattern::CutAdviceMessage(
+                                    FCut, FShape, FUnit, FAdviceKnown ? &FAdvice : nullptr))
+                              : FSheetHint;
+  if (message == FPatternMessage) return;
+  FPatternMessage = message;
+  // A notice from before the change no longer stands over what the
+  // pattern now has to say.
+  if (!message.isEmpty()) {
+    FStatus.clear();
+    FStatusTimer.stop();
+  }
   LayOutStatusStrip();
 }
 
@@ -536,6 +547,8 @@ void TForm1::LayOutStatusStrip() {
   // only then is the web site's text elided.
   int marquee = 505, site = 321, donation = 135;
   int deficit = std::max(0, DesignSize.width() - Panel2->width());
+  // Above it the status line takes the room, so a longer message shows whole.
+  marquee += std::max(0, Panel2->width() - DesignSize.width());
   auto take = [&deficit](int& Width, int Floor) {
     const int cut = std::clamp(deficit, 0, std::max(0, Width - Floor));
     Width -= cut;
@@ -556,8 +569,12 @@ void TForm1::LayOutStatusStrip() {
   VrHyperLink2->setText(
       VrHyperLink2->fontMetrics().elidedText(siteText, Qt::ElideRight, std::max(0, site - 8)));
   if (site >= siteNeeds) VrHyperLink2->setText(siteText);
-  const bool notice = !FStatus.isEmpty();
-  StatusLine->setText(StatusLine->fontMetrics().elidedText(FStatus, Qt::ElideRight, marquee));
+  // A message longer than the line shows whole in its tooltip.
+  const QString shown = StatusText();
+  const bool notice = !shown.isEmpty();
+  StatusLine->setText(StatusLine->fontMetrics().elidedText(shown, Qt::ElideRight, marquee));
+  StatusLine->setToolTip(shown);
+  StatusLine->setAccessibleName(shown);
   StatusLine->setVisible(notice && marquee > 0);
   VrScrollText1->setVisible(!notice && marquee > 0);
 }
@@ -588,6 +605,7 @@ void TForm1::showEvent(QShowEvent* Event) {
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
+  if ((Watched == FPreviewPane || Watched == Splitter) && PaneEvent(Watched, Event)) return true;
   if (Watched == FPreviewPane && type == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     const int at = PvPreview1->CurrentPage();
@@ -816,10 +834,11 @@ void TForm1::Paginate() {
     PvPreview1->SetCurrentPage(keep);
   UpdateSizeInfo();
   UpdateSheetBar();
+  FSheetHint.clear();
   if (FPlan.Count() > 1) {
     const Pattern::TSheetFrame& f = FPlan.Frame;
     const double fit = Pattern::FitSize(FShape, f);
-    ShowStatus(QString("%1 at %2 pt is %3 long: it prints on %4 sheets \u2014 overlap them at the "
+    FSheetHint = (QString("%1 at %2 pt is %3 long: it prints on %4 sheets \u2014 overlap them at the "
                        "marks, or choose Fit to one sheet (%5 pt)")
                    .arg(QString::fromStdString(FShape.Spec().Text),
                         QString::fromStdString(Pattern::FormatPoints(FPatternSize)),
@@ -828,9 +847,14 @@ void TForm1::Paginate() {
                    .arg(QString::fromStdString(Pattern::FormatPoints(fit))));
   }
   // The cut check follows once the pane shows the change, and only after
-  // the last of a burst of keys.
+  // the last of a burst of keys; its marks and words of the text before
+  // stand until then no more.
   FCutStale = true;
+  FAdviceTimer.stop();
+  FAdvisor.reset();
   FCheckTimer.start();
+  MarkEditorLetters();
+  UpdatePatternMessage();
 }
 
 void TForm1::UpdateSizeInfo() {

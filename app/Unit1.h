@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSlider>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "PatternAdvice.h"
 #include "PatternExport.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
@@ -81,6 +83,14 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* Millimetres1;
   QAction* Inches1;
   QAction* NarrowestBridge1;
+  QMenu* View1;
+  QAction* ZoomIn1;
+  QAction* ZoomOut1;
+  QAction* WholeSheet1;
+  QAction* FitWidth1;
+  // The editor and the preview pane side by side; the user drags the pane
+  // wider or narrower between them.
+  QSplitter* Splitter;
   QAction* BladeWidth1;
   // The pattern's real size and sheet count, beside the slider.
   QLabel* SizeInfo;
@@ -204,6 +214,38 @@ class TForm1 : public QMainWindow, public TObject {
   // The check's marks on the preview's current page, in the page's
   // hundredths of a millimetre.
   std::vector<Pattern::TCutMark> MarksOnPage(int Page);
+  // The rings the pane draws for them: none over another.
+  std::vector<Pattern::TCutMark> RingsOnPage(int Page);
+  // What would make a failed check pass, worked out a moment after the
+  // check (it checks the pattern many times); pending until then. Known
+  // once worked out: not for a name whose own check was slow (a long name),
+  // nor when a single check of the search was.
+  const Pattern::TCutAdvice& CutAdvice() const { return FAdvice; }
+  bool CutAdvicePending() const { return FAdviceTimer.isActive(); }
+  bool CutAdviceKnown() const { return FAdviceKnown; }
+  // How long working out the last advice took (milliseconds), all of it and
+  // its longest single check.
+  double CutAdviceMs() const { return FAdviceMs; }
+  double CutAdviceStepMs() const { return FAdviceStepMs; }
+  // The pause in typing after which the advice is worked out, the longest
+  // check after which it is, and the longest check it makes before it
+  // gives up.
+  static constexpr int AdvicePauseMs = 300;
+  static constexpr double AdviceCheckMs = 100, AdviceStepMs = 300;
+  double CutCheckMs() const { return FCheckMs; }
+
+  // The preview pane's zoom: the whole sheet or its width in the pane
+  // (kept as the pane's size changes), or a zoom the user chose.
+  enum TZoomMode { zmWholeSheet, zmFitWidth, zmFixed };
+  TZoomMode ZoomMode() const { return FZoomMode; }
+  void SetZoomMode(TZoomMode Mode);
+  // Steps the zoom in (Steps > 0) or out, keeping the paper's point under
+  // Anchor (the pane's client coordinates; its centre when left out).
+  void ZoomBy(int Steps, std::optional<QPoint> Anchor = std::nullopt);
+  // The pane's width as the user last dragged it; 0 while it follows the
+  // window's width.
+  int PaneWidthChosen() const { return FPaneWidth; }
+  void SetPaneWidth(int Width);
 
   // The pattern's size in points (MinSize..MaxSize); the slider and the
   // editor show it as far as their ranges go.
@@ -230,7 +272,11 @@ class TForm1 : public QMainWindow, public TObject {
   static constexpr int PatternMaxLength = 1000;
   // A short notice in the status strip, in the marquee's place for a while.
   void ShowStatus(const QString& Text);
-  QString StatusText() const { return FStatus; }
+  // What the status line says: a notice while it stands, else the
+  // pattern's own message (its sheets, its cut check), which stays while it
+  // holds; the marquee runs only when neither has anything to say.
+  QString StatusText() const { return FStatus.isEmpty() ? FPatternMessage : FStatus; }
+  QString PatternMessage() const { return FPatternMessage; }
   QLabel* StatusLine;
   TFocusRing* FocusRing;
   // The widget that shows the preview pane.
@@ -279,6 +325,18 @@ class TForm1 : public QMainWindow, public TObject {
   void FitOnScreen();
   bool MnemonicsShown() const;
   void CheckMnemonics();
+  // The pane beside the editor, the zoom's actions, the pane's own events
+  // (true when taken) and the pane's width for the window's.
+  void BuildPane(QWidget* Parent);
+  void BuildViewMenu();
+  bool PaneEvent(QObject* Watched, QEvent* Event);
+  void LayOutPane();
+  void FitZoom();
+  // The pattern's standing message: its sheets, else what the check found.
+  void UpdatePatternMessage();
+  // The check's letters marked in the editor (or the marks cleared).
+  void MarkEditorLetters();
+  void AdviseCut();
   std::unique_ptr<TPvPreview> FPreview;
   std::unique_ptr<TPvRtfPreview> FRtfPreview;
   QWidget* FPreviewPane = nullptr;
@@ -305,9 +363,18 @@ class TForm1 : public QMainWindow, public TObject {
   void LoadCutSafeSettings();
   void BuildOtherFontItems();
   Pattern::TCutCheck FCut;
-  QString FLackedShown;  // the status line's word on a character the face lacks
+  QString FLackedShown;  // the status line's standing word on a character the face lacks
   bool FCutStale = false;
   QTimer FCheckTimer;
+  Pattern::TCutAdvice FAdvice;
+  std::unique_ptr<Pattern::TCutAdvisor> FAdvisor;
+  QTimer FAdviceTimer;
+  double FAdviceMs = 0, FAdviceStepMs = 0, FCheckMs = 0;
+  bool FAdviceKnown = false;
+  QString FPatternMessage, FSheetHint;
+  TZoomMode FZoomMode = zmWholeSheet;
+  int FPaneWidth = 0;
+  bool FLayingOutPane = false;
   QPointer<QWidget> FCutMarks;
   int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTextDocument>
 
 #include <sys/stat.h>
 
@@ -32,6 +34,14 @@
 #include "Unit1.h"
 
 namespace {
+
+// Instrumented builds run the checks many times slower: the advice's time
+// limits grow with them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double Slower = 10;
+#else
+constexpr double Slower = 1;
+#endif
 
 QSettings Settings() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
@@ -64,8 +74,8 @@ class TCutMarks : public QWidget {
     // Marks of the text before the last change would stand in the wrong place.
     if (FForm->CutCheckPending()) return;
     TPvPaperImage* paper = FForm->PvPreview1->PaperImage();
-    const std::vector<Pattern::TCutMark> marks = FForm->MarksOnPage(FForm->PvPreview1->CurrentPage());
-    if (!paper || marks.empty()) return;
+    const std::vector<Pattern::TCutMark> rings = FForm->RingsOnPage(FForm->PvPreview1->CurrentPage());
+    if (!paper || rings.empty()) return;
     const TRect r = paper->PaperRect();
     const Pattern::TSheetFrame& frame = FForm->SheetPlan().Frame;
     const double kx = static_cast<double>(r.Right - r.Left) / frame.PageWidth;
@@ -75,10 +85,9 @@ class TCutMarks : public QWidget {
     p.setClipRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
     p.setPen(QPen(QColor(220, 0, 0), 2));
     p.setBrush(QColor(255, 0, 0, 40));
-    for (const Pattern::TCutMark& m : marks) {
+    for (const Pattern::TCutMark& m : rings) {
       const QPointF c(r.Left + m.X * kx, r.Top + m.Y * ky);
-      const double radius = std::max(6.0, m.Radius * kx);
-      p.drawEllipse(c, radius, radius);
+      p.drawEllipse(c, m.Radius * kx, m.Radius * ky);
     }
   }
   TForm1* FForm;
@@ -348,25 +357,86 @@ void TForm1::CheckPattern() {
   FCutStale = false;
   const bool hadFault = !FCut.Ok();
   // Slabs kept from the check before: a keystroke works out only what it changed.
+  QElapsedTimer clock;
+  clock.start();
   FCut = Pattern::QuickCheckCut(FShape, FBridge, FBlade);
+  FCheckMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   if (!FCutMarks && (!FCut.Marks.empty() || hadFault)) {
     if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) FCutMarks = new TCutMarks(paper, this);
   }
   if (FCutMarks) FCutMarks->update();
-  // A character the face lacks comes first: what the check saw was drawn from another face.
-  const std::string lacked = FNames ? std::string() : LackedCharacter();
-  if (!lacked.empty()) {
-    ShowStatus(QString::fromStdString(lacked));
-    FLackedShown = FStatus;
+  FAdvice = {};
+  FAdviceKnown = false;
+  FAdvisor.reset();
+  // A character the face lacks comes first: what the check saw was drawn
+  // from another face. It is said as long as the character is there.
+  FLackedShown = FNames ? QString() : QString::fromStdString(LackedCharacter());
+  // The search's checks cost more than this one: after a slow check (a long
+  // name) the window would stall on each of them.
+  if (FCut.Ok() || !FLackedShown.isEmpty() || FCheckMs > AdviceCheckMs * Slower)
+    FAdviceTimer.stop();
+  else
+    FAdviceTimer.start(AdvicePauseMs);
+  MarkEditorLetters();
+  UpdatePatternMessage();
+}
+
+void TForm1::AdviseCut() {
+  FAdviceTimer.stop();
+  if (FCutStale || FCut.Ok()) {
+    FAdvisor.reset();
     return;
   }
-  // The character is gone, and so is what was said of it.
-  if (!FLackedShown.isEmpty() && FStatus == FLackedShown) {
-    FStatus.clear();
-    LayOutStatusStrip();
+  // One check of the search at a time, between the window's events: a key
+  // pressed meanwhile is taken at once and ends the search.
+  if (!FAdvisor) {
+    FAdvisor = std::make_unique<Pattern::TCutAdvisor>(FShape, FCut);
+    FAdviceMs = FAdviceStepMs = 0;
   }
-  FLackedShown.clear();
-  if (!FCut.Ok()) ShowStatus(QString::fromStdString(Pattern::CutMessage(FCut, FBridge, FUnit)));
+  QElapsedTimer clock;
+  clock.start();
+  const bool more = FAdvisor->Step();
+  const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  FAdviceMs += ms;
+  FAdviceStepMs = std::max(FAdviceStepMs, ms);
+  if (ms > AdviceStepMs * Slower) {
+    // Larger sizes cost more still: no advice rather than a stalling window.
+    FAdvisor.reset();
+    return;
+  }
+  if (more) {
+    FAdviceTimer.start(0);
+    return;
+  }
+  FAdvice = FAdvisor->Advice();
+  FAdviceKnown = true;
+  FAdvisor.reset();
+  UpdatePatternMessage();
+}
+
+void TForm1::MarkEditorLetters() {
+  // Over the letters, never in the text's own formatting: the editor's
+  // content stays exactly what was typed.
+  QList<QTextEdit::ExtraSelection> marks;
+  if (!FCutStale && !FNames) {
+    QTextCharFormat look;
+    look.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    look.setUnderlineColor(QColor(220, 0, 0));
+    look.setBackground(QColor(255, 0, 0, 60));
+    QTextDocument* doc = RichEdit1->document();
+    const int end = doc->characterCount() - 1;
+    for (const Pattern::TCutMark& m : Pattern::MarkedLetters(FCut)) {
+      const int length = static_cast<int>(QString::fromStdString(m.Letter).size());
+      if (m.Offset < 0 || m.Offset + length > end) continue;
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(doc);
+      mark.cursor.setPosition(m.Offset);
+      mark.cursor.setPosition(m.Offset + length, QTextCursor::KeepAnchor);
+      mark.format = look;
+      marks.push_back(mark);
+    }
+  }
+  RichEdit1->setExtraSelections(marks);
 }
 
 std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
@@ -393,4 +463,16 @@ std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
     marks.push_back(m);
   }
   return marks;
+}
+
+std::vector<Pattern::TCutMark> TForm1::RingsOnPage(int Page) {
+  // One ring for each fault, as large as it and at least a few pixels at
+  // the pane's zoom; rings that would overlap, or whose strokes would
+  // touch, become one around both.
+  constexpr double MinRadiusPx = 6, GapPx = 4;
+  const TPvPaperImage* paper = PvPreview1->PaperImage();
+  const TRect r = paper ? paper->PaperRect() : TRect{};
+  const double pxPerUnit = static_cast<double>(r.Right - r.Left) / FPlan.Frame.PageWidth;
+  if (pxPerUnit <= 0) return Pattern::MergeMarks(MarksOnPage(Page));
+  return Pattern::MergeMarks(MarksOnPage(Page), MinRadiusPx / pxPerUnit, GapPx / pxPerUnit);
 }

@@ -216,10 +216,12 @@ TEST_F(Export, NarrowestBridgeDecidesWhatTheCheckMarks) {
     EXPECT_EQ(form1->NarrowestBridge(), c.Set) << c.Asked;
     EXPECT_EQ(form1->CutCheck().Ok(), c.Ok) << c.Asked;
     if (c.Ok) continue;
-    EXPECT_EQ(form1->StatusText().toStdString().rfind(
-                  "A joint narrower than " + Pattern::FormatLength(c.Set, Pattern::luMillimetres) + " near the '", 0),
+    // Each letter by its place: the name holds two I's and two L's.
+    const std::string said = form1->StatusText().toStdString();
+    EXPECT_EQ(said.rfind("A joint narrower than " + Pattern::FormatLength(c.Set, Pattern::luMillimetres) + " near the ", 0),
               0u)
-        << form1->StatusText().toStdString();
+        << said;
+    EXPECT_EQ(said.find("near the 'L'"), std::string::npos) << said;
     ASSERT_FALSE(form1->MarksOnPage(1).empty());
     for (const Pattern::TCutMark& m : form1->MarksOnPage(1)) {
       EXPECT_GT(m.X, form1->SheetPlan().Frame.TextLeft);

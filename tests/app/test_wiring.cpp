@@ -50,7 +50,16 @@ TEST_F(Wiring, ThePaneStartsWithOneEmptyLandscapeLetterPage) {
   EXPECT_EQ(preview->PageHeight()->AsHundredthsMm(), 21590);
   EXPECT_EQ(preview->RtfInformation()->Count(), 0);
   EXPECT_EQ(preview->Gutter(), 3);
-  EXPECT_EQ(preview->Zoom(), 20);
+  // The whole sheet as large as the pane holds it, not a fixed 20 %.
+  EXPECT_EQ(form1->ZoomMode(), TForm1::zmWholeSheet);
+  const TPvPaperImage* paper = preview->PaperImage();
+  EXPECT_GE(paper->Left(), 0);
+  EXPECT_GE(paper->Top(), 0);
+  EXPECT_LE(paper->Left() + paper->Width(), preview->ClientWidth());
+  EXPECT_LE(paper->Top() + paper->Height(), preview->ClientHeight());
+  const int larger = preview->Zoom() + 2;
+  EXPECT_TRUE(11 * 96 * larger / 100 + 2 * preview->Gutter() > preview->ClientWidth() ||
+              8.5 * 96 * larger / 100 + 2 * preview->Gutter() > preview->ClientHeight());
   EXPECT_EQ(preview->ZoomIncrement(), 40);
   EXPECT_EQ(preview->ZoomStyle(), pvVariableZoom);
   EXPECT_EQ(preview->CoordsRelativeTo(), fromPrinterMargins);

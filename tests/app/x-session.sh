@@ -1,7 +1,8 @@
 # Shared by the real-window scripts (sourced, not run): a private Xvfb
 # display, waiting for windows, screenshots and cleaning up. The caller sets
 # `shots` (a screenshot folder, or empty) and `app` (the program's pid, once
-# started), and may define `extra_cleanup`.
+# started), and may define `extra_cleanup` and `screen` (the display's
+# width x height, 1280x900 unless set).
 
 for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -23,7 +24,7 @@ for _ in $(seq 20); do
   [ -e "/tmp/.X$n-lock" ] && continue
   # -noreset: the readiness probe below is the server's first client, and
   # the reset that follows its leaving would refuse the program's connection.
-  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -nolisten local -noreset >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${screen:-1280x900}x24" -nolisten tcp -nolisten local -noreset >/dev/null 2>&1 &
   xvfb=$!
   # Ready once the display's lock names this server (not one of an earlier
   # script still shutting down on the same number) and a client gets through.
