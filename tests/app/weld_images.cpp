@@ -206,10 +206,10 @@ TPlain SetPlainly(const QString& Face, double Points, double Dpi, const QString&
   plain.Image.fill(Qt::white);
   QPainter painter(&plain.Image);
   painter.setFont(font);
-  // "Z003 [urw]" names the family Z003 from one foundry.
+  // "Z003 [urw]" names the family Z003 from one foundry, asked for either way.
+  const QRegularExpression foundry(" \\[.*\\]$");
   const QString got = QFontInfo(painter.font()).family();
-  if (got.compare(Face, Qt::CaseInsensitive) != 0 &&
-      got.compare(QString(Face).remove(QRegularExpression(" \\[.*\\]$")), Qt::CaseInsensitive) != 0) {
+  if (QString(got).remove(foundry).compare(QString(Face).remove(foundry), Qt::CaseInsensitive) != 0) {
     std::fprintf(stderr, "weld_images: \"%s\" is not installed (got \"%s\")\n", qPrintable(Face),
                  qPrintable(got));
     return {};
