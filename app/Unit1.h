@@ -146,10 +146,11 @@ class TForm1 : public QMainWindow, public TObject {
   // Export Pattern… asks through ExportPrompt (the proposed choice) when it
   // is set, instead of the export window.
   static inline std::function<std::optional<TExportChoice>(const TExportChoice& Proposed)> ExportPrompt;
-  static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
-      BridgePrompt;
-  static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
-      BladePrompt;
+  // Narrowest Bridge… and Blade Width… ask through these (the current width
+  // in the unit shown) when they are set, instead of their dialogs.
+  using TWidthPrompt = std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>;
+  static inline TWidthPrompt BridgePrompt;
+  static inline TWidthPrompt BladePrompt;
   // Other Font… asks through FontPrompt (the current family and style) when
   // it is set, instead of the font dialog; Letter Overlap… and Rail Height…
   // through WidthPrompt (what is asked, the current width or 0 for the

@@ -291,24 +291,37 @@ std::string TForm1::LackedCharacter() const {
   return Pattern::LackedCharacter(FShape.Spec().Text, FShape.Spec());
 }
 
-void TForm1::NarrowestBridge1Click() {
-  const double per = Pattern::UnitLength(FUnit);
+namespace {
+// A width for the saw, asked in the window's unit: from Prompt when it is set
+// (tests), else a dialog titled Title whose label ends "in millimetres:" or
+// "in inches:". In hundredths of a millimetre; nothing when cancelled.
+std::optional<double> AskSawWidth(QWidget* Parent, const TForm1::TWidthPrompt& Prompt, const char* Title,
+                                  const char* What, int Decimals, double Min, double Max, double Current,
+                                  Pattern::TLengthUnit Unit) {
+  const double per = Pattern::UnitLength(Unit);
   std::optional<double> wanted;
-  if (BridgePrompt) {
-    wanted = BridgePrompt(FBridge / per, FUnit);
+  if (Prompt) {
+    wanted = Prompt(Current / per, Unit);
   } else {
-    QInputDialog dialog(this);
-    dialog.setWindowTitle("Narrowest Bridge");
+    QInputDialog dialog(Parent);
+    dialog.setWindowTitle(Title);
     dialog.setInputMode(QInputDialog::DoubleInput);
-    dialog.setLabelText(FUnit == Pattern::luInches
-                            ? "The narrowest joint your saw leaves whole, in inches:"
-                            : "The narrowest joint your saw leaves whole, in millimetres:");
-    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 3 : 1);
-    dialog.setDoubleRange(Pattern::MinBridge / per, Pattern::MaxBridge / per);
-    dialog.setDoubleValue(FBridge / per);
+    dialog.setLabelText(QString::fromUtf8(What) +
+                        (Unit == Pattern::luInches ? ", in inches:" : ", in millimetres:"));
+    dialog.setDoubleDecimals(Unit == Pattern::luInches ? 3 : Decimals);
+    dialog.setDoubleRange(Min / per, Max / per);
+    dialog.setDoubleValue(Current / per);
     if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
   }
-  if (wanted) SetNarrowestBridge(*wanted * per);
+  if (!wanted) return std::nullopt;
+  return *wanted * per;
+}
+}  // namespace
+
+void TForm1::NarrowestBridge1Click() {
+  if (const auto wanted = AskSawWidth(this, BridgePrompt, "Narrowest Bridge", "The narrowest joint your saw leaves whole",
+                                      1, Pattern::MinBridge, Pattern::MaxBridge, FBridge, FUnit))
+    SetNarrowestBridge(*wanted);
 }
 
 void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
@@ -320,23 +333,9 @@ void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
 }
 
 void TForm1::BladeWidth1Click() {
-  const double per = Pattern::UnitLength(FUnit);
-  std::optional<double> wanted;
-  if (BladePrompt) {
-    wanted = BladePrompt(FBlade / per, FUnit);
-  } else {
-    QInputDialog dialog(this);
-    dialog.setWindowTitle("Blade Width");
-    dialog.setInputMode(QInputDialog::DoubleInput);
-    dialog.setLabelText(FUnit == Pattern::luInches
-                            ? "The width of your saw blade's cut, in inches:"
-                            : "The width of your saw blade's cut, in millimetres:");
-    dialog.setDoubleDecimals(FUnit == Pattern::luInches ? 3 : 2);
-    dialog.setDoubleRange(Pattern::MinBlade / per, Pattern::MaxBlade / per);
-    dialog.setDoubleValue(FBlade / per);
-    if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
-  }
-  if (wanted) SetBladeWidth(*wanted * per);
+  if (const auto wanted = AskSawWidth(this, BladePrompt, "Blade Width", "The width of your saw blade's cut", 2,
+                                      Pattern::MinBlade, Pattern::MaxBlade, FBlade, FUnit))
+    SetBladeWidth(*wanted);
 }
 
 void TForm1::SetBladeWidth(double Blade, bool Keep) {

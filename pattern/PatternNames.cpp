@@ -168,9 +168,8 @@ std::string CodeOf(uint C) {
   return "U+" + QString::number(C, 16).toUpper().rightJustified(4, '0').toStdString();
 }
 
-// The first character the face lacks; spaces need no glyph.
-// The face a spec draws with, and its family's name as installed (the spec
-// may name it in another case).
+// The face a pattern is drawn in, and its family's name as installed (the
+// pattern may name it in another case).
 struct TFace {
   QRawFont Raw;
   std::string Name;
@@ -180,6 +179,7 @@ TFace FaceOf(const TPatternSpec& Spec) {
   return {QRawFont::fromFont(font), QFontInfo(font).family().toStdString()};
 }
 
+// The first character the face lacks; spaces need no glyph.
 std::string LackedIn(const QList<uint>& Chars, const TFace& Face) {
   const QRawFont& Raw = Face.Raw;
   for (const uint c : Chars) {

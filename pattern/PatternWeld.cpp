@@ -202,13 +202,13 @@ CL::Paths Stouter(const CL::Paths& Ink, double Half) {
 }
 
 std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath& Outline,
-                                          double K, double Bridge, double Overlap) {
+                                          double K, double Bridge) {
   static QHash<QString, std::shared_ptr<const TGlyphInk>> cache;
   const QString key = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
                       QString::number(Raw.pixelSize()) + QChar(0) + QString::number(Raw.weight()) +
                       QChar(0) + QString::number(static_cast<int>(Raw.style())) + QChar(0) +
                       QString::number(Index) + QChar(0) + QString::number(K, 'g', 10) + QChar(0) +
-                      QString::number(Bridge) + QChar(0) + QString::number(Overlap);
+                      QString::number(Bridge);
   auto it = cache.find(key);
   if (it != cache.end()) return *it;
   if (cache.size() > 4000) cache.clear();  // a long session of sizes and faces
@@ -483,7 +483,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   TBox letters;
   for (const TGlyph& g : glyphs) {
     TPlaced p;
-    p.Ink = GlyphInk(g.Raw, g.Index, g.Path, k, bridge, overlap);
+    p.Ink = GlyphInk(g.Raw, g.Index, g.Path, k, bridge);
     p.OriginalX = g.X;
     p.X = (g.X + grow) * k + shift;
     grow += g.Grow;

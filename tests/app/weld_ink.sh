@@ -21,21 +21,9 @@ mkdir -p "$out"
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$work/runtime"
 
-# The name the font database gives a family installed from two foundries
-# carries the foundry.
-known_as() {
-  for f in "$1" "$1 [urw]"; do
-    if "$bin" --export "$work/probe.svg" --font "$f" --size 50 A >/dev/null 2>&1; then
-      echo "$f"
-      return
-    fi
-  done
-  echo "$1"
-}
-
 "$names_check" list "$work/pickers.txt"
 mapfile -t names < <(awk -v n="$stride" 'NR % n == 1' "$work/pickers.txt")
-faces=("DejaVu Sans" "DejaVu Serif" "Liberation Sans" "Liberation Serif" "Liberation Mono" "$(known_as Z003)")
+faces=("DejaVu Sans" "DejaVu Serif" "Liberation Sans" "Liberation Serif" "Liberation Mono" "Z003")
 
 failures=0
 for face in "${faces[@]}"; do
