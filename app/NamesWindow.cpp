@@ -268,27 +268,23 @@ void TNamesWindow::ExportClick() {
   if (!Pattern::ExportKindOf(file->toStdString(), kind))
     throw Exception("The file must end in .pdf, .svg or .dxf: " + file->toStdString());
   Settings().setValue("names/folder", QFileInfo(*file).absolutePath());
-  if (kind == Pattern::ekPdf) {
-    FForm->ExportSheets(file->toStdString());
-    FForm->ShowStatus(QString("Exported %1.").arg(*file));
-    return;
-  }
-  // One drawing per name: "{name}" stands for each.
+  // The sheets as printed in one PDF; or one drawing per name, "{name}" standing for each.
   QString pattern = *file;
-  if (!pattern.contains("{name}")) {
+  if (kind != Pattern::ekPdf && !pattern.contains("{name}")) {
     const QFileInfo info(pattern);
     const QString base = info.completeBaseName();
     pattern = QDir(info.path())
                   .filePath((base.isEmpty() || base == "names" ? QString() : base + "-") +
                             "{name}." + info.suffix());
   }
-  Pattern::TExportOptions options;
-  options.Color = FForm->PatternSpec().Color;
+  Pattern::TExportChoice choice;
+  choice.File = pattern.toStdString();
+  choice.Kind = kind;
   TWorkProgress progress(this, "Exporting the names\u2026");
-  const std::vector<std::string> written =
-      Pattern::ExportNames(*layout, pattern.toStdString(), kind, options, progress.Callback());
-  FForm->ShowStatus(written.empty()
-                        ? QString("The export was cancelled; nothing was written.")
+  const std::vector<std::string> written = FForm->WriteJob(choice, progress.Callback());
+  FForm->ShowStatus(written.empty() ? QString("The export was cancelled; nothing was written.")
+                    : kind == Pattern::ekPdf
+                        ? QString("Exported %1.").arg(*file)
                         : QString("Exported %1 files as %2.").arg(written.size()).arg(pattern));
 }
 

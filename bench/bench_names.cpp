@@ -35,7 +35,7 @@
 #include "NameLists.h"
 #include "PatternFonts.h"
 #include "Startup.h"
-#include "Unit1.h"
+#include "PatternPages.h"
 
 namespace {
 
@@ -48,16 +48,17 @@ std::vector<std::string> PickerNames() {
 }
 
 double Ours(const std::vector<std::string>& Names, double Size, const std::string& File) {
-  auto form = std::make_unique<TForm1>();
-  form->SetPatternSize(Size);
-  Pattern::TNamesList list;
+  Pattern::TJobSpec spec;
+  spec.Pattern.Face = "Kerfline";
+  spec.Pattern.Size = Size;
+  spec.Mode = Pattern::nmPacked;
+  spec.List.emplace();
   for (size_t i = 0; i < Names.size(); ++i)
-    list.Names.push_back({Names[i], static_cast<int>(i + 1)});
-  TForm1::TNamesChoice choice;
-  choice.Mode = Pattern::nmPacked;
+    spec.List->Names.push_back({Names[i], static_cast<int>(i + 1)});
+  const Pattern::TSheetFrame frame = Pattern::TJobPages().Frame();
   const auto t = Clock::now();
-  form->ShowNames(list, choice);
-  form->ExportSheets(File);
+  const Pattern::TPatternJob job(spec, frame);
+  Pattern::WriteSheetsPdf(job, File);
   return Seconds(t);
 }
 

@@ -18,9 +18,7 @@
 #include <memory>
 
 #include "PatternGeometry.h"
-#include "PatternSheets.h"
-#include "PvPreview.h"
-#include "PvRtfFuncs.h"
+#include "PatternLabels.h"
 #include "QtBridge.h"
 #include "SysBase.h"
 
@@ -75,6 +73,8 @@ QFont FaceFont(const TPatternSpec& Spec) {
   return ToQFont(font.LogFont());
 }
 
+}  // namespace
+
 // The name drawn as its face's text, laid out as the shape's outline is
 // (no hinting, kerning, the same size), so it prints the same ink: a page of
 // many names stays small and quick to write, and a PDF of the sheets can be
@@ -98,8 +98,6 @@ void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y) {
   P.drawText(QPointF(0, Shape.Ascent() / k), Q(Shape.Spec().Text));
   P.restore();
 }
-
-}  // namespace
 
 int TNamesLayout::Undrawn() const {
   return static_cast<int>(
@@ -326,37 +324,6 @@ std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index) 
                               : std::to_string(places.size()) + " names, " + first.Text + " to " +
                                     Layout.Shapes[places.back().Shape].Spec().Text;
   return {label};
-}
-
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
-  const TSheetFrame& f = Layout.Frame;
-  const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
-  const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
-  // The drawing's box: the ink and a little round it.
-  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y, const TRect& Clip) {
-    const TExtent& ink = Shape.Ink();
-    const auto l = static_cast<int32_t>(std::floor(X + ink.Left - InkPad));
-    const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
-    const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
-    const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
-    AddDrawing(
-        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &Clip);
-  };
-  FillSheets(Preview, count, [&](int i, TPvPage& page) {
-    if (i >= static_cast<int>(Layout.Sheets.size())) return;
-    const TNamesSheet& sheet = Layout.Sheets[i];
-    if (sheet.Shape >= 0) {
-      const TSheetPlan& plan = sheet.Plan;
-      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);  // under the ink
-      add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
-          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY, SheetClip(plan, sheet.Index));
-    } else {
-      for (const TNamePlace& place : sheet.Places)
-        add(page, Layout.Shapes[place.Shape], place.X, place.Y, clip);
-    }
-    AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
-    AddScaleBar(page, f, Unit);
-  });
 }
 
 std::string NameFile(const std::string& File, const std::string& Name) {

@@ -10,7 +10,7 @@
 #include "PatternExport.h"
 #include "PatternLayout.h"
 
-class TPvPreview;
+class QPainter;
 
 namespace Pattern {
 
@@ -103,14 +103,14 @@ std::string LackedCharacter(const std::string& Text, const TPatternSpec& Spec);
 bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
                  TNamesLayout& Layout, const TNamesProgress& Progress = {});
 
+// Draws a name as its face's text, its line's top-left corner at (X, Y) in
+// the painter's hundredths of a millimetre, exactly where and as large as
+// its outline (a cut-safe pattern as its outline).
+void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y);
+
 // "Sheet 3 of 40 — ADAM, ALAN, ALBERT…, 75 pt"; a sheet of a name that
 // needs several says first how it joins the name's other sheets.
 std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index);
-
-// The layout's sheets as the preview's pages (all pages replaced), each name
-// drawn as text in its face, exactly where and as large as its outline.
-// Every sheet carries the scale bar in Unit.
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit = luMillimetres);
 
 // The laid-out names as drawings (SVG or DXF): with a "{name}" in File one
 // file per name, otherwise all names in one file in rows as wide as the
