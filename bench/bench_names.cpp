@@ -1,13 +1,16 @@
 // The pickers' 600 names packed into one PDF, as the command line and the
 // Names List window write it, beside plain Qt drawing the same 600 runs of
 // text at the same size into a QPdfWriter on Letter landscape pages:
-//   kerfline_bench_names [--reps N] [--size PT]
+//   kerfline_bench_names [--reps N] [--size PT] [--mallopt]
 // Ours checks each name against the face, lays the names out in rows half an
 // inch apart, places the sheets in the preview and runs the print run
 // through the PDF printer into a file renamed when complete. Each run is a
 // child process of its own (a fresh program, so the peak memory is that
 // run's), warmed with a few names first; ours and Qt's alternate, who goes
 // first changing each pair. Medians of the paired ratios, with the spread.
+// With --mallopt ours is paired with ours again, the second keeping large
+// blocks in the heap (the C library's mmap and trim thresholds raised), to
+// see whether that tuning pays for this job.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -18,6 +21,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +94,8 @@ double PlainQt(const std::vector<std::string>& Names, double Size, const std::st
   return Seconds(t);
 }
 
+enum TSide { sdOurs, sdPlainQt, sdOursHeap };
+
 struct TRun {
   double Seconds = 0;
   long PeakMB = 0;
@@ -97,15 +103,18 @@ struct TRun {
 
 // One run in a child process of its own: a warm-up of a few names, then
 // the 600 timed.
-TRun InChild(bool UseOurs, double Size, int argc, char** argv) {
+TRun InChild(TSide Side, double Size, int argc, char** argv) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    if (Side == sdOursHeap) {
+      mallopt(M_MMAP_THRESHOLD, 32 << 20);
+      mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    }
     TApplication app(argc, argv);
-    // Both as the program starts (its memory settings too, so neither side
-    // gains from them alone).
+    // Both as the program starts.
     SetUpApplication();
     Application::MessageBoxHook = [](const std::string&, const std::string&,
                                      const std::string& Text) {
@@ -116,7 +125,7 @@ TRun InChild(bool UseOurs, double Size, int argc, char** argv) {
     const std::vector<std::string> names = PickerNames();
     const std::vector<std::string> warm(names.begin(), names.begin() + 20);
     TRun r;
-    if (UseOurs) {
+    if (Side != sdPlainQt) {
       Ours(warm, Size, file);
       r.Seconds = Ours(names, Size, file);
     } else {
@@ -153,12 +162,15 @@ int main(int argc, char** argv) {
   setenv("CUPS_SERVER", "/nonexistent/cups.sock", 0);
   int reps = 7;
   double size = 75;
+  bool heap = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--reps" && i + 1 < argc)
       reps = std::max(1, std::atoi(argv[++i]));
     else if (a == "--size" && i + 1 < argc)
       size = std::atof(argv[++i]);
+    else if (a == "--mallopt")
+      heap = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 1;
@@ -168,12 +180,13 @@ int main(int argc, char** argv) {
   long oursPeak = 0, qtPeak = 0;
   for (int r = 0; r < reps; ++r) {
     TRun o, q;
+    const TSide other = heap ? sdOursHeap : sdPlainQt;
     if (r % 2 == 0) {
-      o = InChild(true, size, argc, argv);
-      q = InChild(false, size, argc, argv);
+      o = InChild(sdOurs, size, argc, argv);
+      q = InChild(other, size, argc, argv);
     } else {
-      q = InChild(false, size, argc, argv);
-      o = InChild(true, size, argc, argv);
+      q = InChild(other, size, argc, argv);
+      o = InChild(sdOurs, size, argc, argv);
     }
     ours.push_back(o.Seconds);
     qt.push_back(q.Seconds);
@@ -185,6 +198,15 @@ int main(int argc, char** argv) {
   auto hi = [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); };
   std::printf("PDF of the %zu picker names packed, Kerfline at %g pt, %d interleaved pairs:\n",
               PickerNames().size(), size, reps);
+  if (heap) {
+    std::printf("  ours, the C library's defaults         median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+                Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
+    std::printf("  ours, large blocks kept in the heap    median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+                Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
+    std::printf("  median of paired ratios defaults/heap %.2f (%.2f .. %.2f)\n", Median(ratios),
+                lo(ratios), hi(ratios));
+    return 0;
+  }
   std::printf(
       "  ours (check, pack, sheets, print run)  median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
       Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
