@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -29,6 +28,7 @@
 #include "PatternSheets.h"
 #include "Placement.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -185,7 +185,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   PatternFontApplied();
   FPreviewPane->installEventFilter(this);  // PgUp/PgDn/Home/End and the wheel turn sheets
   {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
+    const QSettings settings = KerflineSettings();
     bool ok = false;
     const double mm = settings.value("cut/narrowestBridge").toDouble(&ok);
     if (ok) FBridge = std::clamp(mm * 100, Pattern::MinBridge, Pattern::MaxBridge);

@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
@@ -30,6 +28,7 @@
 #include "PatternSlabCheck.h"
 #include "PvPrinter.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "SysBase.h"
 #include "Unit1.h"
 
@@ -42,10 +41,6 @@ constexpr double Slower = 10;
 #else
 constexpr double Slower = 1;
 #endif
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // Red rings over the preview's paper where the cut check found a fault: on
 // the screen only, never on a page that prints or exports.
@@ -182,11 +177,8 @@ void TForm1::ExportPattern1Click() {
     ShowStatus(QString::fromStdString(lacked));
     return;
   }
-  QSettings settings = Settings();
-  QString folder = settings.value("export/folder").toString();
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!QDir(folder).exists()) folder = QDir::homePath();
+  QSettings settings = KerflineSettings();
+  const QString folder = StartFolder("export/folder");
   TExportChoice proposed;
   const QString kind = settings.value("export/kind", "svg").toString();
   proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;
@@ -326,7 +318,7 @@ void TForm1::NarrowestBridge1Click() {
 
 void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
   FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
-  if (Keep) Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  if (Keep) KerflineSettings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
   // An other face's pattern is built for the bridge: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
@@ -340,7 +332,7 @@ void TForm1::BladeWidth1Click() {
 
 void TForm1::SetBladeWidth(double Blade, bool Keep) {
   FBlade = std::clamp(Blade, Pattern::MinBlade, Pattern::MaxBlade);
-  if (Keep) Settings().setValue("cut/bladeWidth", FBlade / 100);  // millimetres
+  if (Keep) KerflineSettings().setValue("cut/bladeWidth", FBlade / 100);  // millimetres
   // An other face's weld closes slits narrower than the blade: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();

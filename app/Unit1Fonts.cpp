@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,13 +17,10 @@
 #include "Application.h"
 #include "PatternFonts.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "Unit1.h"
 
 namespace {
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // The widest overlap and the tallest rail one may ask for (hundredths of a millimetre).
 constexpr double MaxOverlap = 500, MaxRail = 2000;
@@ -243,7 +239,7 @@ void TForm1::BuildOtherFontItems() {
 }
 
 void TForm1::LoadCutSafeSettings() {
-  const QSettings settings = Settings();
+  const QSettings settings = KerflineSettings();
   bool ok = false;
   const double overlap = settings.value("cut/letterOverlap").toDouble(&ok);
   if (ok && overlap > 0) FOverlap = std::clamp(overlap * 100, Pattern::MinBridge, MaxOverlap);
@@ -306,12 +302,12 @@ void TForm1::RailHeight1Click() {
 
 void TForm1::SetLetterOverlap(double Overlap) {
   FOverlap = Overlap > 0 ? std::clamp(Overlap, Pattern::MinBridge, MaxOverlap) : 0;
-  Settings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: none
+  KerflineSettings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: none
   if (CutSafeFace()) Paginate();
 }
 
 void TForm1::SetRailHeight(double Rail) {
   FRail = Rail > 0 ? std::clamp(Rail, 2 * Pattern::MinBridge, MaxRail) : 0;
-  Settings().setValue("cut/railHeight", FRail / 100);
+  KerflineSettings().setValue("cut/railHeight", FRail / 100);
   if (CutSafeFace()) Paginate();
 }
