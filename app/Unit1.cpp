@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -35,6 +37,26 @@
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// For the length of a print run: Qt's PDF writer takes a buffer of
+// megabytes for every page it closes, and the C library's defaults map and
+// unmap such blocks, and give the heap back, page after page; kept in the
+// heap, a 600-name run of sheets takes two thirds of the time
+// (kerfline_bench_names --mallopt). Afterwards the heap's free top goes back
+// to the system as before; large blocks stay in the heap.
+class TPrintRunMemory {
+ public:
+  TPrintRunMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
+  ~TPrintRunMemory() {
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+  }
+  TPrintRunMemory(const TPrintRunMemory&) = delete;
+  TPrintRunMemory& operator=(const TPrintRunMemory&) = delete;
+};
 
 // The window's natural (design) size.
 constexpr QSize DesignSize(1000, 435);
@@ -688,6 +710,7 @@ void TForm1::RunPrint(const std::function<void()>& Finished) {
     }
   };
   try {
+    const TPrintRunMemory memory;
     PvPreview1->Print();
   } catch (...) {
     end();

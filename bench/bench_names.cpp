@@ -9,8 +9,9 @@
 // run's), warmed with a few names first; ours and Qt's alternate, who goes
 // first changing each pair. Medians of the paired ratios, with the spread.
 // With --mallopt ours is paired with ours again, the second keeping large
-// blocks in the heap (the C library's mmap and trim thresholds raised), to
-// see whether that tuning pays for this job.
+// blocks in the heap for the whole process (the C library's mmap and trim
+// thresholds raised before anything runs), to see what that tuning buys
+// beside what the program does (it raises them for its print runs only).
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -199,11 +200,11 @@ int main(int argc, char** argv) {
   std::printf("PDF of the %zu picker names packed, Kerfline at %g pt, %d interleaved pairs:\n",
               PickerNames().size(), size, reps);
   if (heap) {
-    std::printf("  ours, the C library's defaults         median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+    std::printf("  ours, as the program runs              median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
                 Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
-    std::printf("  ours, large blocks kept in the heap    median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+    std::printf("  ours, large blocks in the heap always median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
                 Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
-    std::printf("  median of paired ratios defaults/heap %.2f (%.2f .. %.2f)\n", Median(ratios),
+    std::printf("  median of paired ratios %.2f (%.2f .. %.2f)\n", Median(ratios),
                 lo(ratios), hi(ratios));
     return 0;
   }
