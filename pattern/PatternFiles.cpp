@@ -27,11 +27,11 @@ namespace {
 }
 
 std::string NotRegular(mode_t Mode) {
-  const char* what = S_ISDIR(Mode)                      ? " (a folder)"
+  const char* what = S_ISDIR(Mode)                    ? " (a folder)"
                      : S_ISCHR(Mode) || S_ISBLK(Mode) ? " (a device)"
-                     : S_ISFIFO(Mode)                   ? " (a pipe)"
-                     : S_ISSOCK(Mode)                   ? " (a socket)"
-                                                        : "";
+                     : S_ISFIFO(Mode)                 ? " (a pipe)"
+                     : S_ISSOCK(Mode)                 ? " (a socket)"
+                                                      : "";
   return std::string("not a regular file") + what;
 }
 
@@ -140,9 +140,11 @@ int RemoveLeftovers(const std::string& Folder) {
     // ".kerfline-<pid>-<host>-<random>"
     size_t end = prefix.size();
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
-    if (end == prefix.size() || end - prefix.size() > 9 || name.compare(end, host.size(), host) != 0)
+    if (end == prefix.size() || end - prefix.size() > 9 ||
+        name.compare(end, host.size(), host) != 0)
       continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
+    const pid_t pid =
+        static_cast<pid_t>(std::stol(name.substr(prefix.size(), end - prefix.size())));
     if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
     struct stat st {};
     if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -179,7 +181,8 @@ int TWholeFiles::Begin(const std::string& File) {
   int error = 0;
   if (target.Exists) {
     const struct stat& old = target.St;
-    if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0 &&
+    if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+        fchown(fd, old.st_uid, old.st_gid) != 0 &&
         fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
       // Another's file, or a group we are not in: ours, with its mode.
     }
@@ -258,7 +261,8 @@ std::vector<std::string> TWholeFiles::Commit() {
     // The target may have changed while the file was written.
     struct stat st {};
     if (lstat(p.Target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      const std::string why = S_ISLNK(st.st_mode) ? "it was replaced while being written" : NotRegular(st.st_mode);
+      const std::string why =
+          S_ISLNK(st.st_mode) ? "it was replaced while being written" : NotRegular(st.st_mode);
       const std::string file = p.File;
       Discard();
       Fail(file, why);

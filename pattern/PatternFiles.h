@@ -40,7 +40,8 @@ class TWholeFiles {
   TWholeFiles& operator=(const TWholeFiles&) = delete;
 
   void Add(const std::string& File, const std::string& Bytes);
-  void AddVia(const std::string& File, const std::function<void(const std::string& TempPath)>& Fill);
+  void AddVia(const std::string& File,
+              const std::function<void(const std::string& TempPath)>& Fill);
   // Renames every file into place in the order added; returns the files as
   // they were named to Add. Throws when one cannot be (those before it are
   // in place, the others removed).

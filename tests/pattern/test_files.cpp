@@ -50,8 +50,8 @@ const TForm Forms[] = {
        WriteWholeVia(F, [&](const std::string& Temp) {
          // As a writer given a path does: the file opened anew and truncated.
          QFile f(QString::fromStdString(Temp));
-         if (!f.open(QIODevice::WriteOnly) || f.write(B.data(), static_cast<qint64>(B.size())) !=
-                                                  static_cast<qint64>(B.size()))
+         if (!f.open(QIODevice::WriteOnly) ||
+             f.write(B.data(), static_cast<qint64>(B.size())) != static_cast<qint64>(B.size()))
            throw Exception("the writer failed");
        });
      }},
@@ -110,7 +110,8 @@ TEST(WholeFiles, ADevicePipeOrFolderIsRefusedAndLeftAsItWas) {
       } catch (const Exception& e) {
         failure = e.Message();
       }
-      EXPECT_EQ(failure.rfind("Could not write " + c.File.toStdString() + ": not a regular file", 0), 0u)
+      EXPECT_EQ(
+          failure.rfind("Could not write " + c.File.toStdString() + ": not a regular file", 0), 0u)
           << form.Name << ": " << failure;
       EXPECT_EQ(ModeOf(c.File) & S_IFMT, c.Kind) << c.File.toStdString();
       EXPECT_EQ(Entries(dir), before) << form.Name << ": nothing left beside it";
@@ -136,11 +137,13 @@ TEST(WholeFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
       {"the writer takes the temporary away", file.toStdString(),
        [](const std::string& Temp) { unlink(Temp.c_str()); },
        "Could not write " + file.toStdString() + ": No such file or directory"},
-      {"a name too long for the system", longName, [](const std::string& Temp) { Put(QString::fromStdString(Temp), "x"); },
+      {"a name too long for the system", longName,
+       [](const std::string& Temp) { Put(QString::fromStdString(Temp), "x"); },
        "Could not write " + longName + ": File name too long"},
       {"a folder that does not exist", dir.filePath("none/kept.pdf").toStdString(),
        [](const std::string& Temp) { Put(QString::fromStdString(Temp), "x"); },
-       "Could not write " + dir.filePath("none/kept.pdf").toStdString() + ": No such file or directory"},
+       "Could not write " + dir.filePath("none/kept.pdf").toStdString() +
+           ": No such file or directory"},
   };
   for (const auto& c : cases) {
     std::string failure;
