@@ -119,7 +119,10 @@ int PrintSheets(Pattern::TJobPages& Pages, const std::string& Queue, const std::
   // A file is named after the pattern, its wings left out.
   QString name = QString::fromStdString(Title);
   TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
-  Pages.Preview().Print();
+  {
+    const Pattern::TPrintRunMemory memory;
+    Pages.Preview().Print();
+  }
   // A script learns how the job ended: the print system is followed until
   // it says, or for a minute (a job still queued then is reported as sent).
   QElapsedTimer waited;

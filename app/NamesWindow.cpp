@@ -16,28 +16,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "Application.h"
 #include "PatternNames.h"
+#include "Settings.h"
 #include "SysBase.h"
 #include "Unit1.h"
 
 namespace {
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
-
-QString Folder() {
-  QString folder = Settings().value("names/folder").toString();
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!QDir(folder).exists()) folder = QDir::homePath();
-  return folder;
-}
 
 // Long work's progress, shown after half a second; Cancel stops it.
 class TWorkProgress {
@@ -180,7 +167,7 @@ void TNamesWindow::LoadFile(const QString& File) {
   QStringList lines;
   for (const Pattern::TNameEntry& e : list.Names) lines << QString::fromStdString(e.Name);
   Names->setPlainText(lines.join('\n'));
-  Settings().setValue("names/folder", QFileInfo(File).absolutePath());
+  KerflineSettings().setValue("names/folder", QFileInfo(File).absolutePath());
   Apply();
 }
 
@@ -190,7 +177,7 @@ void TNamesWindow::OpenClick() {
     file = OpenPrompt();
   } else {
     const QString chosen = QFileDialog::getOpenFileName(
-        this, "Open Names List", Folder(), "Names lists (*.txt *.csv *.tsv);;All files (*)");
+        this, "Open Names List", StartFolder("names/folder"), "Names lists (*.txt *.csv *.tsv);;All files (*)");
     if (!chosen.isEmpty()) file = chosen;
   }
   if (file) LoadFile(*file);
@@ -245,7 +232,7 @@ void TNamesWindow::ExportClick() {
   if (FApplyTimer.isActive()) Apply();
   const Pattern::TNamesLayout* layout = FForm->NamesLayout();
   if (!layout) return;
-  const QString proposed = QDir(Folder()).filePath("names.pdf");
+  const QString proposed = QDir(StartFolder("names/folder")).filePath("names.pdf");
   std::optional<QString> file;
   if (ExportPrompt) {
     file = ExportPrompt(proposed);
@@ -267,7 +254,7 @@ void TNamesWindow::ExportClick() {
   Pattern::TExportKind kind;
   if (!Pattern::ExportKindOf(file->toStdString(), kind))
     throw Exception("The file must end in .pdf, .svg or .dxf: " + file->toStdString());
-  Settings().setValue("names/folder", QFileInfo(*file).absolutePath());
+  KerflineSettings().setValue("names/folder", QFileInfo(*file).absolutePath());
   // The sheets as printed in one PDF; or one drawing per name, "{name}" standing for each.
   QString pattern = *file;
   if (kind != Pattern::ekPdf && !pattern.contains("{name}")) {

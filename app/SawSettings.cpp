@@ -5,14 +5,11 @@
 #include <algorithm>
 
 #include "PatternGeometry.h"
+#include "Settings.h"
 
 namespace SawSettings {
 
 namespace {
-
-QSettings Store() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // A width kept in millimetres, as hundredths held to Min..Max; Default when
 // none is kept, it is unreadable or not above zero.
@@ -25,7 +22,7 @@ double Kept(const QSettings& Settings, const char* Key, double Min, double Max, 
 }  // namespace
 
 Pattern::TCutSafe Saved() {
-  const QSettings settings = Store();
+  const QSettings settings = KerflineSettings();
   Pattern::TCutSafe saw;
   // A bridge kept at all is held to the range, however small.
   bool ok = false;
@@ -39,19 +36,19 @@ Pattern::TCutSafe Saved() {
 }
 
 void KeepBridge(double Bridge) {
-  Store().setValue("cut/narrowestBridge", Bridge / 100);
+  KerflineSettings().setValue("cut/narrowestBridge", Bridge / 100);
 }
 
 void KeepBlade(double Blade) {
-  Store().setValue("cut/bladeWidth", Blade / 100);
+  KerflineSettings().setValue("cut/bladeWidth", Blade / 100);
 }
 
 void KeepOverlap(double Overlap) {
-  Store().setValue("cut/letterOverlap", Overlap / 100);  // 0: none
+  KerflineSettings().setValue("cut/letterOverlap", Overlap / 100);  // 0: none
 }
 
 void KeepRail(double Rail) {
-  Store().setValue("cut/railHeight", Rail / 100);
+  KerflineSettings().setValue("cut/railHeight", Rail / 100);
 }
 
 }  // namespace SawSettings

@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,7 @@
 #include "PatternSheets.h"
 #include "Placement.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -650,6 +651,7 @@ void TForm1::RunPrint(const std::function<void()>& Finished) {
     }
   };
   try {
+    const Pattern::TPrintRunMemory memory;
     PvPreview1->Print();
   } catch (...) {
     end();

@@ -28,6 +28,7 @@
 #include "PatternPages.h"
 #include "PvPrinter.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "SysBase.h"
 #include "SawSettings.h"
 #include "Unit1.h"
@@ -41,10 +42,6 @@ constexpr double Slower = 10;
 #else
 constexpr double Slower = 1;
 #endif
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // Red rings over the preview's paper where the cut check found a fault: on
 // the screen only, never on a page that prints or exports.
@@ -181,11 +178,8 @@ void TForm1::ExportPattern1Click() {
     ShowStatus(QString::fromStdString(lacked));
     return;
   }
-  QSettings settings = Settings();
-  QString folder = settings.value("export/folder").toString();
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!QDir(folder).exists()) folder = QDir::homePath();
+  QSettings settings = KerflineSettings();
+  const QString folder = StartFolder("export/folder");
   TExportChoice proposed;
   const QString kind = settings.value("export/kind", "svg").toString();
   proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <malloc.h>
+
 #include <cmath>
 
 #include "PatternFiles.h"
@@ -158,6 +160,18 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
   return placed;
 }
 
+TPrintRunMemory::TPrintRunMemory() : FSet(Enabled) {
+  if (!FSet) return;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+TPrintRunMemory::~TPrintRunMemory() {
+  if (!FSet) return;
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  malloc_trim(0);
+}
+
 void WriteSheetsPdf(const TPatternJob& Job, const std::string& File) {
   if (Printer()->Printing()) throw Exception("Printing in progress");
   // A PDF printer of the run's own, the one Printer() answers while its
@@ -175,6 +189,7 @@ void WriteSheetsPdf(const TPatternJob& Job, const std::string& File) {
     driver->OutputFile = Part;
     TPrinter* const before = SetPrinter(&pdf);
     try {
+      const TPrintRunMemory memory;
       TJobPages pages;
       pages.Place(Job);
       pages.Preview().Print();
