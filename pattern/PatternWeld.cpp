@@ -361,6 +361,16 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   const TScale k = TScale::At(Spec.Size);
   // Micrometres back to the outline's reference units.
   auto ref = [&](double Microns) { return k.ToRef(TMicrons(Microns)); };
+  auto polygon = [&](const CL::Path& Contour) {
+    QPolygonF poly;
+    poly.reserve(static_cast<int>(Contour.size()) + 1);
+    for (const CL::IntPoint& q : Contour) poly << QPointF(ref(static_cast<double>(q.X)), ref(static_cast<double>(q.Y)));
+    return poly;
+  };
+  auto support = [&](const CL::Path& Bar) {
+    Outline.Supports.addPolygon(polygon(Bar));
+    Outline.Supports.closeSubpath();
+  };
   const double baseline = k(Outline.Ascent).Value;
 
   // The glyphs left to right, with the wings in place of "." and "/".
@@ -502,10 +512,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
       CL::Path bar = round < 4 ? VerticalBridge(pieces, i, width, bite) : CL::Path{};
       if (bar.empty()) bar = StraightBridge(pieces[i], pieces[main], width, bite);
       if (bar.empty()) continue;
-      QPolygonF poly;
-      for (const CL::IntPoint& q : bar) poly << QPointF(ref(static_cast<double>(q.X)), ref(static_cast<double>(q.Y)));
-      Outline.Supports.addPolygon(poly);
-      Outline.Supports.closeSubpath();
+      support(bar);
       added.push_back(bar);
       parts.push_back(std::move(bar));
     }
@@ -553,10 +560,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
         if (i == main) continue;
         const CL::Path bar = StraightBridge(cores[i], cores[main], width, (half * 1.2).Value);
         if (bar.empty()) continue;
-        QPolygonF poly;
-        for (const CL::IntPoint& q : bar) poly << QPointF(ref(static_cast<double>(q.X)), ref(static_cast<double>(q.Y)));
-        Outline.Supports.addPolygon(poly);
-        Outline.Supports.closeSubpath();
+        support(bar);
         joined.push_back(bar);
         barred = true;
       }
@@ -593,10 +597,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   path.setFillRule(Qt::WindingFill);
   for (const CL::Paths& piece : pieces)
     for (const CL::Path& contour : piece) {
-      QPolygonF poly;
-      poly.reserve(static_cast<int>(contour.size()) + 1);
-      for (const CL::IntPoint& q : contour)
-        poly << QPointF(ref(static_cast<double>(q.X)), ref(static_cast<double>(q.Y)));
+      QPolygonF poly = polygon(contour);
       if (!poly.isEmpty()) poly << poly.front();
       path.addPolygon(poly);
       path.closeSubpath();
