@@ -57,7 +57,7 @@ void Offset(const CL::Paths& Paths, TMicrons Delta, TMicrons Arc, TOut& Out) {
 
 }  // namespace
 
-CL::cInt Round(double X) {
+CL::cInt ToClipper(double X) {
   // What llround gives, without a call into the maths library for each of
   // the many points a curve becomes.
   const auto i = static_cast<CL::cInt>(X);      // toward zero

@@ -20,8 +20,8 @@ namespace CL = ClipperLib;
 using TPieces = std::vector<CL::Paths>;
 
 // The one rounding from doubles to Clipper's integers: halves away from zero.
-CL::cInt Round(double X);
-inline CL::IntPoint PointAt(double X, double Y) { return CL::IntPoint(Round(X), Round(Y)); }
+CL::cInt ToClipper(double X);
+inline CL::IntPoint PointAt(double X, double Y) { return CL::IntPoint(ToClipper(X), ToClipper(Y)); }
 
 // The path's contours as polygons, scaled by K, each curve cut into chords
 // no further than Tolerance from it (in the polygons' units).
@@ -99,9 +99,9 @@ TMicrons GapLength(const CL::Path& Outer);
 // of them (within twice the slack, arcs within NearArc) is a joint.
 struct TJointSearch {
   TMicrons Reach, Slack, GrowArc, NearArc;
-  // The grown cores united before they are taken from All: the same region,
-  // its corners rounded to the micrometre another way. The weld has always
-  // done so and the check not; each keeps its own, so neither's output moves.
+  // The grown cores united before they are taken from All (the weld's way)
+  // or taken one by one (the check's): the same region, its corners rounded
+  // to the micrometre another way, so each keeps the outline it was tuned on.
   bool United = false;
 };
 // The slack both the check and the weld allow for half a bridge of Half.

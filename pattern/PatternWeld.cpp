@@ -208,8 +208,8 @@ double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double 
 
 // A rectangle from (X0, Y0) to (X1, Y1), any corners.
 CL::Path Rect(double X0, double Y0, double X1, double Y1) {
-  const CL::cInt l = Round(std::min(X0, X1)), r = Round(std::max(X0, X1));
-  const CL::cInt t = Round(std::min(Y0, Y1)), b = Round(std::max(Y0, Y1));
+  const CL::cInt l = ToClipper(std::min(X0, X1)), r = ToClipper(std::max(X0, X1));
+  const CL::cInt t = ToClipper(std::min(Y0, Y1)), b = ToClipper(std::max(Y0, Y1));
   CL::Path rect{{l, t}, {r, t}, {r, b}, {l, b}};
   MakeOuter(rect);
   return rect;
@@ -434,14 +434,14 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     }
     if (previous && overlap > THundredths()) {
       CL::Paths a = previous->Ink->Ink, b = p.Ink->Ink;
-      Translate(a, Round(previous->X), 0);
-      Translate(b, Round(p.X), 0);
+      Translate(a, ToClipper(previous->X), 0);
+      Translate(b, ToClipper(p.X), 0);
       // Never further left than the neighbour's own left edge.
       const double limit = (p.X + p.Ink->Box.Left) - (previous->X + previous->Ink->Box.Left);
       // The same two letters the same distance apart weld the same way: a
       // keystroke welds only the pairs it made.
       const auto key =
-          std::make_tuple(previous->Ink->Id, p.Ink->Id, Round(p.X - previous->X), overlap.Value, blade.Value);
+          std::make_tuple(previous->Ink->Id, p.Ink->Id, ToClipper(p.X - previous->X), overlap.Value, blade.Value);
       TWeldCache& cache = *g.Cache;
       double s = 0;
       bool known = false;
@@ -469,12 +469,12 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     Outline.Letters.addPath(g.Path.translated(ref(p.X), g.Y));
     Outline.LetterInks.push_back(g.Path.translated(ref(p.X), g.Y));
     CL::Paths ink = p.Ink->Ink;
-    Translate(ink, Round(p.X), Round(k(g.Y).Value));
+    Translate(ink, ToClipper(p.X), ToClipper(k(g.Y).Value));
     letters.Add(ink);
     all.insert(all.end(), ink.begin(), ink.end());
     for (const auto& [from, to] : {std::pair{&p.Ink->CoreOver, &coresOver}, std::pair{&p.Ink->CoreUnder, &coresUnder}}) {
       CL::Paths core = *from;
-      Translate(core, Round(p.X), Round(k(g.Y).Value));
+      Translate(core, ToClipper(p.X), ToClipper(k(g.Y).Value));
       to->insert(to->end(), core.begin(), core.end());
     }
   }
