@@ -362,7 +362,8 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
       const QPainterPath& path = glyph.Own;
       const QPointF at = glyph.At;
       if (path.isEmpty()) continue;
-      placed.push_back({cache.Glyph(path, glyph.Id, k, tolerance), ToClipper(k(at.x()).Value), ToClipper(k(at.y()).Value)});
+      placed.push_back({cache.Glyph(path, glyph.Id, k, tolerance), ToClipper(k(at.x()).Value),
+                        ToClipper(k(at.y()).Value)});
       pens.push_back(placed.back().X);
     }
   }

@@ -117,8 +117,9 @@ CL::Paths Thickened(const CL::Paths& Ink, TMicrons Half, TMicrons Reach) {
   const TPieces cores = Worn(Ink, Reach);
   if (cores.size() < 2) return Ink;
   const TMicrons slack = JointSlack(Half);
+  const TJointSearch search{Reach, slack, ArcFor(Reach + slack), ArcFor(2 * slack), true};
   CL::Paths grown;
-  for (const CL::Paths& joint : NarrowJoints(Ink, cores, {Reach, slack, ArcFor(Reach + slack), ArcFor(2 * slack), true})) {
+  for (const CL::Paths& joint : NarrowJoints(Ink, cores, search)) {
     const CL::Paths g = Offset(joint, Half);
     grown.insert(grown.end(), g.begin(), g.end());
   }
