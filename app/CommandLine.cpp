@@ -23,6 +23,7 @@
 #include "PatternFonts.h"
 #include "PatternNames.h"
 #include "PatternPages.h"
+#include "PatternUnits.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "QtBridge.h"
@@ -155,8 +156,10 @@ std::optional<double> Number(const std::optional<QString>& Value) {
 // A width in millimetres within Min..Max (hundredths of a millimetre).
 std::optional<double> Millimetres(const std::optional<QString>& Value, double Min, double Max) {
   const std::optional<double> mm = Number(Value);
-  if (!mm || *mm * 100 < Min - 1e-9 || *mm * 100 > Max + 1e-9) return std::nullopt;
-  return *mm * 100;
+  if (!mm) return std::nullopt;
+  const double width = Pattern::FromMillimetres(*mm);
+  if (width < Min - 1e-9 || width > Max + 1e-9) return std::nullopt;
+  return width;
 }
 
 // What an option's value that is no number is told.
@@ -361,7 +364,7 @@ int RunCommandLine(const QStringList& Args) {
     if (blade) spec.Pattern.CutSafe.Blade = *blade;
     spec.Unit = QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                        : Pattern::luInches;
-    spec.Length = length * 100;
+    spec.Length = Pattern::FromMillimetres(length);
     // Pages with no window: what a print run prints, and the sheets' frame.
     Pattern::TJobPages pages;
     const std::string where = namesFile.empty() ? "name" : "line";
@@ -390,8 +393,8 @@ int RunCommandLine(const QStringList& Args) {
                                    Pattern::ShortName(spec.Pattern.Text));
       if (length > 0) {
         // A length the sizes cannot give is said, not quietly held to them.
-        const double shortest = sketch.Resized(Pattern::MinSize).Ink().Width() / 100;
-        const double longest = sketch.Resized(Pattern::MaxSize).Ink().Width() / 100;
+        const double shortest = Pattern::ToMillimetres(sketch.Resized(Pattern::MinSize).Ink().Width());
+        const double longest = Pattern::ToMillimetres(sketch.Resized(Pattern::MaxSize).Ink().Width());
         if (length < shortest - 0.05 || length > longest + 0.05) {
           char range[64];
           std::snprintf(range, sizeof range, "%.0f\u2013%.0f mm", std::ceil(shortest), std::floor(longest));
@@ -400,7 +403,7 @@ int RunCommandLine(const QStringList& Args) {
         }
       }
       // Sheets beyond a hundred are asked for: a slip of the size makes reams.
-      const double drawnSize = length > 0 ? Pattern::SizeForLength(sketch, length * 100) : size;
+      const double drawnSize = length > 0 ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length)) : size;
       const int sheets = Pattern::PlanSheets(sketch.Resized(drawnSize), pages.Frame()).Count();
       if (sheets > ManySheets && !yes)
         return Fail(exUsage, Pattern::ShortName(spec.Pattern.Text) + " needs " + std::to_string(sheets) +

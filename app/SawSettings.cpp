@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "PatternGeometry.h"
+#include "PatternUnits.h"
 #include "Settings.h"
 
 namespace SawSettings {
@@ -16,7 +17,7 @@ namespace {
 double Kept(const QSettings& Settings, const char* Key, double Min, double Max, double Default) {
   bool ok = false;
   const double mm = Settings.value(Key).toDouble(&ok);
-  return ok && mm > 0 ? std::clamp(mm * 100, Min, Max) : Default;
+  return ok && mm > 0 ? std::clamp(Pattern::FromMillimetres(mm), Min, Max) : Default;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ Pattern::TCutSafe Saved() {
   // A bridge kept at all is held to the range, however small.
   bool ok = false;
   const double bridge = settings.value("cut/narrowestBridge").toDouble(&ok);
-  saw.Bridge = ok ? std::clamp(bridge * 100, Pattern::MinBridge, Pattern::MaxBridge) : Pattern::DefaultBridge;
+  saw.Bridge = ok ? std::clamp(Pattern::FromMillimetres(bridge), Pattern::MinBridge, Pattern::MaxBridge) : Pattern::DefaultBridge;
   saw.Blade = Kept(settings, "cut/bladeWidth", Pattern::MinBlade, Pattern::MaxBlade,
                    Pattern::DefaultBlade);
   saw.Overlap = Kept(settings, "cut/letterOverlap", Pattern::MinBridge, MaxOverlap, 0);
@@ -36,19 +37,19 @@ Pattern::TCutSafe Saved() {
 }
 
 void KeepBridge(double Bridge) {
-  KerflineSettings().setValue("cut/narrowestBridge", Bridge / 100);
+  KerflineSettings().setValue("cut/narrowestBridge", Pattern::ToMillimetres(Bridge));
 }
 
 void KeepBlade(double Blade) {
-  KerflineSettings().setValue("cut/bladeWidth", Blade / 100);
+  KerflineSettings().setValue("cut/bladeWidth", Pattern::ToMillimetres(Blade));
 }
 
 void KeepOverlap(double Overlap) {
-  KerflineSettings().setValue("cut/letterOverlap", Overlap / 100);  // 0: none
+  KerflineSettings().setValue("cut/letterOverlap", Pattern::ToMillimetres(Overlap));  // 0: none
 }
 
 void KeepRail(double Rail) {
-  KerflineSettings().setValue("cut/railHeight", Rail / 100);
+  KerflineSettings().setValue("cut/railHeight", Pattern::ToMillimetres(Rail));
 }
 
 }  // namespace SawSettings
