@@ -15,11 +15,6 @@ bool SameSettings(const Pattern::TJobSpec& A, const Pattern::TJobSpec& B) {
          A.Length == B.Length && A.Wings == B.Wings && A.Mode == B.Mode && A.Unit == B.Unit;
 }
 
-bool SameFrame(const Pattern::TSheetFrame& A, const Pattern::TSheetFrame& B) {
-  return A.PageWidth == B.PageWidth && A.PageHeight == B.PageHeight && A.TextLeft == B.TextLeft &&
-         A.TextTop == B.TextTop && A.TextRight == B.TextRight && A.TextBottom == B.TextBottom;
-}
-
 // The editor's settings with a names list in its text's place.
 Pattern::TJobSpec ListSpec(Pattern::TJobSpec Spec, const Pattern::TNamesList& List,
                            const TForm1::TNamesChoice& Choice) {
@@ -64,7 +59,7 @@ void TForm1::PaginateNames() {
   const Pattern::TJobSpec spec = ListSpec(JobSpec(), *before.List, names.Choice);
   const Pattern::TSheetFrame frame = FPages->Frame();
   // Typing in the editor changes nothing in the list.
-  const bool again = !SameSettings(spec, before) || !SameFrame(frame, names.Job.Frame());
+  const bool again = !SameSettings(spec, before) || frame != names.Job.Frame();
   if (again) names.Job = Pattern::TPatternJob(spec, frame);
   if (again || !names.Placed) {
     FPages->Place(names.Job);

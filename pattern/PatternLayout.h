@@ -113,6 +113,7 @@ struct TSheetFrame {
   int32_t TextLeft = 2000, TextTop = 2540, TextRight = 25940, TextBottom = 19050;
   int32_t TextWidth() const { return TextRight - TextLeft; }
   int32_t TextHeight() const { return TextBottom - TextTop; }
+  friend bool operator==(const TSheetFrame&, const TSheetFrame&) = default;
 };
 
 // Where the pattern falls on a grid of joined sheets. The joined area's

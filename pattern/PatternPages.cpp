@@ -19,11 +19,6 @@ namespace Pattern {
 
 namespace {
 
-bool SameFrame(const TSheetFrame& A, const TSheetFrame& B) {
-  return A.PageWidth == B.PageWidth && A.PageHeight == B.PageHeight && A.TextLeft == B.TextLeft &&
-         A.TextTop == B.TextTop && A.TextRight == B.TextRight && A.TextBottom == B.TextBottom;
-}
-
 // The name as the editor holds it: one centred line in the pattern's face,
 // size and colour.
 TRichContent EditorContent(const TPatternSpec& Spec) {
@@ -154,7 +149,7 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
     AddScaleBar(*p.GetPage(1), frame, unit);
     return placed;
   }
-  placed.Plan = SameFrame(Job.Frame(), frame) ? Job.Plan() : PlanSheets(shape, frame);
+  placed.Plan = Job.Frame() == frame ? Job.Plan() : PlanSheets(shape, frame);
   PlaceSheets(p, shape, placed.Plan, unit);
   placed.OnSheets = true;
   return placed;

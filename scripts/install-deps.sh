@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev twm
-  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fontconfig
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-noto-color-emoji fontconfig
   libcups2-dev cups cups-filters poppler-utils
   libpolyclipping-dev qt6-svg-dev librsvg2-bin python3-ezdxf
   xvfb xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng
