@@ -42,6 +42,11 @@ QString Folder() {
   return folder;
 }
 
+// A name or a file's name as the window shows it: control characters written out.
+QString Shown(const std::string& Text) {
+  return QString::fromStdString(Pattern::Printable(Text));
+}
+
 // Long work's progress, shown after half a second; Cancel stops it.
 class TWorkProgress {
  public:
@@ -200,8 +205,9 @@ void TNamesWindow::LoadFile(const QString& File) {
   TReading& r = *FReading;
   r.File = File;
   r.Watcher = new QFutureWatcher<TReading::TResult>(this);
-  r.Progress = new QProgressDialog(QString("Reading %1\u2026").arg(QFileInfo(File).fileName()),
-                                   "Cancel", 0, 1000, this);
+  r.Progress = new QProgressDialog(
+      QString("Reading %1\u2026").arg(Shown(QFileInfo(File).fileName().toStdString())), "Cancel", 0,
+      1000, this);
   r.Progress->setObjectName("NamesReading");
   r.Progress->setWindowTitle("Names List");
   r.Progress->setWindowModality(Qt::WindowModal);
@@ -258,7 +264,7 @@ void TNamesWindow::ReadDone() {
   OpenButton->setEnabled(true);
   const QFuture<TReading::TResult> future = r->Watcher->future();
   if (future.isCanceled() || future.resultCount() == 0) {
-    FForm->ShowStatus(QString("Reading %1 was cancelled.").arg(r->File));
+    FForm->ShowStatus(QString("Reading %1 was cancelled.").arg(Shown(r->File.toStdString())));
     return;
   }
   TReading::TResult result = future.result();
@@ -266,8 +272,7 @@ void TNamesWindow::ReadDone() {
   FList = std::make_unique<Pattern::TNamesList>(std::move(result.List));
   // The names as the box shows them, one a line: the list's own lines are in the report.
   QStringList lines;
-  for (const Pattern::TNameEntry& e : FList->Names)
-    lines << QString::fromStdString(Pattern::Printable(e.Name));
+  for (const Pattern::TNameEntry& e : FList->Names) lines << Shown(e.Name);
   FShowingList = true;
   Names->setPlainText(lines.join('\n'));
   FShowingList = false;

@@ -180,8 +180,10 @@ struct TRow {
 char SeparatorOf(const std::string& T, size_t From, size_t End) {
   bool quoted = false;
   for (size_t i = From; i < End; ++i) {
-    if (T[i] == '"') quoted = !quoted;
-    else if (!quoted && (T[i] == ',' || T[i] == ';' || T[i] == '\t')) return T[i];
+    if (T[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && (T[i] == ',' || T[i] == ';' || T[i] == '\t'))
+      return T[i];
   }
   return ',';
 }
@@ -192,7 +194,9 @@ char SeparatorOf(const std::string& T, size_t From, size_t End) {
 TRow CsvRow(const std::string& T, size_t From, char Separator) {
   TRow row;
   const size_t n = T.size();
-  auto blank = [&](size_t I) { return I < n && (T[I] == ' ' || (T[I] == '\t' && Separator != '\t')); };
+  auto blank = [&](size_t I) {
+    return I < n && (T[I] == ' ' || (T[I] == '\t' && Separator != '\t'));
+  };
   size_t i = From;
   for (bool first = true;; first = false) {
     size_t start = i;
@@ -361,13 +365,17 @@ bool ReadNamesFile(const std::string& File, TNamesList& List, const TNamesProgre
   std::vector<char> chunk(Chunk);
   for (;;) {
     // One byte past the limit tells a list just at it from a larger one.
-    const int64_t want = std::min<int64_t>(Chunk, MaxListBytes + 1 - static_cast<int64_t>(bytes.size()));
+    const int64_t want =
+        std::min<int64_t>(Chunk, MaxListBytes + 1 - static_cast<int64_t>(bytes.size()));
     const qint64 got = file.read(chunk.data(), want);
     if (got < 0) throw fail(file.errorString().toStdString());
     if (got == 0) break;
     bytes.append(chunk.data(), static_cast<size_t>(got));
-    if (static_cast<int64_t>(bytes.size()) > MaxListBytes) throw fail("the list is larger than " + Megabytes());
-    if (Progress && !Progress(size > 0 ? static_cast<int>(static_cast<int64_t>(bytes.size()) * Read / size) : 0, Total)) {
+    if (static_cast<int64_t>(bytes.size()) > MaxListBytes)
+      throw fail("the list is larger than " + Megabytes());
+    if (Progress &&
+        !Progress(size > 0 ? static_cast<int>(static_cast<int64_t>(bytes.size()) * Read / size) : 0,
+                  Total)) {
       List = TNamesList{};
       return false;
     }

@@ -140,9 +140,9 @@ TEST_F(NamesList, ALargeListIsReadAsideAndReportedByTheFilesLines) {
                                    Pattern::TSheetFrame{}, alone));
   const std::string report = Pattern::NamesReport(alone);
   EXPECT_EQ(w->Report->toPlainText().toStdString(), report);
-  for (const char* line : {"line 1: heading, left out\n", "line 2: blank line, left out\n",
-                           "line 4: AAAAAAAAAA", "5000000 characters",
-                           "line 5: blank line, left out\n", "line 6: \xC5\x81UKASZ \u2014 "})
+  for (const char* line :
+       {"line 1: heading, left out\n", "line 2: blank line, left out\n", "line 4: AAAAAAAAAA",
+        "5000000 characters", "line 5: blank line, left out\n", "line 6: \xC5\x81UKASZ \u2014 "})
     EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
   // Laid out again with wings: the list as read, not the box read anew.
   w->Wings->setChecked(true);

@@ -174,8 +174,7 @@ std::string Utf32(const std::string& Text, bool Big) {
   std::u32string chars = U"\uFEFF" + QString::fromStdString(Text).toStdU32String();
   std::string bytes;
   for (const char32_t c : chars)
-    for (int k = 0; k < 4; ++k)
-      bytes += static_cast<char>(c >> (8 * (Big ? 3 - k : k)));
+    for (int k = 0; k < 4; ++k) bytes += static_cast<char>(c >> (8 * (Big ? 3 - k : k)));
   return bytes;
 }
 
