@@ -214,7 +214,12 @@ void TNamesWindow::LoadFile(const QString& File) {
   r.Progress->setMinimumDuration(500);
   r.Progress->setAutoClose(false);
   r.Progress->setAutoReset(false);
-  connect(r.Progress, &QProgressDialog::canceled, r.Watcher, &QFutureWatcherBase::cancel);
+  // Cancel lets the window go at once, even from a read that waits (a pipe
+  // no one writes to): the worker holds nothing of the window.
+  connect(r.Progress, &QProgressDialog::canceled, this, Application::Guarded([this, File] {
+            StopReading();
+            FForm->ShowStatus(QString("Reading %1 was cancelled.").arg(Shown(File.toStdString())));
+          }));
   connect(r.Watcher, &QFutureWatcherBase::progressValueChanged, r.Progress,
           &QProgressDialog::setValue);
   connect(r.Watcher, &QFutureWatcherBase::finished, this,
@@ -246,8 +251,8 @@ void TNamesWindow::StopReading() {
   if (!FReading) return;
   const std::unique_ptr<TReading> r = std::move(FReading);
   r->Watcher->disconnect(this);
-  r->Watcher->cancel();
-  r->Watcher->waitForFinished();
+  r->Progress->disconnect(this);
+  r->Watcher->cancel();  // the worker stops at its next chunk; its result is dropped
   // Not deleted here: this may run inside the progress dialog's own events.
   r->Progress->hide();
   r->Progress->deleteLater();

@@ -11,11 +11,17 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -173,6 +179,51 @@ TEST_F(NamesList, AListTooLargeIsRefusedAndTheListShownStays) {
   EXPECT_EQ(w->Names->toPlainText(), "ADAM\nEVE");
   EXPECT_EQ(form1->NamesLayout()->Shapes.size(), 2u);
   EXPECT_TRUE(w->OpenButton->isEnabled());
+}
+
+// A read that waits (a pipe no one writes to) leaves the window answering,
+// and Cancel lets it go at once, the list shown kept.
+TEST_F(NamesList, CancelLetsAReadThatWaitsGo) {
+  QTemporaryDir dir;
+  const QByteArray fifo = dir.filePath("pipe.txt").toLocal8Bit();
+  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+  TScopedValue<decltype(TNamesWindow::OpenPrompt)> open{
+      TNamesWindow::OpenPrompt,
+      [&] { return std::optional<QString>(QString::fromLocal8Bit(fifo)); }};
+  TNamesWindow* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->Names->setPlainText("ADAM\nEVE");
+  w->Apply();
+  w->OpenButton->click();
+  QElapsedTimer clock;
+  clock.start();
+  QProgressDialog* progress = nullptr;
+  while (!(progress = w->findChild<QProgressDialog*>("NamesReading")) && clock.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(w->Reading());
+  EXPECT_FALSE(w->OpenButton->isEnabled());
+  // The worker under way, waiting for the pipe's writer.
+  while (QThreadPool::globalInstance()->activeThreadCount() == 0 && clock.elapsed() < 5000)
+    QThread::msleep(5);
+  QThread::msleep(50);
+  auto* cancel = progress->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w->Reading());
+  EXPECT_TRUE(w->OpenButton->isEnabled());
+  EXPECT_EQ(w->Names->toPlainText(), "ADAM\nEVE");
+  EXPECT_EQ(form1->NamesLayout()->Shapes.size(), 2u);
+  // The worker, waiting in the pipe's open, is let finish.
+  int writer = -1;
+  for (clock.restart(); writer < 0 && clock.elapsed() < 2000; QThread::msleep(10))
+    writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->Names->toPlainText(), "ADAM\nEVE") << "a read cancelled changes nothing";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(NamesList, TheProgramEndsWithTheListOpen) {
