@@ -354,11 +354,8 @@ bool ReadNamesFile(const std::string& File, TNamesList& List, const TNamesProgre
   if (!file.open(QIODevice::ReadOnly)) throw fail(file.errorString().toStdString());
   // A device or a pipe has no size to go by: read until its end or the limit.
   const int64_t size = file.isSequential() ? -1 : file.size();
-  try {
-    if (size > MaxListBytes) TooLarge(Megabytes());
-  } catch (const Exception& e) {
-    throw fail(e.Message());
-  }
+  const std::string tooLarge = "the list is larger than " + Megabytes();
+  if (size > MaxListBytes) throw fail(tooLarge);
   std::string bytes;
   bytes.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)));
   constexpr int64_t Chunk = 1 << 16;
@@ -371,8 +368,7 @@ bool ReadNamesFile(const std::string& File, TNamesList& List, const TNamesProgre
     if (got < 0) throw fail(file.errorString().toStdString());
     if (got == 0) break;
     bytes.append(chunk.data(), static_cast<size_t>(got));
-    if (static_cast<int64_t>(bytes.size()) > MaxListBytes)
-      throw fail("the list is larger than " + Megabytes());
+    if (static_cast<int64_t>(bytes.size()) > MaxListBytes) throw fail(tooLarge);
     if (Progress &&
         !Progress(size > 0 ? static_cast<int>(static_cast<int64_t>(bytes.size()) * Read / size) : 0,
                   Total)) {

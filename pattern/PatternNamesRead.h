@@ -60,9 +60,9 @@ std::string LengthProblem(int64_t Characters);
 
 // A file's bytes as UTF-8 text: UTF-16 (little or big endian) when it starts
 // with that byte-order mark; else UTF-8 when the bytes are valid UTF-8 (a
-// byte-order mark dropped); else Windows-1252/Latin-1, as older spreadsheets
-// save. UTF-32, UTF-16 without a mark (many NUL bytes) and broken UTF-16 are
-// refused with an Exception saying so in one line.
+// byte-order mark dropped); else Latin-1, as older spreadsheets save.
+// UTF-32, UTF-16 without a mark (many NUL bytes), and text that its mark
+// misnames are refused with an Exception saying so in one line.
 std::string DecodeListText(const std::string& Bytes);
 
 // One name a line; with Csv, the first field of each row (comma, semicolon
