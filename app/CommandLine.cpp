@@ -2,15 +2,18 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QLocale>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -19,11 +22,13 @@
 #include "PatternExport.h"
 #include "PatternFonts.h"
 #include "PatternNames.h"
+#include "PatternPages.h"
+#include "PatternUnits.h"
 #include "Printers.h"
-#include "PvPrinter.h"
+#include "PvPreview.h"
 #include "QtBridge.h"
+#include "SawSettings.h"
 #include "SysBase.h"
-#include "Unit1.h"
 
 namespace {
 
@@ -60,6 +65,8 @@ constexpr const char* Usage =
     "                    (default: the window's Size \u25b8 Blade Width, 0.5 unless\n"
     "                    changed)\n"
     "  --print           print the sheets as one job instead of writing a file\n"
+    "  --yes             make more than 100 sheets (else refused: a slip of the size\n"
+    "                    would make reams)\n"
     "  --printer QUEUE   the print queue (default: the system's default printer)\n"
     "\n"
     "Names the face cannot draw are listed on standard error (a character the face\n"
@@ -67,6 +74,7 @@ constexpr const char* Usage =
     "written or printed is checked as the window checks it: one piece, no joint or\n"
     "part thinner than the bridge, no slit narrower than the blade; each that fails\n"
     "is listed on standard error with the reason, and written all the same.\n"
+    "Each option is given once at most.\n"
     "Exit status: 0 done, 2 bad usage, 3 printing failed, 4 a file could not be read\n"
     "or written, 5 a name could not be drawn, 6 a pattern written fails the cut\n"
     "check (5 when both). A file is replaced only once complete.\n"
@@ -74,6 +82,9 @@ constexpr const char* Usage =
 
 // What the window's message boxes said last, on standard error.
 std::string Said;
+
+// Sheets a run makes without --yes.
+constexpr int ManySheets = 100;
 
 enum TExit { exOk = 0, exUsage = 2, exPrint = 3, exFile = 4, exNothing = 5, exCut = 6 };
 
@@ -84,9 +95,9 @@ int Fail(int Status, const std::string& Message) {
   return Status;
 }
 
-// Prints what the main window shows as one job on the chosen queue, with no
-// dialog, and waits for the print system's word on it.
-int PrintSheets(TForm1& Form, const std::string& Queue) {
+// Prints the pages as one job on the chosen queue, with no dialog, and
+// waits for the print system's word on it.
+int PrintSheets(Pattern::TJobPages& Pages, const std::string& Queue, const std::string& Title) {
   TPrinter* printer = Printer();
   printer->LoadSystemPrinters();
   const std::vector<std::string> names = printer->Printers();
@@ -106,9 +117,13 @@ int PrintSheets(TForm1& Form, const std::string& Queue) {
     if (before) before(Status);
     if (!heard || !heard->Final()) heard = Status;
   };
-  Form.PvPreview1->PvPrinter()->SetShowPrintDialog(false);
-  TForm1::ConfirmHook = [](const QString&) { return true; };
-  Form.SpeedButton1Click();
+  // A file is named after the pattern, its wings left out.
+  QString name = QString::fromStdString(Title);
+  TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
+  {
+    const Pattern::TPrintRunMemory memory;
+    Pages.Preview().Print();
+  }
   // A script learns how the job ended: the print system is followed until
   // it says, or for a minute (a job still queued then is reported as sent).
   QElapsedTimer waited;
@@ -129,12 +144,28 @@ int PrintSheets(TForm1& Form, const std::string& Queue) {
   }
 }
 
+// A number as given; nothing when it is missing or no finite number ("nan"
+// and "inf" are none: a size of nan would never be laid out).
+std::optional<double> Number(const std::optional<QString>& Value) {
+  bool ok = false;
+  const double v = Value ? Value->trimmed().toDouble(&ok) : 0;
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 // A width in millimetres within Min..Max (hundredths of a millimetre).
 std::optional<double> Millimetres(const std::optional<QString>& Value, double Min, double Max) {
-  bool ok = false;
-  const double mm = Value ? Value->toDouble(&ok) : 0;
-  if (!ok || mm * 100 < Min - 1e-9 || mm * 100 > Max + 1e-9) return std::nullopt;
-  return mm * 100;
+  const std::optional<double> mm = Number(Value);
+  if (!mm) return std::nullopt;
+  const double width = Pattern::FromMillimetres(*mm);
+  if (width < Min - 1e-9 || width > Max + 1e-9) return std::nullopt;
+  return width;
+}
+
+// What an option's value that is no number is told.
+std::string NotANumber(const QString& Option, const std::optional<QString>& Value) {
+  if (!Value) return Option.toStdString() + " needs a number";
+  return Option.toStdString() + ": \"" + Value->toStdString() + "\" is not a number";
 }
 
 std::string Range(const char* Option, double Min, double Max) {
@@ -145,23 +176,14 @@ std::string Range(const char* Option, double Min, double Max) {
 
 // Each pattern as written, checked as the window checks it; each that fails
 // is told with the window's message. True when all pass.
-bool CheckWritten(const std::vector<Pattern::TPatternShape>& Shapes, const std::vector<int>& Lines,
-                  const std::string& Where, double Bridge, double Blade) {
-  bool ok = true;
-  for (size_t i = 0; i < Shapes.size(); ++i) {
-    const Pattern::TPatternShape& shape = Shapes[i];
-    const Pattern::TCutCheck check = Pattern::CheckCut(
-        shape, Pattern::BuildGeometry(shape, Pattern::CheckTolerance(Bridge)), Bridge, Blade);
-    if (check.Ok()) continue;
-    ok = false;
+bool CheckWritten(const Pattern::TPatternJob& Job, const std::string& Where) {
+  const auto failures = Job.CutFailures(Pattern::luMillimetres);
+  for (const Pattern::TPatternJob::TCutFailure& f : failures) {
     // The name as written, wings and all, so the letters' numbers count as the message does.
-    Pattern::TNameNote note;
-    note.Line = Lines[i];
-    note.Text = Pattern::ShortName(shape.Spec().Text);
-    note.Reason = Pattern::CutMessage(check, Bridge, Pattern::luMillimetres);
+    const Pattern::TNameNote note{f.Line, Pattern::ShortName(f.Name), f.Message};
     std::fprintf(stderr, "kerfline: %s\n", Pattern::ReportLine(note, Where).c_str());
   }
-  return ok;
+  return failures.empty();
 }
 
 }  // namespace
@@ -183,7 +205,8 @@ int RunCommandLine(const QStringList& Args) {
   double size = 75, length = 0;
   bool sized = false, outline = false, onePage = false, wings = false, pack = false, print = false;
   TColor colour = clBlack;
-  bool optionsEnded = false;
+  bool optionsEnded = false, yes = false;
+  std::set<QString> given;
   for (int i = 1; i < Args.size(); ++i) {
     const QString a = Args[i];
     // The option's value: the next argument.
@@ -192,6 +215,10 @@ int RunCommandLine(const QStringList& Args) {
       return Args[++i];
     };
     if (!optionsEnded && a.startsWith("--")) {
+      // Each option once: a second value would silently win over the first.
+      const QString option = a == "--color" ? QString("--colour") : a;
+      if (a != "--" && !given.insert(option).second)
+        return Fail(exUsage, option.toStdString() + " is given more than once");
       if (a == "--") {
         optionsEnded = true;
       } else if (a == "--help") {
@@ -207,7 +234,6 @@ int RunCommandLine(const QStringList& Args) {
       } else if (a == "--names") {
         const auto v = value();
         if (!v || v->isEmpty()) return Fail(exUsage, "--names needs a list file");
-        if (!namesFile.empty()) return Fail(exUsage, "one --names LIST only");
         namesFile = v->toStdString();
       } else if (a == "--font") {
         const auto v = value();
@@ -218,27 +244,35 @@ int RunCommandLine(const QStringList& Args) {
         if (!v || v->trimmed().isEmpty()) return Fail(exUsage, "--style needs a style name");
         styleName = *v;
       } else if (a == "--bridge") {
-        bridge = Millimetres(value(), Pattern::MinBridge, Pattern::MaxBridge);
+        const auto v = value();
+        if (!Number(v)) return Fail(exUsage, NotANumber(a, v));
+        bridge = Millimetres(v, Pattern::MinBridge, Pattern::MaxBridge);
         if (!bridge)
           return Fail(exUsage, Range("--bridge", Pattern::MinBridge, Pattern::MaxBridge));
       } else if (a == "--blade") {
-        blade = Millimetres(value(), Pattern::MinBlade, Pattern::MaxBlade);
+        const auto v = value();
+        if (!Number(v)) return Fail(exUsage, NotANumber(a, v));
+        blade = Millimetres(v, Pattern::MinBlade, Pattern::MaxBlade);
         if (!blade) return Fail(exUsage, Range("--blade", Pattern::MinBlade, Pattern::MaxBlade));
       } else if (a == "--size") {
         const auto v = value();
-        bool ok = false;
-        size = v ? v->toDouble(&ok) : 0;
-        if (!ok || size < Pattern::MinSize || size > Pattern::MaxSize)
+        const std::optional<double> n = Number(v);
+        if (!n) return Fail(exUsage, NotANumber(a, v));
+        size = *n;
+        if (size < Pattern::MinSize || size > Pattern::MaxSize)
           return Fail(exUsage, "--size takes a size in points from 20 to 2000");
         sized = true;
       } else if (a == "--length") {
         const auto v = value();
-        bool ok = false;
-        length = v ? v->toDouble(&ok) : 0;
-        if (!ok || length < 10 || length > 50000)
+        const std::optional<double> n = Number(v);
+        if (!n) return Fail(exUsage, NotANumber(a, v));
+        length = *n;
+        if (length < 10 || length > 50000)
           return Fail(exUsage, "--length takes a length in millimetres from 10 to 50000");
       } else if (a == "--wings") {
         wings = true;
+      } else if (a == "--yes") {
+        yes = true;
       } else if (a == "--pack") {
         pack = true;
       } else if (a == "--print") {
@@ -309,88 +343,110 @@ int RunCommandLine(const QStringList& Args) {
   }
   if (!list && names.Names.empty()) return Fail(exNothing, "the pattern is empty: nothing to draw");
 
-  // No one is there to close a message box: what the window would show in
-  // one goes to standard error.
+  // No one is there to answer a file dialog or close a message box: what
+  // would show in one goes to standard error.
+  TPdfPrinterDriver::AskForFile = false;
   Application::MessageBoxHook = [](const std::string&, const std::string&,
                                    const std::string& Text) {
     std::fprintf(stderr, "kerfline: %s\n", Text.c_str());
     Said = Text;
   };
   try {
-    // The main window, never shown, does what its menus do.
-    auto form = std::make_unique<TForm1>();
-    form->RichEdit1->Font()->SetName(family.toStdString());
-    form->RichEdit1->Font()->SetStyle(style);
-    form->RichEdit1->Font()->SetColor(colour);
-    // For this run only: the window's settings stay as the user left them.
-    if (bridge) form->SetNarrowestBridge(*bridge, false);
-    if (blade) form->SetBladeWidth(*blade, false);
-    form->SetPatternSize(size);
-    const double bridgeUsed = form->NarrowestBridge(), bladeUsed = form->BladeWidth();
+    Pattern::TJobSpec spec;
+    spec.Pattern.Face = family.toStdString();
+    spec.Pattern.Style = style;
+    spec.Pattern.Size = size;
+    spec.Pattern.Color = colour;
+    // The saw as the window keeps it, unless told otherwise for this run.
+    spec.Pattern.CutSafe = SawSettings::Saved();
+    spec.Pattern.CutSafe.On = !PatternFontFamilies().contains(family, Qt::CaseInsensitive);
+    if (bridge) spec.Pattern.CutSafe.Bridge = *bridge;
+    if (blade) spec.Pattern.CutSafe.Blade = *blade;
+    spec.Unit = QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
+                                                                       : Pattern::luInches;
+    spec.Length = Pattern::FromMillimetres(length);
+    // Pages with no window: what a print run prints, and the sheets' frame.
+    Pattern::TJobPages pages;
     const std::string where = namesFile.empty() ? "name" : "line";
+    Pattern::TExportChoice choice;
+    choice.File = file;
+    choice.Kind = kind;
+    choice.SheetsAsPrinted = kind == Pattern::ekPdf && !onePage;
+    choice.OutlineOnly = outline;
     if (!list) {
       const Pattern::TNameEntry& entry = names.Names.front();
-      std::string text = entry.Name;
-      // As the names list says it: never drawn from another face.
-      Pattern::TPatternSpec asked = form->PatternSpec();
-      asked.Text = text;
-      if (const std::string lacked = Pattern::LackedCharacter(text, asked); !lacked.empty()) {
-        const Pattern::TNameNote note{entry.Line, Pattern::ShortName(text), lacked, true};
+      // As a names list checks a name: never drawn from another face, never
+      // longer than a name.
+      Pattern::TPatternSpec asked = spec.Pattern;
+      asked.Text = entry.Name;
+      if (const std::string problem = Pattern::NameProblem(entry.Name, asked); !problem.empty()) {
+        const Pattern::TNameNote note{entry.Line, Pattern::ShortName(entry.Name), problem, true};
         return Fail(exNothing, Pattern::ReportLine(note, where));
       }
-      if (wings) text = "." + text + "/";
+      spec.Pattern.Text = wings ? "." + entry.Name + "/" : entry.Name;
+      // A face with no outlines (a colour emoji face) draws nothing.
+      Pattern::TPatternSpec plain = spec.Pattern;
+      plain.CutSafe.On = false;
+      const Pattern::TPatternShape sketch(plain);
+      if (!sketch.HasInk())
+        return Fail(exNothing, "the face " + family.toStdString() + " has no outlines for " +
+                                   Pattern::ShortName(spec.Pattern.Text));
       if (length > 0) {
-        Pattern::TPatternSpec spec = form->PatternSpec();
-        spec.Text = text;
-        form->SetPatternSize(Pattern::SizeForLength(Pattern::TPatternShape(spec), length * 100));
+        // A length the sizes cannot give is said, not quietly held to them.
+        const double shortest = Pattern::ToMillimetres(sketch.Resized(Pattern::MinSize).Ink().Width());
+        const double longest = Pattern::ToMillimetres(sketch.Resized(Pattern::MaxSize).Ink().Width());
+        if (length < shortest - 0.05 || length > longest + 0.05) {
+          char range[64];
+          std::snprintf(range, sizeof range, "%.0f\u2013%.0f mm", std::ceil(shortest), std::floor(longest));
+          return Fail(exUsage, Pattern::ShortName(spec.Pattern.Text) + " can be " + range + " long in " +
+                                   family.toStdString());
+        }
       }
-      form->RichEdit1->SetText(text);
+      // Sheets beyond a hundred are asked for: a slip of the size makes reams.
+      const double drawnSize = length > 0 ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length)) : size;
+      const int sheets = Pattern::PlanSheets(sketch.Resized(drawnSize), pages.Frame()).Count();
+      if (sheets > ManySheets && !yes)
+        return Fail(exUsage, Pattern::ShortName(spec.Pattern.Text) + " needs " + std::to_string(sheets) +
+                                 " sheets: add --yes to make them all");
+      const Pattern::TPatternJob job(spec, pages.Frame());
       if (print) {
-        const int printed = PrintSheets(*form, queue);
+        pages.Place(job);
+        const int printed = PrintSheets(pages, queue, spec.Pattern.Text);
         if (printed != exOk) return printed;
       } else {
-        TForm1::TExportChoice choice;
-        choice.File = file;
-        choice.Kind = kind;
-        choice.SheetsAsPrinted = kind == Pattern::ekPdf && !onePage;
-        choice.OutlineOnly = outline;
-        form->ExportPattern(choice);
+        Pattern::WriteJob(job, choice);
       }
-      return CheckWritten({form->PatternShape()}, {entry.Line}, where, bridgeUsed, bladeUsed)
-                 ? exOk
-                 : exCut;
+      return CheckWritten(job, where) ? exOk : exCut;
     }
-    TForm1::TNamesChoice choice;
-    choice.Mode = pack ? Pattern::nmPacked : Pattern::nmPerName;
-    choice.Wings = wings;
-    choice.Length = length * 100;
-    form->ShowNames(names, choice);
-    const Pattern::TNamesLayout& layout = *form->NamesLayout();
+    spec.List = names;
+    spec.Mode = pack ? Pattern::nmPacked : Pattern::nmPerName;
+    spec.Wings = wings;
+    const Pattern::TPatternJob job(spec, pages.Frame());
+    const Pattern::TNamesLayout& layout = job.Names();
     const std::string report = Pattern::NamesReport(layout, where);
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);)
       std::fprintf(stderr, "kerfline: %s\n", line.c_str());
     const int status = layout.Undrawn() > 0 || layout.Shapes.empty() ? exNothing : exOk;
     if (layout.Shapes.empty()) return Fail(exNothing, "no name to draw");
+    if (static_cast<int>(layout.Sheets.size()) > ManySheets && !yes && (print || kind == Pattern::ekPdf))
+      return Fail(exUsage, "the names need " + std::to_string(layout.Sheets.size()) +
+                               " sheets: add --yes to make them all");
     // Checked whatever becomes of the job: a name the saw breaks is named at once.
-    const bool cutOk = CheckWritten(layout.Shapes, layout.Lines, where, bridgeUsed, bladeUsed);
+    const bool cutOk = CheckWritten(job, where);
     if (print) {
-      const int printed = PrintSheets(*form, queue);
+      pages.Place(job);
+      const int printed = PrintSheets(pages, queue, "names");
       return printed != exOk ? printed : status != exOk ? status : cutOk ? exOk : exCut;
     }
-    if (kind == Pattern::ekPdf) {
-      form->ExportSheets(file);
-    } else {
-      Pattern::TExportOptions options;
-      options.OutlineOnly = outline;
-      options.Color = colour;
-      Pattern::ExportNames(layout, file, kind, options);
-    }
+    Pattern::WriteJob(job, choice);
     if (status != exOk)
       std::fprintf(stderr, "kerfline: %d name(s) could not be drawn; the others were written\n",
                    layout.Undrawn());
     return status != exOk ? status : cutOk ? exOk : exCut;
   } catch (const Exception& e) {
     return Fail(print ? exPrint : exFile, e.Message());
+  } catch (const std::bad_alloc&) {
+    return Fail(exFile, "out of memory");
   }
 }

@@ -18,29 +18,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Application.h"
 #include "PatternNames.h"
+#include "Settings.h"
 #include "SysBase.h"
 #include "Unit1.h"
 
 namespace {
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
-
-QString Folder() {
-  QString folder = Settings().value("names/folder").toString();
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!QDir(folder).exists()) folder = QDir::homePath();
-  return folder;
-}
 
 // A name or a file's name as the window shows it: control characters written out.
 QString Shown(const std::string& Text) {
@@ -281,7 +268,7 @@ void TNamesWindow::ReadDone() {
   FShowingList = true;
   Names->setPlainText(lines.join('\n'));
   FShowingList = false;
-  Settings().setValue("names/folder", QFileInfo(r->File).absolutePath());
+  KerflineSettings().setValue("names/folder", QFileInfo(r->File).absolutePath());
   Apply();
 }
 
@@ -291,7 +278,7 @@ void TNamesWindow::OpenClick() {
     file = OpenPrompt();
   } else {
     const QString chosen = QFileDialog::getOpenFileName(
-        this, "Open Names List", Folder(), "Names lists (*.txt *.csv *.tsv);;All files (*)");
+        this, "Open Names List", StartFolder("names/folder"), "Names lists (*.txt *.csv *.tsv);;All files (*)");
     if (!chosen.isEmpty()) file = chosen;
   }
   if (file) LoadFile(*file);
@@ -356,7 +343,7 @@ void TNamesWindow::ExportClick() {
   if (FApplyTimer.isActive()) Apply();
   const Pattern::TNamesLayout* layout = FForm->NamesLayout();
   if (!layout) return;
-  const QString proposed = QDir(Folder()).filePath("names.pdf");
+  const QString proposed = QDir(StartFolder("names/folder")).filePath("names.pdf");
   std::optional<QString> file;
   if (ExportPrompt) {
     file = ExportPrompt(proposed);
@@ -378,28 +365,24 @@ void TNamesWindow::ExportClick() {
   Pattern::TExportKind kind;
   if (!Pattern::ExportKindOf(file->toStdString(), kind))
     throw Exception("The file must end in .pdf, .svg or .dxf: " + file->toStdString());
-  Settings().setValue("names/folder", QFileInfo(*file).absolutePath());
-  if (kind == Pattern::ekPdf) {
-    FForm->ExportSheets(file->toStdString());
-    FForm->ShowStatus(QString("Exported %1.").arg(*file));
-    return;
-  }
-  // One drawing per name: "{name}" stands for each.
+  KerflineSettings().setValue("names/folder", QFileInfo(*file).absolutePath());
+  // The sheets as printed in one PDF; or one drawing per name, "{name}" standing for each.
   QString pattern = *file;
-  if (!pattern.contains("{name}")) {
+  if (kind != Pattern::ekPdf && !pattern.contains("{name}")) {
     const QFileInfo info(pattern);
     const QString base = info.completeBaseName();
     pattern = QDir(info.path())
                   .filePath((base.isEmpty() || base == "names" ? QString() : base + "-") +
                             "{name}." + info.suffix());
   }
-  Pattern::TExportOptions options;
-  options.Color = FForm->PatternSpec().Color;
+  Pattern::TExportChoice choice;
+  choice.File = pattern.toStdString();
+  choice.Kind = kind;
   TWorkProgress progress(this, "Exporting the names\u2026");
-  const std::vector<std::string> written =
-      Pattern::ExportNames(*layout, pattern.toStdString(), kind, options, progress.Callback());
-  FForm->ShowStatus(written.empty()
-                        ? QString("The export was cancelled; nothing was written.")
+  const std::vector<std::string> written = FForm->WriteJob(choice, progress.Callback());
+  FForm->ShowStatus(written.empty() ? QString("The export was cancelled; nothing was written.")
+                    : kind == Pattern::ekPdf
+                        ? QString("Exported %1.").arg(*file)
                         : QString("Exported %1 files as %2.").arg(written.size()).arg(pattern));
 }
 

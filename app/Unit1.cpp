@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,7 @@
 #include "PatternSheets.h"
 #include "Placement.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "Unit2.h"
 #include "Unit3.h"
 
@@ -184,12 +185,6 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   RichEdit1->setFocus();
   PatternFontApplied();
   FPreviewPane->installEventFilter(this);  // PgUp/PgDn/Home/End and the wheel turn sheets
-  {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-    bool ok = false;
-    const double mm = settings.value("cut/narrowestBridge").toDouble(&ok);
-    if (ok) FBridge = std::clamp(mm * 100, Pattern::MinBridge, Pattern::MaxBridge);
-  }
   LoadCutSafeSettings();
   SetLengthUnit(QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                       : Pattern::luInches);
@@ -202,6 +197,7 @@ TForm1::~TForm1() {
   Printer()->OnJobStatus = nullptr;
   Printer()->OnPrintersChanged = nullptr;
   // The engine's controls go before the widgets that show them.
+  FPages.reset();
   FRtfPreview.reset();
   FPreview.reset();
   if (Form1 == this) Form1 = nullptr;
@@ -211,47 +207,14 @@ void TForm1::BuildPreview(QWidget* Parent) {
   FPreview = std::make_unique<TPvPreview>(nullptr);
   PvPreview1 = FPreview.get();
   PvPreview1->SetName("PvPreview1");
-  TPvPreview& p = *PvPreview1;
-  p.SetAlign(alRight);
-  p.SetBorderStyle(bsSingle);
-  p.SetColor(clSilver);
-  p.SetParentColor(false);
-  p.HorzScrollBar()->SetVisible(false);
-  p.VertScrollBar()->SetVisible(false);
-  p.SetCoordsRelativeTo(fromPrinterMargins);
-  p.SetGutter(3);
-  p.SetOrientation(pvLandscape);
-  p.SetPaperSize(Letter);
-  p.SetPrintCopies(1);
-  p.SetTitle("<document>");
-  p.PvPrinter()->SetTitle("<document>");
-  p.PvPrinter()->SetPrintDialog(&PrintDialog1);
-  for (TPen* pen : {p.Margins()->Pen(), p.Margins()->PrinterMarginPen()}) {
-    pen->SetColor(clSilver);
-    pen->SetStyle(psDot);
-  }
-  p.Margins()->SetShowPrinterMargins(true);
-  p.Margins()->SetVisible(true);
-  p.Shadow()->SetWidth(3);
-  p.SetZoomIncrement(40);
-  p.SetZoomStyle(pvVariableZoom);
-  // The form's font for the band captions and plain text files.
-  TFont formFont;
-  formFont.SetName("Arial");
-  formFont.SetHeight(-16);
-  formFont.SetColor(clWindowText);
-  formFont.SetCharSet(1);  // DEFAULT_CHARSET
-  for (TPvHeaderFooter* band : {p.Header(), p.Footer()})
-    for (TPvHeaderFooterCaption* caption :
-         {band->CaptionLeft(), band->CaptionCenter(), band->CaptionRight()})
-      caption->Font()->Assign(&formFont);
-  p.SetBounds(0, 0, 256, 304);
-
   FRtfPreview = std::make_unique<TPvRtfPreview>(nullptr);
   rtfpreview1 = FRtfPreview.get();
   rtfpreview1->SetName("rtfpreview1");
-  rtfpreview1->SetPreview(PvPreview1);
-  rtfpreview1->SetTextFileFont(&formFont);
+  // Laid out as every run lays a pattern out (the command line's too).
+  Pattern::SetUpPatternPreview(*PvPreview1, *rtfpreview1);
+  FPages = std::make_unique<Pattern::TJobPages>(*PvPreview1, *rtfpreview1);
+  TPvPreview& p = *PvPreview1;
+  p.PvPrinter()->SetPrintDialog(&PrintDialog1);
 
   // The run's progress and its end; the program's own additions to the
   // print, so a longer job can be followed and cancelled.
@@ -648,7 +611,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 void TForm1::SpeedButton1Click() {
   if (FPrintRunning) return;
   // A blank sheet is no pattern.
-  if (FNames && FNames->Layout.Sheets.empty()) {
+  if (FNames && FNames->Job.Names().Sheets.empty()) {
     ShowStatus("The names list has no name to print.");
     return;
   }
@@ -688,6 +651,7 @@ void TForm1::RunPrint(const std::function<void()>& Finished) {
     }
   };
   try {
+    const Pattern::TPrintRunMemory memory;
     PvPreview1->Print();
   } catch (...) {
     end();
@@ -723,11 +687,6 @@ void TForm1::PrintProgressed(int Printed, int Total) {
 }
 
 void TForm1::JobReported(const TJobStatus& Status) {
-  // An export's own print run: the export says where the file went.
-  if (FQuietPdfReports > 0 && Status.Printer == TPdfPrinterDriver::PrinterName) {
-    if (Status.Final()) --FQuietPdfReports;
-    return;
-  }
   ShowStatus(ToQString(Status.Message));
   switch (Status.Outcome) {
     case joFailed:
@@ -794,6 +753,13 @@ Pattern::TPatternSpec TForm1::PatternSpec() const {
   return spec;
 }
 
+Pattern::TJobSpec TForm1::JobSpec() const {
+  Pattern::TJobSpec spec;
+  spec.Pattern = PatternSpec();
+  spec.Unit = FUnit;
+  return spec;
+}
+
 void TForm1::Paginate() {
   if (FPrintRunning) {
     FPaginationPending = true;
@@ -804,32 +770,11 @@ void TForm1::Paginate() {
     return;
   }
   const int keep = PvPreview1->CurrentPage();
-  FShape = Pattern::TPatternShape(PatternSpec());
-  const Pattern::TSheetFrame frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
-  // A name that fits one line of the page goes the one-line way; the line
-  // the holder laid out has the last word, so no name is ever broken.
-  const bool editorExact = FPatternSize == std::round(FPatternSize) &&
-                           FPatternSize <= Pattern::MaxEditorSize;
-  bool oneLine = false;
-  // A cut-safe pattern is not the typed text: it always goes on sheets.
-  if (editorExact && !FShape.Spec().CutSafe.On && FShape.Advance() <= frame.TextWidth() * 1.02) {
-    Pattern::RemoveSheets(*PvPreview1);
-    if (PvPreview1->CurrentPage() != 1) PvPreview1->SetCurrentPage(1);
-    rtfpreview1->RichEditToPreview(RichEdit1);
-    DropSurplusPages();
-    oneLine = Pattern::RtfIsOneLine(*PvPreview1);
-  }
-  if (oneLine) {
-    FPlan = Pattern::TSheetPlan{};
-    FPlan.Frame = frame;
-    FOnSheets = false;
-    // The editor's page is a printed sheet too: it carries the scale check.
-    Pattern::AddScaleBar(*PvPreview1->GetPage(1), frame, FUnit);
-  } else {
-    FPlan = Pattern::PlanSheets(FShape, frame);
-    Pattern::PlaceSheets(*PvPreview1, FShape, FPlan, FUnit);
-    FOnSheets = true;
-  }
+  FJob = Pattern::TPatternJob(JobSpec(), FPages->Frame());
+  FShape = FJob.Shape();
+  const Pattern::TJobPages::TPlaced placed = FPages->Place(FJob);
+  FPlan = placed.Plan;
+  FOnSheets = placed.OnSheets;
   if (keep >= 1 && keep <= PvPreview1->NumPages() && keep != PvPreview1->CurrentPage())
     PvPreview1->SetCurrentPage(keep);
   UpdateSizeInfo();
@@ -945,22 +890,6 @@ void TForm1::Length1Click() {
                    .arg(QString::fromStdString(Pattern::FormatLength(shortest, FUnit)),
                         QString::fromStdString(Pattern::FormatLength(longest, FUnit)),
                         QString::fromStdString(Pattern::FormatLength(got, FUnit))));
-}
-
-void TForm1::DropSurplusPages() {
-  // A shorter pattern must not print the sheets of a longer one.
-  TPvRtfInformation* info = PvPreview1->RtfInformation();
-  int last = 0;
-  for (int i = 0; i < info->Count(); ++i) last = std::max(last, info->Offsets(i)->Page);
-  if (last < 1 || PvPreview1->NumPages() <= last) return;
-  PvPreview1->BeginUpdate();
-  try {
-    while (PvPreview1->NumPages() > last) PvPreview1->DeletePage(PvPreview1->NumPages());
-  } catch (...) {
-    PvPreview1->EndUpdate();
-    throw;
-  }
-  PvPreview1->EndUpdate();
 }
 
 void TForm1::SpeedButton4Click() {

@@ -27,7 +27,9 @@
 #include "PatternExport.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
+#include "PatternJob.h"
 #include "PatternNames.h"
+#include "PatternPages.h"
 #include "Printers.h"
 #include "PvPreview.h"
 #include "PvRtfPreview.h"
@@ -134,12 +136,7 @@ class TForm1 : public QMainWindow, public TObject {
 
   // What Export Pattern… writes. A PDF is either the sheets as printed or
   // one page the pattern's size.
-  struct TExportChoice {
-    std::string File;
-    Pattern::TExportKind Kind = Pattern::ekSvg;
-    bool SheetsAsPrinted = true;  // PDF only
-    bool OutlineOnly = false;     // SVG and the one-page PDF
-  };
+  using TExportChoice = Pattern::TExportChoice;
   // Writes the current pattern as Choice says; throws Exception with the
   // reason when it cannot, leaving any file already there as it was.
   void ExportPattern(const TExportChoice& Choice);
@@ -187,9 +184,13 @@ class TForm1 : public QMainWindow, public TObject {
   // Back to the editor's pattern.
   void ClearNames();
   bool NamesShown() const { return FNames != nullptr; }
-  const Pattern::TNamesLayout* NamesLayout() const { return FNames ? &FNames->Layout : nullptr; }
-  // The sheets the preview shows, as a PDF file written whole or not at all.
-  void ExportSheets(const std::string& File);
+  const Pattern::TNamesLayout* NamesLayout() const { return FNames ? &FNames->Job.Names() : nullptr; }
+  // What the window shows: the editor's pattern, or the names list in its place.
+  const Pattern::TPatternJob& Job() const { return FNames ? FNames->Job : FJob; }
+  // Writes the job the window shows as Choice says (the sheets PDF as the
+  // pane shows them); throws Exception with the reason when it cannot,
+  // leaving any file already there as it was. The files written.
+  std::vector<std::string> WriteJob(const TExportChoice& Choice, const Pattern::TNamesProgress& Progress = {});
   // Called each time the names list was laid out again (the settings changed).
   std::function<void()> NamesLaidOut;
   // The Names List window while it exists.
@@ -302,11 +303,9 @@ class TForm1 : public QMainWindow, public TObject {
   void UpdateSizeInfo();
   void UpdateSheetBar();
   bool Confirm(const QString& Question);
-  // Lays the editor's content out on the preview's pages and drops pages
-  // the layout no longer fills; during a print run this waits for its end,
-  // so one job never mixes two layouts.
+  // Lays the editor's content out on the preview's pages; during a print
+  // run this waits for its end, so one job never mixes two layouts.
   void Paginate();
-  void DropSurplusPages();
   void PrintProgressed(int Printed, int Total);
   void JobReported(const TJobStatus& Status);
   void ShowPicker(QWidget* Picker);
@@ -340,6 +339,11 @@ class TForm1 : public QMainWindow, public TObject {
   void AdviseCut();
   std::unique_ptr<TPvPreview> FPreview;
   std::unique_ptr<TPvRtfPreview> FRtfPreview;
+  // The job the editor's settings make, and the pane's pages it is put on.
+  Pattern::TPatternJob FJob;
+  std::unique_ptr<Pattern::TJobPages> FPages;
+  // The editor's settings as a job spec (the text the editor holds).
+  Pattern::TJobSpec JobSpec() const;
   QWidget* FPreviewPane = nullptr;
   double FPatternSize = 75;
   Pattern::TPatternShape FShape;
@@ -377,14 +381,11 @@ class TForm1 : public QMainWindow, public TObject {
   int FPaneWidth = 0;
   bool FLayingOutPane = false;
   QPointer<QWidget> FCutMarks;
-  int FQuietPdfReports = 0;  // reports of exports' own print runs, not shown
   QTimer FAltPoll;
   // The names list shown, what it was laid out with, and its window.
   struct TNamesState {
-    Pattern::TNamesList List;
     TNamesChoice Choice;
-    Pattern::TNamesSettings Settings;
-    Pattern::TNamesLayout Layout;
+    Pattern::TPatternJob Job;
     bool Placed = false;  // the layout's sheets are the preview's pages
   };
   std::unique_ptr<TNamesState> FNames;

@@ -17,10 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTextDocument>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <optional>
@@ -28,9 +25,12 @@
 #include "Application.h"
 #include "ControlPeers.h"
 #include "PatternSlabCheck.h"
+#include "PatternPages.h"
 #include "PvPrinter.h"
 #include "QtBridge.h"
+#include "Settings.h"
 #include "SysBase.h"
+#include "SawSettings.h"
 #include "Unit1.h"
 
 namespace {
@@ -42,10 +42,6 @@ constexpr double Slower = 10;
 #else
 constexpr double Slower = 1;
 #endif
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // Red rings over the preview's paper where the cut check found a fault: on
 // the screen only, never on a page that prints or exports.
@@ -182,11 +178,8 @@ void TForm1::ExportPattern1Click() {
     ShowStatus(QString::fromStdString(lacked));
     return;
   }
-  QSettings settings = Settings();
-  QString folder = settings.value("export/folder").toString();
-  if (folder.isEmpty() || !QDir(folder).exists())
-    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!QDir(folder).exists()) folder = QDir::homePath();
+  QSettings settings = KerflineSettings();
+  const QString folder = StartFolder("export/folder");
   TExportChoice proposed;
   const QString kind = settings.value("export/kind", "svg").toString();
   proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;
@@ -215,76 +208,18 @@ void TForm1::ExportPattern1Click() {
 }
 
 void TForm1::ExportPattern(const TExportChoice& Choice) {
-  if (QString::fromStdString(FShape.Spec().Text).trimmed().isEmpty())
-    throw Exception("There is no pattern to export: type a name first.");
-  if (const std::string lacked = LackedCharacter(); !lacked.empty()) throw Exception(lacked);
-  if (Choice.Kind == Pattern::ekPdf && Choice.SheetsAsPrinted) {
-    ExportSheets(Choice.File);
-    return;
-  }
-  Pattern::TExportOptions options;
-  options.OutlineOnly = Choice.OutlineOnly;
-  options.Color = FShape.Spec().Color;
-  options.Title = FShape.Spec().Text;
-  Pattern::ExportGeometry(Pattern::BuildGeometry(FShape), Choice.File, Choice.Kind, options);
+  if (FNames) throw Exception("The names list is written from its own window.");
+  WriteJob(Choice);
 }
 
-void TForm1::ExportSheets(const std::string& File) {
+std::vector<std::string> TForm1::WriteJob(const TExportChoice& Choice, const Pattern::TNamesProgress& Progress) {
   if (FPrintRunning || Printer()->Printing()) throw Exception("Printing in progress");
-  TPrinter* printer = Printer();
-  const std::vector<std::string> names = printer->Printers();
-  int pdfIndex = -1;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == TPdfPrinterDriver::PrinterName) pdfIndex = static_cast<int>(i);
-  if (pdfIndex < 0) throw Exception("The PDF printer is not installed.");
-  // The print run writes beside the file and the result replaces it only
-  // when complete.
-  const QFileInfo target(QString::fromStdString(File));
-  QTemporaryFile part(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-  if (!part.open()) throw Exception("Could not write " + File + ": " + part.errorString().toStdString());
-  part.close();
-  // The user's printer and its settings, put back afterwards by name (the
-  // queues may be filled in meanwhile).
-  std::string device, driver, port;
-  TDevMode* mode = nullptr;
-  printer->GetPrinter(device, driver, port, mode);
-  const std::optional<TDevMode> kept = mode ? std::optional<TDevMode>(*mode) : std::nullopt;
-  TPvPrinter* pv = PvPreview1->PvPrinter();
-  const bool dialog = pv->ShowPrintDialog();
-  printer->SetPrinterIndex(pdfIndex);
-  auto* pdf = dynamic_cast<TPdfPrinterDriver*>(printer->Driver());
-  if (pdf) pdf->OutputFile = FromQString(part.fileName());
-  pv->SetShowPrintDialog(false);
-  FPrintRunning = true;
-  ++FQuietPdfReports;
-  RunPrint([&] {
-    if (pdf) pdf->OutputFile.clear();
-    pv->SetShowPrintDialog(dialog);
-    // The run's progress box goes with the run: the status line says where
-    // the file went.
-    if (FProgress) {
-      FProgress->hide();
-      FProgress->deleteLater();
-    }
-    FProgress = nullptr;
-    if (!device.empty()) {
-      printer->SetPrinter(device, kept ? &*kept : nullptr);
-      // The run measured the PDF printer's page; the preview's printable area
-      // is the user's printer's again, with the user's settings.
-      pv->RefreshPrinter();
-      printer->SetPrinter(device, kept ? &*kept : nullptr);
-    }
-  });
-  if (QWidget* paper = PeerWidget(PvPreview1->PaperImage())) paper->update();
-  if (!pdf || QFileInfo(part.fileName()).size() == 0)
-    throw Exception("Could not write " + File + ": the sheets were not printed.");
-  // A temporary file is private to its owner; the export is an ordinary file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(part.fileName().toLocal8Bit().constData(), 0666 & ~mask);
-  if (std::rename(part.fileName().toLocal8Bit().constData(), target.absoluteFilePath().toLocal8Bit().constData()) != 0)
-    throw Exception("Could not write " + File + ".");
-  part.setAutoRemove(false);  // it is the file now
+  // A pagination put off by a print run would leave the job behind the editor.
+  if (FPaginationPending) {
+    FPaginationPending = false;
+    Paginate();
+  }
+  return Pattern::WriteJob(Job(), Choice, Progress);
 }
 
 std::string TForm1::LackedCharacter() const {
@@ -326,7 +261,7 @@ void TForm1::NarrowestBridge1Click() {
 
 void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
   FBridge = std::clamp(Bridge, Pattern::MinBridge, Pattern::MaxBridge);
-  if (Keep) Settings().setValue("cut/narrowestBridge", FBridge / 100);  // millimetres
+  if (Keep) SawSettings::KeepBridge(FBridge);
   // An other face's pattern is built for the bridge: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
@@ -340,7 +275,7 @@ void TForm1::BladeWidth1Click() {
 
 void TForm1::SetBladeWidth(double Blade, bool Keep) {
   FBlade = std::clamp(Blade, Pattern::MinBlade, Pattern::MaxBlade);
-  if (Keep) Settings().setValue("cut/bladeWidth", FBlade / 100);  // millimetres
+  if (Keep) SawSettings::KeepBlade(FBlade);
   // An other face's weld closes slits narrower than the blade: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();

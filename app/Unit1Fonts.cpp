@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,16 +17,13 @@
 #include "Application.h"
 #include "PatternFonts.h"
 #include "QtBridge.h"
+#include "SawSettings.h"
 #include "Unit1.h"
 
 namespace {
 
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
-
-// The widest overlap and the tallest rail one may ask for (hundredths of a millimetre).
-constexpr double MaxOverlap = 500, MaxRail = 2000;
+using SawSettings::MaxOverlap;
+using SawSettings::MaxRail;
 
 // A width in the window's unit, or Zero's meaning (0).
 std::optional<double> AskWidth(QWidget* Parent, const QString& What, double Current,
@@ -243,14 +239,11 @@ void TForm1::BuildOtherFontItems() {
 }
 
 void TForm1::LoadCutSafeSettings() {
-  const QSettings settings = Settings();
-  bool ok = false;
-  const double overlap = settings.value("cut/letterOverlap").toDouble(&ok);
-  if (ok && overlap > 0) FOverlap = std::clamp(overlap * 100, Pattern::MinBridge, MaxOverlap);
-  const double rail = settings.value("cut/railHeight").toDouble(&ok);
-  if (ok && rail > 0) FRail = std::clamp(rail * 100, 2 * Pattern::MinBridge, MaxRail);
-  const double blade = settings.value("cut/bladeWidth").toDouble(&ok);
-  if (ok && blade > 0) FBlade = std::clamp(blade * 100, Pattern::MinBlade, Pattern::MaxBlade);
+  const Pattern::TCutSafe saw = SawSettings::Saved();
+  FBridge = saw.Bridge;
+  FBlade = saw.Blade;
+  FOverlap = saw.Overlap;
+  FRail = saw.Rail;
 }
 
 void TForm1::OtherFontApplied() {
@@ -306,12 +299,12 @@ void TForm1::RailHeight1Click() {
 
 void TForm1::SetLetterOverlap(double Overlap) {
   FOverlap = Overlap > 0 ? std::clamp(Overlap, Pattern::MinBridge, MaxOverlap) : 0;
-  Settings().setValue("cut/letterOverlap", FOverlap / 100);  // millimetres, 0: none
+  SawSettings::KeepOverlap(FOverlap);
   if (CutSafeFace()) Paginate();
 }
 
 void TForm1::SetRailHeight(double Rail) {
   FRail = Rail > 0 ? std::clamp(Rail, 2 * Pattern::MinBridge, MaxRail) : 0;
-  Settings().setValue("cut/railHeight", FRail / 100);
+  SawSettings::KeepRail(FRail);
   if (CutSafeFace()) Paginate();
 }

@@ -4,20 +4,31 @@
 
 #include "Application.h"
 #include "NamesWindow.h"
-#include "PatternSheets.h"
 #include "Unit1.h"
 
 namespace {
 
-bool SameSettings(const Pattern::TNamesSettings& A, const Pattern::TNamesSettings& B) {
-  return A.Spec.Face == B.Spec.Face && A.Spec.Style == B.Spec.Style && A.Spec.Size == B.Spec.Size &&
-         A.Spec.Color == B.Spec.Color && A.Length == B.Length && A.Wings == B.Wings &&
-         A.Mode == B.Mode;
+// What a names list is laid out with; the text the editor holds plays no part.
+bool SameSettings(const Pattern::TJobSpec& A, const Pattern::TJobSpec& B) {
+  return A.Pattern.Face == B.Pattern.Face && A.Pattern.Style == B.Pattern.Style &&
+         A.Pattern.Size == B.Pattern.Size && A.Pattern.Color == B.Pattern.Color &&
+         A.Length == B.Length && A.Wings == B.Wings && A.Mode == B.Mode && A.Unit == B.Unit;
 }
 
 bool SameFrame(const Pattern::TSheetFrame& A, const Pattern::TSheetFrame& B) {
   return A.PageWidth == B.PageWidth && A.PageHeight == B.PageHeight && A.TextLeft == B.TextLeft &&
          A.TextTop == B.TextTop && A.TextRight == B.TextRight && A.TextBottom == B.TextBottom;
+}
+
+// The editor's settings with a names list in its text's place.
+Pattern::TJobSpec ListSpec(Pattern::TJobSpec Spec, const Pattern::TNamesList& List,
+                           const TForm1::TNamesChoice& Choice) {
+  Spec.Pattern.Text.clear();
+  Spec.List = List;
+  Spec.Mode = Choice.Mode;
+  Spec.Wings = Choice.Wings;
+  Spec.Length = Choice.Length;
+  return Spec;
 }
 
 }  // namespace
@@ -32,17 +43,9 @@ void TForm1::NamesList1Click() {
 bool TForm1::ShowNames(const Pattern::TNamesList& List, const TNamesChoice& Choice,
                        const Pattern::TNamesProgress& Progress) {
   auto state = std::make_unique<TNamesState>();
-  state->List = List;
   state->Choice = Choice;
-  Pattern::TNamesSettings& settings = state->Settings;
-  settings.Spec = PatternSpec();
-  settings.Spec.Text.clear();
-  settings.Mode = Choice.Mode;
-  settings.Wings = Choice.Wings;
-  settings.Length = Choice.Length;
-  state->Layout.Frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
-  if (!Pattern::LayOutNames(List, settings, state->Layout.Frame, state->Layout, Progress))
-    return false;
+  state->Job = Pattern::TPatternJob(ListSpec(JobSpec(), List, Choice), FPages->Frame(), Progress);
+  if (state->Job.Stopped()) return false;
   FNames = std::move(state);
   Paginate();
   return true;
@@ -57,26 +60,22 @@ void TForm1::ClearNames() {
 
 void TForm1::PaginateNames() {
   TNamesState& names = *FNames;
-  Pattern::TNamesSettings settings = names.Settings;
-  settings.Spec = PatternSpec();
-  settings.Spec.Text.clear();
-  const Pattern::TSheetFrame frame = Pattern::FrameOf(*PvPreview1, *rtfpreview1);
+  const Pattern::TJobSpec& before = names.Job.Spec();
+  const Pattern::TJobSpec spec = ListSpec(JobSpec(), *before.List, names.Choice);
+  const Pattern::TSheetFrame frame = FPages->Frame();
   // Typing in the editor changes nothing in the list.
-  const bool again =
-      !SameSettings(settings, names.Settings) || !SameFrame(frame, names.Layout.Frame);
-  if (again) {
-    Pattern::LayOutNames(names.List, settings, frame, names.Layout);
-    names.Settings = settings;
-  }
+  const bool again = !SameSettings(spec, before) || !SameFrame(frame, names.Job.Frame());
+  if (again) names.Job = Pattern::TPatternJob(spec, frame);
   if (again || !names.Placed) {
-    Pattern::PlaceNameSheets(*PvPreview1, names.Layout, FUnit);
+    FPages->Place(names.Job);
     names.Placed = true;
   }
+  const Pattern::TNamesLayout& layout = names.Job.Names();
   FPlan = Pattern::TSheetPlan{};
   FPlan.Frame = frame;
   FOnSheets = true;
-  const int count = static_cast<int>(names.Layout.Shapes.size());
-  const int sheets = static_cast<int>(names.Layout.Sheets.size());
+  const int count = static_cast<int>(layout.Shapes.size());
+  const int sheets = static_cast<int>(layout.Sheets.size());
   SizeInfo->setText(QString("%1 \u00b7 %2")
                         .arg(count == 1 ? QString("1 name") : QString("%1 names").arg(count))
                         .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets)));

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -15,6 +14,7 @@
 #include <functional>
 
 #include "Application.h"
+#include "Settings.h"
 #include "Unit1.h"
 
 namespace {
@@ -28,10 +28,6 @@ constexpr int MinPane = 120, MinEditor = 60;
 constexpr double ZoomStep = 1.25;
 // Pixels an arrow key scrolls a zoomed sheet.
 constexpr int ArrowScroll = 40;
-
-QSettings Settings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "kerfline", "kerfline");
-}
 
 // Runs Action on a double click on the watched widget.
 class TDoubleClick : public QObject {
@@ -80,10 +76,10 @@ void TForm1::BuildPane(QWidget* Parent) {
   Splitter->handle(1)->setToolTip(
       "Drag to make the preview wider or narrower; double-click for its usual width");
   new TDoubleClick(Splitter->handle(1), [this] { SetPaneWidth(0); });
-  FPaneWidth = std::max(0, Settings().value("view/previewWidth", 0).toInt());
+  FPaneWidth = std::max(0, KerflineSettings().value("view/previewWidth", 0).toInt());
   connect(Splitter, &QSplitter::splitterMoved, this, Application::Guarded([this] {
             FPaneWidth = Splitter->sizes().value(1);
-            Settings().setValue("view/previewWidth", FPaneWidth);
+            KerflineSettings().setValue("view/previewWidth", FPaneWidth);
           }));
   Splitter->installEventFilter(this);
   // The sheets' paper grows past the pane when zoomed in: the scroll bars
@@ -127,7 +123,7 @@ void TForm1::BuildViewMenu() {
 
 void TForm1::SetPaneWidth(int Width) {
   FPaneWidth = std::max(0, Width);
-  Settings().setValue("view/previewWidth", FPaneWidth);
+  KerflineSettings().setValue("view/previewWidth", FPaneWidth);
   LayOutPane();
 }
 

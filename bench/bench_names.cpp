@@ -1,13 +1,16 @@
 // The pickers' 600 names packed into one PDF, as the command line and the
 // Names List window write it, beside plain Qt drawing the same 600 runs of
 // text at the same size into a QPdfWriter on Letter landscape pages:
-//   kerfline_bench_names [--reps N] [--size PT]
+//   kerfline_bench_names [--reps N] [--size PT] [--mallopt]
 // Ours checks each name against the face, lays the names out in rows half an
 // inch apart, places the sheets in the preview and runs the print run
 // through the PDF printer into a file renamed when complete. Each run is a
 // child process of its own (a fresh program, so the peak memory is that
 // run's), warmed with a few names first; ours and Qt's alternate, who goes
 // first changing each pair. Medians of the paired ratios, with the spread.
+// With --mallopt ours (which keeps large blocks in the heap while its print
+// run lasts) is paired with ours left to the C library's defaults, to see
+// what that tuning buys.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -35,7 +38,7 @@
 #include "NameLists.h"
 #include "PatternFonts.h"
 #include "Startup.h"
-#include "Unit1.h"
+#include "PatternPages.h"
 
 namespace {
 
@@ -48,16 +51,17 @@ std::vector<std::string> PickerNames() {
 }
 
 double Ours(const std::vector<std::string>& Names, double Size, const std::string& File) {
-  auto form = std::make_unique<TForm1>();
-  form->SetPatternSize(Size);
-  Pattern::TNamesList list;
+  Pattern::TJobSpec spec;
+  spec.Pattern.Face = "Kerfline";
+  spec.Pattern.Size = Size;
+  spec.Mode = Pattern::nmPacked;
+  spec.List.emplace();
   for (size_t i = 0; i < Names.size(); ++i)
-    list.Names.push_back({Names[i], static_cast<int>(i + 1)});
-  TForm1::TNamesChoice choice;
-  choice.Mode = Pattern::nmPacked;
+    spec.List->Names.push_back({Names[i], static_cast<int>(i + 1)});
+  const Pattern::TSheetFrame frame = Pattern::TJobPages().Frame();
   const auto t = Clock::now();
-  form->ShowNames(list, choice);
-  form->ExportSheets(File);
+  const Pattern::TPatternJob job(spec, frame);
+  Pattern::WriteSheetsPdf(job, File);
   return Seconds(t);
 }
 
@@ -90,6 +94,8 @@ double PlainQt(const std::vector<std::string>& Names, double Size, const std::st
   return Seconds(t);
 }
 
+enum TSide { sdOurs, sdPlainQt, sdOursBare };
+
 struct TRun {
   double Seconds = 0;
   long PeakMB = 0;
@@ -97,15 +103,15 @@ struct TRun {
 
 // One run in a child process of its own: a warm-up of a few names, then
 // the 600 timed.
-TRun InChild(bool UseOurs, double Size, int argc, char** argv) {
+TRun InChild(TSide Side, double Size, int argc, char** argv) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    if (Side == sdOursBare) Pattern::TPrintRunMemory::Enabled = false;
     TApplication app(argc, argv);
-    // Both as the program starts (its memory settings too, so neither side
-    // gains from them alone).
+    // Both as the program starts.
     SetUpApplication();
     Application::MessageBoxHook = [](const std::string&, const std::string&,
                                      const std::string& Text) {
@@ -116,7 +122,7 @@ TRun InChild(bool UseOurs, double Size, int argc, char** argv) {
     const std::vector<std::string> names = PickerNames();
     const std::vector<std::string> warm(names.begin(), names.begin() + 20);
     TRun r;
-    if (UseOurs) {
+    if (Side != sdPlainQt) {
       Ours(warm, Size, file);
       r.Seconds = Ours(names, Size, file);
     } else {
@@ -153,12 +159,15 @@ int main(int argc, char** argv) {
   setenv("CUPS_SERVER", "/nonexistent/cups.sock", 0);
   int reps = 7;
   double size = 75;
+  bool heap = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--reps" && i + 1 < argc)
       reps = std::max(1, std::atoi(argv[++i]));
     else if (a == "--size" && i + 1 < argc)
       size = std::atof(argv[++i]);
+    else if (a == "--mallopt")
+      heap = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 1;
@@ -168,12 +177,13 @@ int main(int argc, char** argv) {
   long oursPeak = 0, qtPeak = 0;
   for (int r = 0; r < reps; ++r) {
     TRun o, q;
+    const TSide other = heap ? sdOursBare : sdPlainQt;
     if (r % 2 == 0) {
-      o = InChild(true, size, argc, argv);
-      q = InChild(false, size, argc, argv);
+      o = InChild(sdOurs, size, argc, argv);
+      q = InChild(other, size, argc, argv);
     } else {
-      q = InChild(false, size, argc, argv);
-      o = InChild(true, size, argc, argv);
+      q = InChild(other, size, argc, argv);
+      o = InChild(sdOurs, size, argc, argv);
     }
     ours.push_back(o.Seconds);
     qt.push_back(q.Seconds);
@@ -185,6 +195,15 @@ int main(int argc, char** argv) {
   auto hi = [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); };
   std::printf("PDF of the %zu picker names packed, Kerfline at %g pt, %d interleaved pairs:\n",
               PickerNames().size(), size, reps);
+  if (heap) {
+    std::printf("  ours, blocks kept while printing       median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+                Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);
+    std::printf("  ours, the C library's defaults         median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
+                Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
+    std::printf("  median of paired ratios %.2f (%.2f .. %.2f)\n", Median(ratios),
+                lo(ratios), hi(ratios));
+    return 0;
+  }
   std::printf(
       "  ours (check, pack, sheets, print run)  median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
       Median(ours) * 1e3, lo(ours) * 1e3, hi(ours) * 1e3, oursPeak);

@@ -6,16 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "PatternFiles.h"
 #include "QtBridge.h"
 #include "SysBase.h"
 
@@ -99,18 +97,6 @@ QPainterPath PathOf(const TPatternGeometry& Geometry) {
   return path;
 }
 
-// The reason for a write that failed: Qt's words, or the system's when Qt
-// has none (a write cut short by a file size limit).
-std::string Reason(const QFileDevice& File, int Errno) {
-  if (Errno != 0 && (File.error() == QFileDevice::NoError || File.errorString().isEmpty() ||
-                     File.errorString() == "Unknown error"))
-    return std::strerror(Errno);
-  return File.errorString().toStdString();
-}
-
-// Puts Data under File whole or not at all. Flushed and measured before the
-// commit: Qt's commit renames even after the last buffer's write failed,
-// which would put an empty file in the place of the old one on a full disk.
 // Puts the exact page size (points) in place of the whole points the PDF
 // writer gave the page's box. Each number keeps its length, so the file's
 // table of byte offsets stays true.
@@ -136,22 +122,6 @@ void ExactMediaBox(QByteArray& Pdf, const QSize& Whole, const QSizeF& Exact) {
   Pdf.replace(at, box.size(), exact);
 }
 
-void WriteWhole(const std::string& File, const char* Data, size_t Size) {
-  QSaveFile file(QString::fromStdString(File));
-  auto fail = [&](int Errno) {
-    const std::string why = "Could not write " + File + ": " + Reason(file, Errno);
-    file.cancelWriting();
-    throw Exception(why);
-  };
-  if (!file.open(QIODevice::WriteOnly)) fail(0);
-  errno = 0;
-  const qint64 size = static_cast<qint64>(Size);
-  if (file.write(Data, size) != size || !file.flush() || file.error() != QFileDevice::NoError ||
-      file.size() != size)
-    fail(errno ? errno : ENOSPC);
-  if (!file.commit()) fail(errno);
-}
-
 }  // namespace
 
 bool ExportKindOf(const std::string& File, TExportKind& Kind) {
@@ -172,7 +142,7 @@ const char* ExportExtension(TExportKind Kind) {
   return "";
 }
 
-std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
+std::string FileNamePart(const std::string& Text) {
   QString name;
   for (const QChar c : QString::fromStdString(Text)) {
     // Wings and what a file name (or a shell) takes badly.
@@ -183,8 +153,12 @@ std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
       name += c;
   }
   while (name.endsWith('_')) name.chop(1);
-  if (name.isEmpty()) name = "pattern";
-  return name.toStdString() + "." + ExportExtension(Kind);
+  return name.toStdString();
+}
+
+std::string DefaultExportName(const std::string& Text, TExportKind Kind) {
+  const std::string name = FileNamePart(Text);
+  return (name.empty() ? std::string("pattern") : name) + "." + ExportExtension(Kind);
 }
 
 std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& Options) {
@@ -311,57 +285,55 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
   return dxf;
 }
 
-void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, TExportKind Kind,
-                    const TExportOptions& Options) {
+std::string ExportDocument(const TPatternGeometry& Geometry, TExportKind Kind,
+                           const TExportOptions& Options) {
   if (Geometry.Empty()) throw Exception("There is no pattern to export: type a name first.");
   switch (Kind) {
-    case ekSvg:
-    case ekDxf: {
-      const std::string text = Kind == ekSvg ? SvgDocument(Geometry, Options) : DxfDocument(Geometry);
-      WriteWhole(File, text.data(), text.size());
-      return;
-    }
-    case ekPdf: {
-      // The page is made in memory and written as the other kinds are.
-      QByteArray bytes;
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      // Micrometres to the writer's dots; a page the pattern's size plus a margin.
-      constexpr int Dpi = 1200;
-      const double margin = PdfPageMargin * GeoPerUnit;
-      QPdfWriter pdf(&buffer);
-      pdf.setResolution(Dpi);
-      pdf.setTitle(QString::fromStdString(Options.Title));
-      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      const QSizeF page((Geometry.Width() + 2 * margin) / 1000, (Geometry.Height() + 2 * margin) / 1000);
-      pdf.setPageSize(QPageSize(page, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-      // The writer's page is whole points; the file gets the exact size
-      // below, and the drawing keeps its place from the page's top.
-      const QSizeF exact = page * 72 / 25.4;
-      const QSize whole = pdf.pageLayout().fullRectPoints().size();
-      {
-        QPainter painter;
-        if (!painter.begin(&pdf)) throw Exception("Could not write " + File + ".");
-        painter.translate(0, (whole.height() - exact.height()) * Dpi / 72);
-        const double k = Dpi / 25400.0;
-        painter.scale(k, k);
-        painter.translate(margin, margin);
-        const QColor colour = ToQColor(ColorToRGB(Options.Color));
-        const QPainterPath path = PathOf(Geometry);
-        if (Options.OutlineOnly) {
-          QPen pen(colour, 100);  // 0.1 mm
-          painter.strokePath(path, pen);
-        } else {
-          painter.setRenderHint(QPainter::Antialiasing);
-          painter.fillPath(path, colour);
-        }
-        painter.end();
-      }
-      ExactMediaBox(bytes, whole, exact);
-      WriteWhole(File, bytes.constData(), static_cast<size_t>(bytes.size()));
-      return;
-    }
+    case ekSvg: return SvgDocument(Geometry, Options);
+    case ekDxf: return DxfDocument(Geometry);
+    case ekPdf: break;
   }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  // Micrometres to the writer's dots; a page the pattern's size plus a margin.
+  constexpr int Dpi = 1200;
+  const double margin = PdfPageMargin * GeoPerUnit;
+  QPdfWriter pdf(&buffer);
+  pdf.setResolution(Dpi);
+  pdf.setTitle(QString::fromStdString(Options.Title));
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  const QSizeF page((Geometry.Width() + 2 * margin) / 1000, (Geometry.Height() + 2 * margin) / 1000);
+  pdf.setPageSize(QPageSize(page, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+  // The writer's page is whole points; the file gets the exact size
+  // below, and the drawing keeps its place from the page's top.
+  const QSizeF exact = page * 72 / 25.4;
+  const QSize whole = pdf.pageLayout().fullRectPoints().size();
+  {
+    QPainter painter;
+    if (!painter.begin(&pdf)) throw Exception("The PDF writer could not start a page.");
+    painter.translate(0, (whole.height() - exact.height()) * Dpi / 72);
+    const double k = Dpi / 25400.0;
+    painter.scale(k, k);
+    painter.translate(margin, margin);
+    const QColor colour = ToQColor(ColorToRGB(Options.Color));
+    const QPainterPath path = PathOf(Geometry);
+    if (Options.OutlineOnly) {
+      QPen pen(colour, 100);  // 0.1 mm
+      painter.strokePath(path, pen);
+    } else {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.fillPath(path, colour);
+    }
+    painter.end();
+  }
+  ExactMediaBox(bytes, whole, exact);
+  return bytes.toStdString();
+}
+
+void ExportGeometry(const TPatternGeometry& Geometry, const std::string& File, TExportKind Kind,
+                    const TExportOptions& Options) {
+  WriteWhole(File, ExportDocument(Geometry, Kind, Options));
 }
 
 }  // namespace Pattern

@@ -26,6 +26,9 @@ const char* ExportExtension(TExportKind Kind);
 // A file name for the pattern: the text without its wings and characters a
 // file name cannot hold, "pattern" when nothing is left ("BARTHOLOMEW.svg").
 std::string DefaultExportName(const std::string& Text, TExportKind Kind);
+// The text as a file name takes it, by the same rules, with no extension;
+// empty when nothing is left.
+std::string FileNamePart(const std::string& Text);
 
 // The documents themselves, the pattern's bounding box at the origin.
 std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& Options);
@@ -33,6 +36,11 @@ std::string DxfDocument(const TPatternGeometry& Geometry);
 
 // The PDF page's margin round the pattern (hundredths of a millimetre).
 inline constexpr double PdfPageMargin = 1000;
+
+// The file's bytes for Kind (a PDF: one page the size of the pattern plus
+// the margin). Throws Exception when the pattern is empty.
+std::string ExportDocument(const TPatternGeometry& Geometry, TExportKind Kind,
+                           const TExportOptions& Options);
 
 // Writes the geometry as File's kind (a PDF: one page the size of the
 // pattern plus the margin). Throws Exception with the reason when the

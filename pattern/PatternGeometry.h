@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "PatternLayout.h"
+#include "PatternUnits.h"
 
 namespace Pattern {
 
-// Geometry is kept in micrometres: ten to the engine's hundredth of a millimetre.
-inline constexpr double GeoPerUnit = 10;
+// Geometry is kept in micrometres (TMicrons): ten to the engine's hundredth
+// of a millimetre.
+inline constexpr double GeoPerUnit = MicronsPerHundredth;
 // Curves become chords no further than this from the curve (micrometres).
 inline constexpr double ChordTolerance = 10;
 

@@ -11,8 +11,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -45,17 +47,11 @@ struct TGlyphOutline {
   quint64 Id = 0;  // this glyph of this face, and no other
 };
 
-using TGlyphTable = QHash<quint32, TGlyphOutline>;
-
-// A face's table, looked up once a run: its key is made of the face's names.
-TGlyphTable& GlyphTable(const QRawFont& Raw) {
-  static QHash<QString, TGlyphTable> faces;
-  const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
-                       QString::number(Raw.pixelSize()) + QChar(0) +
-                       QString::number(Raw.weight()) + QChar(0) +
-                       QString::number(static_cast<int>(Raw.style()));
-  return faces[face];
-}
+// A face's glyph outlines, kept with the face.
+struct TGlyphTable {
+  std::mutex Lock;
+  QHash<quint32, TGlyphOutline> Glyphs;
+};
 
 // Bold asked of a face that has no bold: the font engine thickens its
 // glyphs on the screen (by a 24th of the em across) only below 64 pixels,
@@ -89,18 +85,39 @@ QPainterPath Emboldened(const QPainterPath& Path, double Em) {
   return path;
 }
 
-const TGlyphOutline& GlyphOutline(TGlyphTable& Glyphs, const QRawFont& Raw, quint32 Index) {
-  auto it = Glyphs.find(Index);
-  if (it == Glyphs.end()) {
-    QPainterPath path = GlyphPath(Raw, Index);
-    const QRectF bounds = path.boundingRect();
-    static quint64 lastId = 0;
-    it = Glyphs.insert(Index, {std::move(path), bounds, ++lastId});
+// A copy (the outline is shared, not copied): the table may move its
+// entries as it grows.
+TGlyphOutline GlyphOutline(TGlyphTable& Table, const QRawFont& Raw, quint32 Index) {
+  {
+    std::lock_guard<std::mutex> lock(Table.Lock);
+    auto it = Table.Glyphs.find(Index);
+    if (it != Table.Glyphs.end()) return *it;
   }
+  static std::atomic<quint64> lastId = 0;
+  QPainterPath path = GlyphPath(Raw, Index);
+  const QRectF bounds = path.boundingRect();
+  std::lock_guard<std::mutex> lock(Table.Lock);
+  // Another thread may have made it meanwhile: the first one made stays.
+  auto it = Table.Glyphs.find(Index);
+  if (it == Table.Glyphs.end()) it = Table.Glyphs.insert(Index, {std::move(path), bounds, ++lastId});
   return *it;
 }
 
 }  // namespace
+
+std::shared_ptr<TFaceCache> FaceCache(const QRawFont& Raw) {
+  // Its key is made of the face's names, so it is looked up once a glyph run.
+  static std::mutex lock;
+  static QHash<QString, std::shared_ptr<TFaceCache>> faces;
+  const QString face = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
+                       QString::number(Raw.pixelSize()) + QChar(0) +
+                       QString::number(Raw.weight()) + QChar(0) +
+                       QString::number(static_cast<int>(Raw.style()));
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<TFaceCache>& cache = faces[face];
+  if (!cache) cache = std::make_shared<TFaceCache>();
+  return cache;
+}
 
 QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index) {
   QPainterPath path = Raw.pathForGlyph(Index);
@@ -146,13 +163,13 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     path.setFillRule(Qt::WindingFill);  // overlapping letters stay filled
     // Room for every glyph's elements first: adding path after path would
     // grow the path, and copy it, once a glyph.
-    // Copies (the outlines are shared, not copied): the cache may move its
-    // entries as it grows.
     std::vector<std::pair<TGlyphOutline, QPointF>> glyphs;
     int elements = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont raw = run.rawFont();
-      TGlyphTable& table = GlyphTable(raw);
+      std::shared_ptr<TFaceCache> face = FaceCache(raw);
+      TGlyphTable& table = face->Part<TGlyphTable>();
+      if (!outline->Face) outline->Face = std::move(face);
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {

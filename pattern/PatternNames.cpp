@@ -6,9 +6,6 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
-#include <QTemporaryFile>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +14,7 @@
 #include <memory>
 
 #include "PatternGeometry.h"
-#include "PatternSheets.h"
-#include "PvPreview.h"
-#include "PvRtfFuncs.h"
+#include "PatternLabels.h"
 #include "QtBridge.h"
 #include "SysBase.h"
 
@@ -44,6 +39,8 @@ QFont FaceFont(const TPatternSpec& Spec) {
   return ToQFont(font.LogFont());
 }
 
+}  // namespace
+
 // The name drawn as its face's text, laid out as the shape's outline is
 // (no hinting, kerning, the same size), so it prints the same ink: a page of
 // many names stays small and quick to write, and a PDF of the sheets can be
@@ -67,8 +64,6 @@ void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y) {
   P.drawText(QPointF(0, Shape.Ascent() / k), Q(Shape.Spec().Text));
   P.restore();
 }
-
-}  // namespace
 
 int TNamesLayout::Undrawn() const {
   return static_cast<int>(
@@ -237,141 +232,6 @@ std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index) 
                               : std::to_string(places.size()) + " names, " + first.Text + " to " +
                                     Layout.Shapes[places.back().Shape].Spec().Text;
   return {label};
-}
-
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
-  const TSheetFrame& f = Layout.Frame;
-  const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
-  const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
-  // The drawing's box: the ink and a little round it.
-  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y, const TRect& Clip) {
-    const TExtent& ink = Shape.Ink();
-    const auto l = static_cast<int32_t>(std::floor(X + ink.Left - InkPad));
-    const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
-    const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
-    const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
-    AddDrawing(
-        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &Clip);
-  };
-  FillSheets(Preview, count, [&](int i, TPvPage& page) {
-    if (i >= static_cast<int>(Layout.Sheets.size())) return;
-    const TNamesSheet& sheet = Layout.Sheets[i];
-    if (sheet.Shape >= 0) {
-      const TSheetPlan& plan = sheet.Plan;
-      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);  // under the ink
-      add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
-          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY, SheetClip(plan, sheet.Index));
-    } else {
-      for (const TNamePlace& place : sheet.Places)
-        add(page, Layout.Shapes[place.Shape], place.X, place.Y, clip);
-    }
-    AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
-    AddScaleBar(page, f, Unit);
-  });
-}
-
-std::string NameFile(const std::string& File, const std::string& Name) {
-  std::string name = DefaultExportName(Name, ekSvg);
-  name.resize(name.size() - 4);  // ".svg"
-  std::string file = File;
-  for (size_t at; (at = file.find("{name}")) != std::string::npos;) file.replace(at, 6, name);
-  return file;
-}
-
-std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
-                                     TExportKind Kind, const TExportOptions& Options,
-                                     const TNamesProgress& Progress) {
-  if (Layout.Shapes.empty()) throw Exception("There is no name to export.");
-  // Each file is written beside its place first; all are renamed at the end.
-  struct TPart {
-    std::unique_ptr<QTemporaryFile> Temp;
-    std::string Target;
-  };
-  std::vector<TPart> parts;
-  auto part = [&](const std::string& Target) -> const TPart& {
-    const QFileInfo target(Q(Target));
-    auto temp = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() +
-                                                 ".XXXXXX");
-    if (!temp->open())
-      throw Exception("Could not write " + Target + ": " + temp->errorString().toStdString());
-    temp->close();
-    parts.push_back({std::move(temp), Target});
-    return parts.back();
-  };
-  const int total = static_cast<int>(Layout.Shapes.size());
-  if (File.find("{name}") != std::string::npos) {
-    std::map<std::string, int> taken;
-    for (int s = 0; s < total; ++s) {
-      if (Progress && !Progress(s, total)) return {};
-      const TPatternShape& shape = Layout.Shapes[s];
-      std::string target = NameFile(File, shape.Spec().Text);
-      // The same name twice: the second file gets a number.
-      if (const int n = ++taken[target]; n > 1) {
-        const QFileInfo info(Q(target));
-        target = (info.path() + "/" + info.completeBaseName() + "-" + QString::number(n) + "." +
-                  info.suffix())
-                     .toStdString();
-      }
-      TExportOptions options = Options;
-      options.Title = shape.Spec().Text;
-      ExportGeometry(BuildGeometry(shape), part(target).Temp->fileName().toStdString(), Kind,
-                     options);
-    }
-  } else {
-    // The names in rows as wide as a sheet's text rectangle, NameGap apart.
-    TPatternGeometry all;
-    const double width = Layout.Frame.TextWidth() * GeoPerUnit, gap = NameGap * GeoPerUnit;
-    double x = 0, y = 0, rowHeight = 0;
-    bool any = false;
-    for (int s = 0; s < total; ++s) {
-      if (Progress && !Progress(s, total)) return {};
-      const TPatternGeometry g = BuildGeometry(Layout.Shapes[s]);
-      if (g.Empty()) continue;
-      if (x > 0 && x + g.Width() > width) {
-        x = 0;
-        y += rowHeight + gap;
-        rowHeight = 0;
-      }
-      const auto dx = static_cast<int64_t>(std::llround(x)) - g.Left;
-      const auto dy = static_cast<int64_t>(std::llround(y)) - g.Top;
-      auto move = [&](TContour& C) {
-        for (TGeoPoint& p : C) p.X += dx, p.Y += dy;
-      };
-      for (TPiece piece : g.Pieces) {
-        move(piece.Outer);
-        for (TContour& h : piece.Holes) move(h);
-        all.Pieces.push_back(std::move(piece));
-      }
-      const int64_t l = g.Left + dx, t = g.Top + dy, r = g.Right + dx, b = g.Bottom + dy;
-      all.Left = any ? std::min(all.Left, l) : l;
-      all.Top = any ? std::min(all.Top, t) : t;
-      all.Right = any ? std::max(all.Right, r) : r;
-      all.Bottom = any ? std::max(all.Bottom, b) : b;
-      any = true;
-      x += g.Width() + gap;
-      rowHeight = std::max(rowHeight, g.Height());
-    }
-    ExportGeometry(all, part(File).Temp->fileName().toStdString(), Kind, Options);
-  }
-  if (Progress && !Progress(total, total)) return {};
-  // What would stop a rename half way is found before the first.
-  for (const TPart& p : parts)
-    if (QFileInfo(Q(p.Target)).isDir())
-      throw Exception("Could not write " + p.Target + ": a folder has that name.");
-  // A temporary file is private to its owner; the export is an ordinary file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  std::vector<std::string> written;
-  for (TPart& p : parts) {
-    const QByteArray from = p.Temp->fileName().toLocal8Bit();
-    chmod(from.constData(), 0666 & ~mask);
-    if (std::rename(from.constData(),
-                    QFileInfo(Q(p.Target)).absoluteFilePath().toLocal8Bit().constData()) != 0)
-      throw Exception("Could not write " + p.Target + ".");
-    p.Temp->setAutoRemove(false);  // it is the file now
-    written.push_back(p.Target);
-  }
-  return written;
 }
 
 std::string ShortName(const std::string& Name) {

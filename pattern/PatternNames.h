@@ -11,7 +11,7 @@
 #include "PatternLayout.h"
 #include "PatternNamesRead.h"
 
-class TPvPreview;
+class QPainter;
 
 namespace Pattern {
 
@@ -68,27 +68,37 @@ std::string LackedCharacter(const std::string& Text, const TPatternSpec& Spec);
 bool LayOutNames(const TNamesList& List, const TNamesSettings& Settings, const TSheetFrame& Frame,
                  TNamesLayout& Layout, const TNamesProgress& Progress = {});
 
+// Draws a name as its face's text, its line's top-left corner at (X, Y) in
+// the painter's hundredths of a millimetre, exactly where and as large as
+// its outline (a cut-safe pattern as its outline).
+void PaintName(QPainter& P, const TPatternShape& Shape, double X, double Y);
+
 // "Sheet 3 of 40 — ADAM, ALAN, ALBERT…, 75 pt"; a sheet of a name that
 // needs several says first how it joins the name's other sheets.
 std::vector<std::string> NamesSheetLabel(const TNamesLayout& Layout, int Index);
 
-// The layout's sheets as the preview's pages (all pages replaced), each name
-// drawn as text in its face, exactly where and as large as its outline.
-// Every sheet carries the scale bar in Unit.
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit = luMillimetres);
-
 // The laid-out names as drawings (SVG or DXF): with a "{name}" in File one
-// file per name, otherwise all names in one file in rows as wide as the
-// sheet's text rectangle. Every file is written beside its place and renamed
-// only when all are complete, so nothing is left half written. Returns the
-// files written; throws Exception with the reason; an empty list when
-// Progress stopped it.
+// file per name (NameFiles), otherwise all names in one file in rows as wide
+// as the sheet's text rectangle. Every file is written beside its place and
+// renamed only when all are complete, so nothing is left half written.
+// Returns the files written: with "{name}" the one holding Layout.Shapes[i]
+// at i, else File alone; an empty list when Progress stopped it. Throws
+// Exception with the reason.
 std::vector<std::string> ExportNames(const TNamesLayout& Layout, const std::string& File,
                                      TExportKind Kind, const TExportOptions& Options,
                                      const TNamesProgress& Progress = {});
 
-// File with "{name}" replaced by the name made fit for a file name.
+// File with each "{name}" replaced by the name made fit for a file name
+// (put in once, never read again); empty when the name makes no file name of
+// its own (only wings, dots or slashes).
 std::string NameFile(const std::string& File, const std::string& Name);
+
+// The file each laid-out name goes to, in the layout's order: its NameFile,
+// unless an earlier name has taken that (names compared as file names and in
+// any case); then, and for a name with no file name of its own, a numbered
+// one ("ADAM-2", "name-1") that is no other name's file and no file already
+// in the folder.
+std::vector<std::string> NameFiles(const TNamesLayout& Layout, const std::string& File);
 
 // The report of the names not drawn and the notices, one line each:
 // "line 4: ŁUKASZ — the face Kerfline has no “Ł”".

@@ -5,18 +5,42 @@
 #include <QRectF>
 #include <QString>
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeindex>
 #include <vector>
 
 #include "PatternLayout.h"
+#include "PatternUnits.h"
 
 class QRawFont;
 class QTextLayout;
 
 namespace Pattern {
 
-// The outline is taken once at this size and scaled: without hinting a
-// face's outlines and advances grow in proportion to the size.
-inline constexpr double RefSize = 100;
+// What the module keeps of one face (a raw font: family, style, pixel size,
+// weight), so that a keystroke redoes only what it changed: each part of the
+// module keeps its own kind of work here (glyph outlines, welded glyphs,
+// the check's slabs), made on first use. Checks may run on any thread: the
+// face's lock guards the list of parts, and each part locks its own tables.
+class TFaceCache {
+ public:
+  template <class TPart>
+  TPart& Part() {
+    std::lock_guard<std::mutex> lock(FLock);
+    std::shared_ptr<void>& part = FParts[std::type_index(typeid(TPart))];
+    if (!part) part = std::make_shared<TPart>();
+    return *static_cast<TPart*>(part.get());
+  }
+
+ private:
+  std::mutex FLock;
+  std::map<std::type_index, std::shared_ptr<void>> FParts;
+};
+
+// The face's cache, one for as long as the program runs.
+std::shared_ptr<TFaceCache> FaceCache(const QRawFont& Raw);
 
 struct TPatternShape::TOutline {
   QPainterPath Path;  // at RefSize, from the line's top-left corner
@@ -35,6 +59,8 @@ struct TPatternShape::TOutline {
   };
   std::vector<TGlyph> Glyphs;
   QRectF Bounds;  // Path's
+  // The line's face (its first glyph run's), where the check keeps its work.
+  std::shared_ptr<TFaceCache> Face;
   double Advance = 0, LineHeight = 0, Ascent = 0;
   QString Text;
   // The caret's x before each character and after the last, at RefSize.

@@ -1,5 +1,7 @@
 #include "PatternSheets.h"
 
+#include "PatternNames.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QPicture>
@@ -154,15 +156,6 @@ void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
     P.drawLine(QPointF(f.TextLeft - reach, f.TextTop), QPointF(f.TextRight + reach, f.TextTop));
 }
 
-// "sheet 1", "sheets 1 and 4".
-std::string Sheets(const std::vector<int>& Numbers) {
-  if (Numbers.size() == 1) return "sheet " + std::to_string(Numbers[0]);
-  std::string words = "sheets ";
-  for (size_t i = 0; i < Numbers.size(); ++i)
-    words += (i == 0 ? "" : i + 1 == Numbers.size() ? " and " : ", ") + std::to_string(Numbers[i]);
-  return words;
-}
-
 }  // namespace
 
 TSheetFrame FrameOf(const TPvPreview& Preview, const TPvRtfPreview& RtfPreview) {
@@ -193,37 +186,6 @@ bool RtfIsOneLine(TPvPreview& Preview) {
   const int32_t end = holder->FormatRange(false, &request);
   holder->FormatRange(false, nullptr);
   return end < 0 || end >= length;
-}
-
-std::string JoinWords(const TSheetPlan& Plan, int Index, const std::function<int(int)>& Number) {
-  auto number = [&](int I) { return Number ? Number(I) : I + 1; };
-  const int c = Plan.ColumnOf(Index), r = Plan.RowOf(Index);
-  std::vector<int> under, over;
-  for (int i : {Plan.SheetAt(c - 1, r), Plan.SheetAt(c, r - 1)})
-    if (i >= 0) under.push_back(number(i));
-  for (int i : {Plan.SheetAt(c + 1, r), Plan.SheetAt(c, r + 1)})
-    if (i >= 0) over.push_back(number(i));
-  std::sort(under.begin(), under.end());
-  std::sort(over.begin(), over.end());
-  const std::string self = std::to_string(number(Index));
-  if (!under.empty())
-    return "lay it over " + Sheets(under) + ", crosses on crosses; trim sheet " + self +
-           (under.size() > 1 ? " on the dashed lines" : " on the dashed line");
-  if (over.empty()) return {};
-  return "lay " + Sheets(over) + " over it, crosses on crosses; sheet " + self + " is not trimmed";
-}
-
-std::vector<std::string> SheetLabel(const TSheetPlan& Plan, int Index, const TPatternShape& Shape,
-                                    TLengthUnit Unit) {
-  std::string head = "Sheet " + std::to_string(Index + 1) + " of " + std::to_string(Plan.Count());
-  const std::string join = JoinWords(Plan, Index);
-  if (!join.empty()) head += " \u2014 " + join;
-  std::string about = Shape.Spec().Text + ", " + FormatPoints(Shape.Spec().Size) + " pt";
-  if (Shape.HasInk()) about += ", " + FormatLength(Shape.Ink().Width(), Unit) + " long";
-  if (Plan.Rows > 1)
-    about += " (row " + std::to_string(Plan.RowOf(Index) + 1) + ", column " +
-             std::to_string(Plan.ColumnOf(Index) + 1) + ")";
-  return {head, about};
 }
 
 void RemoveSheets(TPvPreview& Preview) {
@@ -326,14 +288,6 @@ void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<st
   }
 }
 
-double ScaleBarLength(TLengthUnit Unit) {
-  return Unit == luInches ? 2 * UnitLength(luInches) : 50 * UnitLength(luMillimetres);
-}
-
-std::string ScaleBarLabel(TLengthUnit Unit) {
-  return Unit == luInches ? "2 in" : "50 mm";
-}
-
 void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit) {
   const double length = ScaleBarLength(Unit);
   // Centred across the text rectangle, between the crosses under it; a whole
@@ -355,6 +309,37 @@ void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit) {
   label->X = static_cast<int32_t>(left + length + BarLabelGap);
   label->Y = static_cast<int32_t>(top + BarHeight / 2 - 150);
   Page.AddObject(std::move(label));
+}
+
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
+  const TSheetFrame& f = Layout.Frame;
+  const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
+  const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
+  // The drawing's box: the ink and a little round it.
+  auto add = [&](TPvPage& Page, const TPatternShape& Shape, double X, double Y, const TRect& Clip) {
+    const TExtent& ink = Shape.Ink();
+    const auto l = static_cast<int32_t>(std::floor(X + ink.Left - InkPad));
+    const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
+    const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
+    const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
+    AddDrawing(
+        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &Clip);
+  };
+  FillSheets(Preview, count, [&](int i, TPvPage& page) {
+    if (i >= static_cast<int>(Layout.Sheets.size())) return;
+    const TNamesSheet& sheet = Layout.Sheets[i];
+    if (sheet.Shape >= 0) {
+      const TSheetPlan& plan = sheet.Plan;
+      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);  // under the ink
+      add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
+          f.TextTop - plan.WindowY(sheet.Index) + plan.LineY, SheetClip(plan, sheet.Index));
+    } else {
+      for (const TNamePlace& place : sheet.Places)
+        add(page, Layout.Shapes[place.Shape], place.X, place.Y, clip);
+    }
+    AddSheetLabel(page, f, NamesSheetLabel(Layout, i));
+    AddScaleBar(page, f, Unit);
+  });
 }
 
 }  // namespace Pattern

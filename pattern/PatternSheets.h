@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "PatternLabels.h"
 #include "PatternLayout.h"
+#include "PatternNames.h"
 
 class QPainter;
 class TPvPage;
@@ -22,18 +24,6 @@ TSheetFrame FrameOf(const TPvPreview& Preview, const TPvRtfPreview& RtfPreview);
 // True when the preview's rich-text records hold the whole text on the
 // first page's first line, measured by the holder that laid it out.
 bool RtfIsOneLine(TPvPreview& Preview);
-
-// How sheet Index of a plan joins its neighbours: "lay it over sheet 1,
-// crosses on crosses; trim sheet 2 on the dashed line" (or, for a sheet no
-// other lies under, which sheets go over it). Number gives the number a
-// sheet of the plan is known by (Index + 1 when not given).
-std::string JoinWords(const TSheetPlan& Plan, int Index, const std::function<int(int Index)>& Number = {});
-
-// The lines under sheet Index of a pattern's sheets: "Sheet 2 of 3 — "
-// and how it joins, then the pattern, its size and its length in Unit (with
-// the row and column when the sheets stand in several rows).
-std::vector<std::string> SheetLabel(const TSheetPlan& Plan, int Index, const TPatternShape& Shape,
-                                    TLengthUnit Unit);
 
 // Replaces the preview's content with the plan's sheets: one page each, the
 // joining marks, over them the pattern as a picture offset to the sheet's
@@ -68,8 +58,10 @@ void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<st
 // 50 mm long (2 in when Unit is inches) in the marks' colour, labelled
 // "50 mm" ("2 in") as text beside it.
 void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit);
-// The bar's length and its label in Unit.
-double ScaleBarLength(TLengthUnit Unit);
-std::string ScaleBarLabel(TLengthUnit Unit);
+
+// The layout's sheets as the preview's pages (all pages replaced), each name
+// drawn as text in its face, exactly where and as large as its outline.
+// Every sheet carries the scale bar in Unit.
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit = luMillimetres);
 
 }  // namespace Pattern

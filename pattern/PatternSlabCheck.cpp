@@ -1,7 +1,5 @@
 #include "PatternSlabCheck.h"
 
-#include <clipper.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,8 +17,6 @@
 #include "PatternOutline.h"
 
 namespace Pattern {
-
-namespace CL = ClipperLib;
 
 namespace {
 
@@ -64,7 +60,8 @@ using TGlyphRef = std::shared_ptr<const TFlatGlyph>;
 // reach it, from the slab's origin, and the erosion.
 struct TSlabKey {
   CL::cInt Left = 0, Right = 0;
-  double Half = 0, Arc = 0, Blade = 0;
+  TMicrons Half, Arc;
+  THundredths Blade;
   std::vector<CL::cInt> Glyphs;  // each glyph: its id, x and y
   uint64_t Hash = 0;
   bool operator==(const TSlabKey& O) const {
@@ -87,21 +84,22 @@ uint64_t Bits(double V) {
 uint64_t HashOf(const TSlabKey& K) {
   uint64_t h = Mix(0, static_cast<uint64_t>(K.Left));
   h = Mix(h, static_cast<uint64_t>(K.Right));
-  h = Mix(h, Bits(K.Half));
-  h = Mix(h, Bits(K.Arc));
-  h = Mix(h, Bits(K.Blade));
+  h = Mix(h, Bits(K.Half.Value));
+  h = Mix(h, Bits(K.Arc.Value));
+  h = Mix(h, Bits(K.Blade.Value));
   for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
   return h;
 }
 
-// Glyphs flattened and slabs worked out before, the least recently used
-// dropped first. Checks may come from any thread: the lock guards the
-// tables, never the work.
+// A face's glyphs flattened and slabs worked out before, the least
+// recently used dropped first. Checks may come from any thread: the lock
+// guards the tables, never the work.
 class TSlabCache {
  public:
   // Source names the glyph in the layout's glyph table; 0 for an outline
   // made anew at every change (a cut-safe pattern's), flattened and not kept.
-  TGlyphRef Glyph(const QPainterPath& Path, uint64_t Source, double K, double Tolerance) {
+  TGlyphRef Glyph(const QPainterPath& Path, uint64_t Source, TScale Scale, TMicrons Precision) {
+    const double K = Scale.PerRef, Tolerance = Precision.Value;
     const uint64_t hash = Mix(Mix(Source, Bits(K)), Bits(Tolerance));
     if (Source != 0) {
       std::lock_guard<std::mutex> lock(FLock);
@@ -114,17 +112,15 @@ class TSlabCache {
     glyph->Source = Source;
     glyph->K = K;
     glyph->Tolerance = Tolerance;
-    glyph->Contours = Flatten(Path, K, Tolerance);
-    bool first = true;
+    glyph->Contours = Flatten(Path, Scale, Precision);
     for (const CL::Path& p : glyph->Contours) {
-      CL::cInt lo = p.front().X, hi = lo;
-      for (const CL::IntPoint& q : p) lo = std::min(lo, q.X), hi = std::max(hi, q.X);
-      glyph->Lo.push_back(lo);
-      glyph->Hi.push_back(hi);
-      glyph->Left = first ? lo : std::min(glyph->Left, lo);
-      glyph->Right = first ? hi : std::max(glyph->Right, hi);
-      first = false;
+      const TBounds b = Bounds(p);
+      glyph->Lo.push_back(b.Left);
+      glyph->Hi.push_back(b.Right);
     }
+    const TBounds all = Bounds(glyph->Contours);
+    glyph->Left = all.Left;
+    glyph->Right = all.Right;
     std::lock_guard<std::mutex> lock(FLock);
     glyph->Id = ++FLastId;
     if (Source == 0) return glyph;
@@ -135,32 +131,16 @@ class TSlabCache {
   }
   // Whether every part of the glyph keeps a core of its own when worn down
   // by Half: then it keeps one in any pattern it stands in.
-  bool Stout(const TFlatGlyph& Glyph, double Half, double Arc) {
-    const auto key = std::make_pair(Glyph.Id, Half);
+  bool Stout(const TFlatGlyph& Glyph, TMicrons Half, TMicrons Arc) {
+    const auto key = std::make_pair(Glyph.Id, Half.Value);
     {
       std::lock_guard<std::mutex> lock(FLock);
       auto it = FStout.find(key);
       if (it != FStout.end()) return it->second;
     }
-    CL::Clipper unite;
-    unite.AddPaths(Glyph.Contours, CL::ptSubject, true);
-    CL::PolyTree parts;
-    unite.Execute(CL::ctUnion, parts, CL::pftNonZero, CL::pftNonZero);
-    std::vector<const CL::PolyNode*> outers;
-    CollectOuters(parts, outers);
-    bool stout = true;
-    for (const CL::PolyNode* outer : outers) {
-      CL::Paths piece{outer->Contour};
-      for (const CL::PolyNode* hole : outer->Childs) piece.push_back(hole->Contour);
-      CL::ClipperOffset erode(2.0, Arc);
-      erode.AddPaths(piece, CL::jtRound, CL::etClosedPolygon);
-      CL::Paths core;
-      erode.Execute(core, -Half);
-      if (core.empty()) {
-        stout = false;
-        break;
-      }
-    }
+    const TPieces parts = UnionPieces(Glyph.Contours);
+    const bool stout = std::none_of(parts.begin(), parts.end(),
+                                    [&](const CL::Paths& P) { return Inflate(P, -Half, Arc).empty(); });
     std::lock_guard<std::mutex> lock(FLock);
     if (FStout.size() >= 4 * GlyphCapacity) FStout.clear();
     FStout[key] = stout;
@@ -204,11 +184,6 @@ class TSlabCache {
   std::unordered_multimap<uint64_t, std::list<TEntry>::iterator> FIndex;
 };
 
-TSlabCache& Cache() {
-  static TSlabCache cache;
-  return cache;
-}
-
 // The contour moved by (Dx, Dy), as far as it matters between Lo and Hi:
 // every run of edges wholly left of Lo (or wholly right of Hi) becomes one
 // straight edge on that side. Between Lo and Hi its winding is unchanged,
@@ -231,32 +206,19 @@ void Trim(const CL::Path& P, CL::cInt Dx, CL::cInt Dy, CL::cInt Lo, CL::cInt Hi,
   if (!kept.empty()) Out.push_back(std::move(kept));
 }
 
-// Outer nodes at any depth, with their holes, as CheckCut takes them.
-CL::Paths Flat(const CL::PolyTree& Tree) {
-  std::vector<const CL::PolyNode*> outers;
-  CollectOuters(Tree, outers);
-  CL::Paths paths;
-  for (const CL::PolyNode* outer : outers) {
-    paths.push_back(outer->Contour);
-    for (const CL::PolyNode* hole : outer->Childs) paths.push_back(hole->Contour);
-  }
-  return paths;
+// Everything between X = Left and X = Right.
+CL::Path Band(CL::cInt Left, CL::cInt Right) {
+  return CL::Path{{Left, -Far}, {Right, -Far}, {Right, Far}, {Left, Far}};
 }
 
 // The pieces of Paths between the slab's edges, and where each meets them.
 std::vector<TPart> Parts(const CL::Paths& Paths, CL::cInt Left, CL::cInt Right) {
-  CL::Clipper c;
-  c.AddPaths(Paths, CL::ptSubject, true);
-  c.AddPath(CL::Path{{Left, -Far}, {Right, -Far}, {Right, Far}, {Left, Far}}, CL::ptClip, true);
-  CL::PolyTree tree;
-  c.Execute(CL::ctIntersection, tree, CL::pftNonZero, CL::pftNonZero);
-  std::vector<const CL::PolyNode*> outers;
-  CollectOuters(tree, outers);
+  const TPieces pieces = IntersectionPieces(Paths, {Band(Left, Right)});
   std::vector<TPart> parts;
-  parts.reserve(outers.size());
-  for (const CL::PolyNode* outer : outers) {
+  parts.reserve(pieces.size());
+  for (const CL::Paths& piece : pieces) {
     TPart& part = parts.emplace_back();
-    const CL::Path& p = outer->Contour;
+    const CL::Path& p = piece.front();
     for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
       if (p[i].X != p[j].X || p[i].Y == p[j].Y) continue;
       const TSpan span{std::min(p[i].Y, p[j].Y), std::max(p[i].Y, p[j].Y)};
@@ -279,38 +241,21 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
       if (glyph.Hi[i] + dx >= Key.Left - Reach && glyph.Lo[i] + dx <= Key.Right + Reach)
         Trim(glyph.Contours[i], dx, dy, Key.Left - Reach, Key.Right + Reach, contours);
   }
-  CL::Clipper c;
-  c.AddPaths(contours, CL::ptSubject, true);
-  CL::PolyTree united;
   // As BuildGeometry unites the glyphs.
-  c.Execute(CL::ctUnion, united, CL::pftNonZero, CL::pftNonZero);
-  const CL::Paths all = Flat(united);
+  const CL::Paths all = Joined(UnionPieces(contours));
   slab.Plain = Parts(all, Key.Left, Key.Right);
   // As CheckCut erodes the pattern.
-  CL::ClipperOffset erode(2.0, Key.Arc);
-  erode.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
-  CL::PolyTree eroded;
-  erode.Execute(eroded, -(Key.Half - Key.Arc));
-  slab.Less = Parts(Flat(eroded), Key.Left, Key.Right);
-  erode.Execute(eroded, -(Key.Half + Key.Arc));
-  slab.More = Parts(Flat(eroded), Key.Left, Key.Right);
+  slab.Less = Parts(Joined(InflatePieces(all, -(Key.Half - Key.Arc), Key.Arc)), Key.Left, Key.Right);
+  slab.More = Parts(Joined(InflatePieces(all, -(Key.Half + Key.Arc), Key.Arc)), Key.Left, Key.Right);
   // As CheckCut looks for slits, within the slab: a gap that reaches its
   // edges may go on in the next one, so only the full check can tell.
   const TClosing closing = ClosingFor(Key.Blade);
-  CL::PolyTree gaps;
-  NarrowGaps(all, closing, gaps);
-  CL::Clipper clip;
-  clip.AddPaths(Flat(gaps), CL::ptSubject, true);
-  clip.AddPath(CL::Path{{Key.Left, -Far}, {Key.Right, -Far}, {Key.Right, Far}, {Key.Left, Far}}, CL::ptClip, true);
-  CL::PolyTree inside;
-  clip.Execute(CL::ctIntersection, inside, CL::pftNonZero, CL::pftNonZero);
-  std::vector<const CL::PolyNode*> found;
-  CollectOuters(inside, found);
-  for (const CL::PolyNode* gap : found) {
-    bool edge = false;
-    for (const CL::IntPoint& q : gap->Contour) edge = edge || q.X <= Key.Left || q.X >= Key.Right;
+  const TPieces found = IntersectionPieces(Joined(NarrowGaps(all, closing)), {Band(Key.Left, Key.Right)});
+  for (const CL::Paths& gap : found) {
+    const TBounds b = Bounds(gap.front());
+    const bool edge = b.Left <= Key.Left || b.Right >= Key.Right;
     // Lengths near a slit's may count either way in the full check.
-    if (edge || GapLength(gap->Contour) > 0.8 * closing.Longest) {
+    if (edge || GapLength(gap.front()) > 0.8 * closing.Longest) {
       slab.Gapless = false;
       break;
     }
@@ -397,10 +342,13 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   TSlabCount count;
   const TPatternShape::TOutline* outline = Shape.Outline();
   if (!outline || outline->Path.isEmpty()) return count;
+  // The face's slabs; a line with no face keeps nothing.
+  TSlabCache local;
+  TSlabCache& cache = outline->Face ? outline->Face->Part<TSlabCache>() : local;
   // Flattened as BuildGeometry flattens for the check, a glyph at a time,
   // each put at its place to the micrometre; a cut-safe pattern as one.
-  const double k = Shape.Spec().Size / RefSize * GeoPerUnit;
-  const double tolerance = CheckTolerance(Bridge);
+  const TScale k = TScale::At(Shape.Spec().Size);
+  const TMicrons tolerance(CheckTolerance(Bridge));
   struct TPlaced {
     TGlyphRef Glyph;
     CL::cInt X = 0, Y = 0;
@@ -408,14 +356,14 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   std::vector<TPlaced> placed;
   std::vector<CL::cInt> pens;
   if (outline->Glyphs.empty()) {
-    placed.push_back({Cache().Glyph(outline->Path, 0, k, tolerance), 0, 0});
+    placed.push_back({cache.Glyph(outline->Path, 0, k, tolerance), 0, 0});
   } else {
     for (const TPatternShape::TOutline::TGlyph& glyph : outline->Glyphs) {
       const QPainterPath& path = glyph.Own;
       const QPointF at = glyph.At;
       if (path.isEmpty()) continue;
-      placed.push_back(
-          {Cache().Glyph(path, glyph.Id, k, tolerance), std::llround(at.x() * k), std::llround(at.y() * k)});
+      placed.push_back({cache.Glyph(path, glyph.Id, k, tolerance), ToClipper(k(at.x()).Value),
+                        ToClipper(k(at.y()).Value)});
       pens.push_back(placed.back().X);
     }
   }
@@ -427,7 +375,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     hi = std::max(hi, p.Glyph->Right + p.X);
   }
   // As CheckCut erodes.
-  const auto [half, arc] = ErosionFor(Bridge);
+  const auto [half, arc] = ErosionFor(THundredths(Bridge));
   // What the erosion leaves in a slab follows from the outline within half
   // (and a little) of it: an offset point lies within that of the point it
   // comes from. A margin beyond, so that an edge the trim cuts short is long
@@ -435,9 +383,10 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   // the arc tolerance the counts allow for.
   // A gap the blade cannot pass follows from the outline within the blade's
   // width of it (grown by half, shrunk back by half).
-  const TClosing closing = ClosingFor(Blade);
+  const TClosing closing = ClosingFor(THundredths(Blade));
   const auto reach =
-      static_cast<CL::cInt>(std::ceil(std::max(half + arc, 2 * closing.Half + closing.Noise + closing.Arc))) + 200;
+      static_cast<CL::cInt>(std::ceil(std::max(half + arc, 2 * closing.Half + closing.Noise + closing.Arc).Value)) +
+      200;
 
   // Slabs from each glyph's pen to the next one's, at most SlabWidth wide,
   // each from its pen: a glyph whose neighbours are as before keeps its
@@ -455,7 +404,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     key.Right = Right - Origin;
     key.Half = half;
     key.Arc = arc;
-    key.Blade = Blade;
+    key.Blade = THundredths(Blade);
     used.clear();
     for (const TPlaced& p : placed)
       if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
@@ -477,17 +426,17 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
       line.push_back(none);
       continue;
     }
-    std::shared_ptr<const TSlab> whole = Cache().Find(stretch);
+    std::shared_ptr<const TSlab> whole = cache.Find(stretch);
     if (!whole) {
       std::vector<std::shared_ptr<const TSlab>> slabs;
       for (CL::cInt left = pens[i]; left < end; left += SlabWidth) {
         const TSlabKey key = keyOf(left, std::min(left + SlabWidth, end), pens[i]);
         std::shared_ptr<const TSlab> slab = none;
         if (!used.empty()) {
-          slab = Cache().Find(key);
+          slab = cache.Find(key);
           if (!slab) {
             slab = std::make_shared<const TSlab>(Work(key, used, reach));
-            Cache().Keep(key, slab);
+            cache.Keep(key, slab);
           }
         }
         slabs.push_back(slab);
@@ -497,7 +446,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
         whole = slabs.front();
       } else {
         whole = std::make_shared<const TSlab>(Chain(slabs));
-        Cache().Keep(stretch, whole);
+        cache.Keep(stretch, whole);
       }
     }
     line.push_back(whole);
@@ -508,7 +457,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   count.Sure = (all.Less.size() == 1) == (all.More.size() == 1);
   count.Gapless = all.Gapless;
   for (const TPlaced& p : placed)
-    if (!Cache().Stout(*p.Glyph, half + arc, arc)) {
+    if (!cache.Stout(*p.Glyph, half + arc, arc)) {
       count.Stout = false;
       break;
     }

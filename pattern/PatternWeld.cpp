@@ -4,87 +4,53 @@
 // at the pattern's own size, since the saw's widths do not scale with it.
 #include <QFont>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "PatternClipper.h"
+#include "PatternFonts.h"
 #include "PatternGeometry.h"
 #include "PatternOutline.h"
 
 namespace Pattern {
 
-namespace CL = ClipperLib;
-
 namespace {
 
-CL::IntPoint At(double X, double Y) { return CL::IntPoint(std::llround(X), std::llround(Y)); }
-
-// The face whose wings every other face borrows.
-const char* const WingFace = "Kerfline";
 // A bridge is this much wider than the narrowest bridge, so that rounding
 // never leaves it narrower, and little more, so that it reads as a bridge.
 constexpr double BridgeWidening = 1.1;
 // Chords of the outlines welded: well inside the 0.1 mm in which the
 // preview, the print and the export agree, and far fewer than the export's.
-constexpr double WeldTolerance = 3 * ChordTolerance;
-// Offsets' arcs are no coarser than this.
-constexpr double ArcTolerance = WeldTolerance;
+constexpr TMicrons WeldTolerance(3 * ChordTolerance);
+// Offsets' arcs are within this, or a fortieth of the offset when coarser.
+constexpr TMicrons ArcTolerance = WeldTolerance;
 // Joints are made this much wider than the bridge, against rounding.
 constexpr double Slack = 1.03;
 // The rail's default height, as a share of the cap height.
 constexpr double RailShare = 0.12;
 
-CL::Paths Offset(const CL::Paths& Paths, double Delta) {
-  if (Paths.empty()) return {};
-  CL::ClipperOffset offset(2.0, std::max(ArcTolerance, std::abs(Delta) / 40));
-  offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
-  CL::Paths out;
-  offset.Execute(out, Delta);
-  return out;
-}
+TMicrons ArcFor(TMicrons Delta) { return std::max(ArcTolerance, TMicrons(std::abs(Delta.Value)) / 40); }
 
-CL::Paths Combine(const CL::Paths& A, const CL::Paths& B, CL::ClipType Type) {
-  CL::Clipper c;
-  c.AddPaths(A, CL::ptSubject, true);
-  c.AddPaths(B, CL::ptClip, true);
-  CL::Paths out;
-  c.Execute(Type, out, CL::pftNonZero, CL::pftNonZero);
-  return out;
-}
+CL::Paths Offset(const CL::Paths& Paths, TMicrons Delta) { return Inflate(Paths, Delta, ArcFor(Delta)); }
 
-CL::Paths Union(const CL::Paths& A) {
-  CL::Clipper c;
-  c.AddPaths(A, CL::ptSubject, true);
-  CL::Paths out;
-  c.Execute(CL::ctUnion, out, CL::pftNonZero, CL::pftNonZero);
-  return out;
-}
+// The pieces left of Paths once worn down by Reach.
+TPieces Worn(const CL::Paths& Paths, TMicrons Reach) { return InflatePieces(Paths, -Reach, ArcFor(Reach)); }
 
 void Translate(CL::Paths& Paths, CL::cInt Dx, CL::cInt Dy) {
   for (CL::Path& p : Paths)
     for (CL::IntPoint& q : p) q.X += Dx, q.Y += Dy;
 }
-
-struct TBox {
-  CL::cInt Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool Empty = true;
-  void Add(const CL::Paths& Paths) {
-    for (const CL::Path& p : Paths)
-      for (const CL::IntPoint& q : p) {
-        if (Empty) Left = Right = q.X, Top = Bottom = q.Y, Empty = false;
-        Left = std::min(Left, q.X), Right = std::max(Right, q.X);
-        Top = std::min(Top, q.Y), Bottom = std::max(Bottom, q.Y);
-      }
-  }
-};
 
 struct TInterval {
   double Lo, Hi;
@@ -117,59 +83,43 @@ struct TGlyphInk {
   // What half the bridge a little over and under leaves of it: the pattern's
   // check needs only the few places where letters, rail and bridges meet.
   CL::Paths CoreOver, CoreUnder;
-  TBox Box;
-  QString Key;  // the cache's, which the welds' cache builds on
+  TBounds Box;
+  uint64_t Id = 0;  // this ink and no other: what the welds' cache keys on
 };
 
-// The parts of a piece as separate polygon sets, each outer with its holes.
-void CollectPieces(const CL::PolyNode& Node, std::vector<CL::Paths>& Out);
+// A face's wing for "." or "/", from the pattern face.
+struct TWing {
+  bool Found = false;
+  QPainterPath Path;
+  double Advance = 0;
+};
 
-std::vector<CL::Paths> PiecesOf(const CL::Paths& Paths, double Delta = 0) {
-  CL::PolyTree tree;
-  if (Delta != 0) {
-    CL::ClipperOffset offset(2.0, std::max(ArcTolerance, std::abs(Delta) / 40));
-    offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
-    offset.Execute(tree, Delta);
-  } else {
-    CL::Clipper c;
-    c.AddPaths(Paths, CL::ptSubject, true);
-    c.Execute(CL::ctUnion, tree, CL::pftNonZero, CL::pftNonZero);
-  }
-  std::vector<CL::Paths> pieces;
-  CollectPieces(tree, pieces);
-  return pieces;
-}
+// What the weld keeps of a face: glyphs made stout (shared, so that one in
+// use outlives the cache's clearing), wings, and how far two neighbours
+// slide to weld. Welds may run on any thread: the lock guards the tables,
+// never the work.
+struct TWeldCache {
+  std::mutex Lock;
+  // By glyph, micrometres per reference unit and bridge.
+  std::map<std::tuple<quint32, double, double>, std::shared_ptr<const TGlyphInk>> Inks;
+  std::map<char16_t, TWing> Wings;
+  // By the two inks, their distance apart, the overlap and the blade.
+  std::map<std::tuple<uint64_t, uint64_t, CL::cInt, double, double>, double> Shifts;
+};
 
-bool Touch(const CL::Paths& A, const CL::Paths& B) {
-  return !Combine(A, B, CL::ctIntersection).empty();
-}
-
-CL::Paths Thickened(const CL::Paths& Ink, double Half, double Reach) {
-  // A joint the saw would break, found as the cut check finds it: each part
-  // a disc of the bridge's width leaves (a core) grown back on its own, and
-  // the ink outside them that touches two. Only those joints grow by half
-  // the bridge; corners and the tips of strokes stay as drawn. A joint just
-  // at the bridge, or a core just at it, may count either way in the check,
-  // whose chords are coarser: the caller looks a little above and below.
-  const double reach = Reach;
-  const double slack = std::max(2 * ChordTolerance, Half / 10);
-  const std::vector<CL::Paths> cores = PiecesOf(Ink, -reach);
+CL::Paths Thickened(const CL::Paths& Ink, TMicrons Half, TMicrons Reach) {
+  // A joint the saw would break, found as the cut check finds it. Only
+  // those joints grow by half the bridge; corners and the tips of strokes
+  // stay as drawn. A joint just at the bridge, or a core just at it, may
+  // count either way in the check, whose chords are coarser: the caller
+  // looks a little above and below.
+  const TPieces cores = Worn(Ink, Reach);
   if (cores.size() < 2) return Ink;
-  std::vector<CL::Paths> solid;
-  CL::Paths opened;
-  for (const CL::Paths& core : cores) {
-    solid.push_back(Offset(core, reach + slack));
-    opened.insert(opened.end(), solid.back().begin(), solid.back().end());
-  }
-  const CL::Paths thin = Combine(Ink, Union(opened), CL::ctDifference);
+  const TMicrons slack = JointSlack(Half);
+  const TJointSearch search{Reach, slack, ArcFor(Reach + slack), ArcFor(2 * slack), true};
   CL::Paths grown;
-  for (const CL::Paths& part : PiecesOf(thin)) {
-    const CL::Paths near = Offset(part, 2 * slack);
-    int touching = 0;
-    for (const CL::Paths& s : solid)
-      if (Touch(near, s) && ++touching >= 2) break;
-    if (touching < 2) continue;
-    const CL::Paths g = Offset(part, Half);
+  for (const CL::Paths& joint : NarrowJoints(Ink, cores, search)) {
+    const CL::Paths g = Offset(joint, Half);
     grown.insert(grown.end(), g.begin(), g.end());
   }
   if (grown.empty()) return Ink;
@@ -177,54 +127,51 @@ CL::Paths Thickened(const CL::Paths& Ink, double Half, double Reach) {
   return Union(grown);
 }
 
-// Shared, so that a glyph in use outlives the cache's growing or clearing.
 // A part of a letter thinner than the bridge everywhere would leave nothing
 // the saw spares: it grows all round, by as little as lets a disc of the
 // bridge (a little over, against rounding) fit inside it.
-CL::Paths Stouter(const CL::Paths& Ink, double Half) {
-  const double reach = Half * Slack;
-  std::vector<CL::Paths> parts = PiecesOf(Ink);
+CL::Paths Stouter(const CL::Paths& Ink, TMicrons Half) {
+  const TMicrons reach = Half * Slack;
+  TPieces parts = UnionPieces(Ink);
   bool grew = false;
   for (CL::Paths& part : parts) {
-    if (!PiecesOf(part, -reach).empty()) continue;
-    double lo = 0, hi = reach;
+    if (!Worn(part, reach).empty()) continue;
+    TMicrons lo, hi = reach;
     for (int i = 0; i < 7; ++i) {
-      const double mid = (lo + hi) / 2;
-      (PiecesOf(Offset(part, mid), -reach).empty() ? lo : hi) = mid;
+      const TMicrons mid = (lo + hi) / 2;
+      (Worn(Offset(part, mid), reach).empty() ? lo : hi) = mid;
     }
-    part = Offset(part, hi + ChordTolerance);
+    part = Offset(part, hi + TMicrons(ChordTolerance));
     grew = true;
   }
   if (!grew) return Ink;
-  CL::Paths all;
-  for (const CL::Paths& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return Union(all);
+  return Union(Joined(parts));
 }
 
-std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, const QPainterPath& Outline,
-                                          double K, double Bridge) {
-  static QHash<QString, std::shared_ptr<const TGlyphInk>> cache;
-  const QString key = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
-                      QString::number(Raw.pixelSize()) + QChar(0) + QString::number(Raw.weight()) +
-                      QChar(0) + QString::number(static_cast<int>(Raw.style())) + QChar(0) +
-                      QString::number(Index) + QChar(0) + QString::number(K, 'g', 10) + QChar(0) +
-                      QString::number(Bridge);
-  auto it = cache.find(key);
-  if (it != cache.end()) return *it;
-  if (cache.size() > 4000) cache.clear();  // a long session of sizes and faces
+std::shared_ptr<const TGlyphInk> GlyphInk(TWeldCache& Cache, quint32 Index, const QPainterPath& Outline, TScale K,
+                                          THundredths Bridge) {
+  const auto key = std::make_tuple(Index, K.PerRef, Bridge.Value);
+  {
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    auto it = Cache.Inks.find(key);
+    if (it != Cache.Inks.end()) return it->second;
+  }
+  static std::atomic<uint64_t> lastId = 0;
   auto made = std::make_shared<TGlyphInk>();
   TGlyphInk& ink = *made;
-  ink.Key = key;
+  ink.Id = ++lastId;
   ink.Ink = Union(Flatten(Outline, K, WeldTolerance));
   if (!ink.Ink.empty()) {
-    ink.Ink = Stouter(Thickened(ink.Ink, Bridge * GeoPerUnit / 2, Bridge * GeoPerUnit / 2),
-                      Bridge * GeoPerUnit / 2);
-    ink.CoreOver = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 * Slack);
-    ink.CoreUnder = Offset(ink.Ink, -Bridge * GeoPerUnit / 2 / Slack);
-    ink.Box.Add(ink.Ink);
+    const TMicrons half = ToMicrons(Bridge) / 2;
+    ink.Ink = Stouter(Thickened(ink.Ink, half, half), half);
+    ink.CoreOver = Offset(ink.Ink, -(half * Slack));
+    ink.CoreUnder = Offset(ink.Ink, -(half / Slack));
+    ink.Box = Bounds(ink.Ink);
   }
-  cache.insert(key, made);
-  return made;
+  std::lock_guard<std::mutex> lock(Cache.Lock);
+  if (Cache.Inks.size() > 4000) Cache.Inks.clear();  // a long session of sizes
+  // Another thread may have made it meanwhile: the first one made stays.
+  return Cache.Inks.emplace(key, made).first->second;
 }
 
 // How far B must move left, at most Limit, for its ink to reach into A's by
@@ -234,9 +181,7 @@ std::shared_ptr<const TGlyphInk> GlyphInk(const QRawFont& Raw, quint32 Index, co
 // slab, so such letters keep the face's spacing and the rail holds them. 0
 // when they do not meet so.
 double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double Local, double Limit) {
-  TBox a, b;
-  a.Add(A);
-  b.Add(B);
+  const TBounds a = Bounds(A), b = Bounds(B);
   if (a.Empty || b.Empty) return 0;
   const double top = static_cast<double>(std::max(a.Top, b.Top));
   const double bottom = static_cast<double>(std::min(a.Bottom, b.Bottom));
@@ -263,37 +208,18 @@ double WeldShift(const CL::Paths& A, const CL::Paths& B, double Overlap, double 
 
 // A rectangle from (X0, Y0) to (X1, Y1), any corners.
 CL::Path Rect(double X0, double Y0, double X1, double Y1) {
-  const CL::cInt l = std::llround(std::min(X0, X1)), r = std::llround(std::max(X0, X1));
-  const CL::cInt t = std::llround(std::min(Y0, Y1)), b = std::llround(std::max(Y0, Y1));
+  const CL::cInt l = ToClipper(std::min(X0, X1)), r = ToClipper(std::max(X0, X1));
+  const CL::cInt t = ToClipper(std::min(Y0, Y1)), b = ToClipper(std::max(Y0, Y1));
   CL::Path rect{{l, t}, {r, t}, {r, b}, {l, b}};
-  if (!CL::Orientation(rect)) CL::ReversePath(rect);
+  MakeOuter(rect);
   return rect;
-}
-
-// Outer nodes at any depth, each with its holes.
-void CollectPieces(const CL::PolyNode& Node, std::vector<CL::Paths>& Out) {
-  for (const CL::PolyNode* child : Node.Childs) {
-    if (!child->IsHole()) {
-      CL::Paths piece{child->Contour};
-      for (const CL::PolyNode* hole : child->Childs) piece.push_back(hole->Contour);
-      Out.push_back(std::move(piece));
-    }
-    CollectPieces(*child, Out);
-  }
-}
-
-double PieceArea(const CL::Paths& Piece) {
-  double a = 0;
-  for (size_t i = 0; i < Piece.size(); ++i) a += (i == 0 ? 1 : -1) * std::abs(CL::Area(Piece[i]));
-  return a;
 }
 
 // A vertical bar from piece Self to the nearest ink below or above it that
 // crosses no other piece on its way; empty when there is none.
 CL::Path VerticalBridge(const std::vector<CL::Paths>& Pieces, size_t Self, double Width, double Bite) {
   const CL::Paths& island = Pieces[Self];
-  TBox box;
-  box.Add(island);
+  const TBounds box = Bounds(island);
   const double cx = (box.Left + box.Right) / 2.0, span = static_cast<double>(box.Right - box.Left);
   const double half = Width / 2;
   double bestLength = std::numeric_limits<double>::infinity();
@@ -360,9 +286,10 @@ CL::Path StraightBridge(const CL::Paths& Island, const CL::Paths& Target, double
   dx /= len, dy /= len;
   const double nx = -dy * Width / 2, ny = dx * Width / 2;
   const double x0 = a.X - dx * Bite, y0 = a.Y - dy * Bite, x1 = b.X + dx * Bite, y1 = b.Y + dy * Bite;
-  CL::Path bar{At(x0 + nx, y0 + ny), At(x1 + nx, y1 + ny), At(x1 - nx, y1 - ny), At(x0 - nx, y0 - ny)};
+  CL::Path bar{PointAt(x0 + nx, y0 + ny), PointAt(x1 + nx, y1 + ny), PointAt(x1 - nx, y1 - ny),
+               PointAt(x0 - nx, y0 - ny)};
   // Wound as the pieces' outer contours are, or the union would leave it a hole.
-  if (!CL::Orientation(bar)) CL::ReversePath(bar);
+  MakeOuter(bar);
   return bar;
 }
 
@@ -388,34 +315,31 @@ bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Adva
 
 // The glyph's wing from the pattern face, scaled to Raw's cap height; false
 // when the pattern face is not installed.
-bool WingOf(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
-  struct TWing {
-    bool Found = false;
-    QPainterPath Path;
-    double Advance = 0;
-  };
-  static QHash<QString, TWing> made;
-  const QString key = Raw.familyName() + QChar(0) + Raw.styleName() + QChar(0) +
-                      QString::number(Raw.pixelSize()) + QChar(0) + Which;
-  auto it = made.find(key);
-  if (it == made.end()) {
-    TWing w;
+bool WingOf(TWeldCache& Cache, const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
+  TWing w;
+  {
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    auto it = Cache.Wings.find(Which.unicode());
+    if (it != Cache.Wings.end()) w = it->second;
+  }
+  if (!w.Found) {
     // Not kept when missing: the pattern face may be registered later.
     if (!MakeWing(Raw, Which, w.Path, w.Advance)) return false;
     w.Found = true;
-    it = made.insert(key, w);
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    Cache.Wings.emplace(Which.unicode(), w);
   }
-  Wing = it->Path;
-  Advance = it->Advance;
-  return it->Found;
+  Wing = w.Path;
+  Advance = w.Advance;
+  return true;
 }
 
 bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance) {
-  QFont font(QString::fromLatin1(WingFace));
+  QFont font(WingFamily());
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(Raw.pixelSize()))));
   font.setHintingPreference(QFont::PreferNoHinting);
   const QRawFont wings = QRawFont::fromFont(font);
-  if (!wings.isValid() || wings.familyName().compare(QString::fromLatin1(WingFace), Qt::CaseInsensitive) != 0)
+  if (!wings.isValid() || wings.familyName().compare(WingFamily(), Qt::CaseInsensitive) != 0)
     return false;
   const QList<quint32> index = wings.glyphIndexesForString(QString(Which));
   if (index.size() != 1 || CapOf(wings) <= 0 || CapOf(Raw) <= 0) return false;
@@ -431,15 +355,28 @@ bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Adva
 
 void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec) {
   const TCutSafe& cs = Spec.CutSafe;
-  const double bridge = std::clamp(cs.Bridge, MinBridge, MaxBridge);
-  const double overlap = std::max(cs.Overlap, 0.0);
-  const double blade = std::clamp(cs.Blade, MinBlade, MaxBlade);
-  const double k = Spec.Size / RefSize * GeoPerUnit;  // reference units to micrometres
-  const double baseline = Outline.Ascent * k;
+  const THundredths bridge(std::clamp(cs.Bridge, MinBridge, MaxBridge));
+  const THundredths overlap(std::max(cs.Overlap, 0.0));
+  const THundredths blade(std::clamp(cs.Blade, MinBlade, MaxBlade));
+  const TScale k = TScale::At(Spec.Size);
+  // Micrometres back to the outline's reference units.
+  auto ref = [&](double Microns) { return k.ToRef(TMicrons(Microns)); };
+  auto polygon = [&](const CL::Path& Contour) {
+    QPolygonF poly;
+    poly.reserve(static_cast<int>(Contour.size()) + 1);
+    for (const CL::IntPoint& q : Contour) poly << QPointF(ref(static_cast<double>(q.X)), ref(static_cast<double>(q.Y)));
+    return poly;
+  };
+  auto support = [&](const CL::Path& Bar) {
+    Outline.Supports.addPolygon(polygon(Bar));
+    Outline.Supports.closeSubpath();
+  };
+  const double baseline = k(Outline.Ascent).Value;
 
   // The glyphs left to right, with the wings in place of "." and "/".
   struct TGlyph {
     QRawFont Raw;
+    TWeldCache* Cache = nullptr;  // its face's
     quint32 Index = 0;
     QPainterPath Path;  // at the reference size, from its origin
     double X = 0, Y = 0, Grow = 0;  // Grow: a wing's advance less the glyph's
@@ -448,6 +385,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   double capHeight = 0;
   for (const QGlyphRun& run : Layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
+    TWeldCache& cache = FaceCache(raw)->Part<TWeldCache>();
     capHeight = std::max(capHeight, CapOf(raw));
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
@@ -455,12 +393,13 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     for (int i = 0; i < indexes.size() && i < positions.size(); ++i) {
       TGlyph g;
       g.Raw = raw;
+      g.Cache = &cache;
       g.Index = indexes[i];
       g.X = positions[i].x();
       g.Y = positions[i].y();
       const int mark = marks.size() == 2 ? static_cast<int>(marks.indexOf(indexes[i])) : -1;
       double advance = 0;
-      if (mark >= 0 && WingOf(raw, mark == 0 ? QChar('.') : QChar('/'), g.Path, advance)) {
+      if (mark >= 0 && WingOf(cache, raw, mark == 0 ? QChar('.') : QChar('/'), g.Path, advance)) {
         g.Index = 0x80000000u | static_cast<quint32>(mark);  // the wing, not the face's glyph
         g.Grow = advance - raw.advancesForGlyphIndexes({indexes[i]}).value(0).x();
       } else {
@@ -480,66 +419,73 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   double shift = 0, grow = 0;
   const TPlaced* previous = nullptr;
   CL::Paths all, coresOver, coresUnder;
-  TBox letters;
+  TBounds letters;
   for (const TGlyph& g : glyphs) {
     TPlaced p;
-    p.Ink = GlyphInk(g.Raw, g.Index, g.Path, k, bridge);
+    p.Ink = GlyphInk(*g.Cache, g.Index, g.Path, k, bridge);
     p.OriginalX = g.X;
-    p.X = (g.X + grow) * k + shift;
+    p.X = k(g.X + grow).Value + shift;
     grow += g.Grow;
     if (p.Ink->Ink.empty()) {
       previous = nullptr;  // a space
-      p.Shift = p.X - g.X * k;
+      p.Shift = p.X - k(g.X).Value;
       placed.push_back(p);
       continue;
     }
-    if (previous && overlap > 0) {
+    if (previous && overlap > THundredths()) {
       CL::Paths a = previous->Ink->Ink, b = p.Ink->Ink;
-      Translate(a, std::llround(previous->X), 0);
-      Translate(b, std::llround(p.X), 0);
+      Translate(a, ToClipper(previous->X), 0);
+      Translate(b, ToClipper(p.X), 0);
       // Never further left than the neighbour's own left edge.
       const double limit = (p.X + p.Ink->Box.Left) - (previous->X + previous->Ink->Box.Left);
       // The same two letters the same distance apart weld the same way: a
       // keystroke welds only the pairs it made.
-      static QHash<QString, double> welds;
-      const QString key = previous->Ink->Key + QChar(1) + p.Ink->Key + QChar(1) +
-                          QString::number(std::llround(p.X - previous->X)) + QChar(1) +
-                          QString::number(overlap) + QChar(1) + QString::number(blade);
-      auto known = welds.find(key);
-      if (known == welds.end()) {
-        if (welds.size() > 20000) welds.clear();
-        // A joint where they meet: a few times the overlap and a blade long.
-        const double local = (3 * overlap + blade) * GeoPerUnit;
-        known = welds.insert(key, WeldShift(a, b, overlap * GeoPerUnit, local, std::max(0.0, limit)));
+      const auto key =
+          std::make_tuple(previous->Ink->Id, p.Ink->Id, ToClipper(p.X - previous->X), overlap.Value, blade.Value);
+      TWeldCache& cache = *g.Cache;
+      double s = 0;
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> lock(cache.Lock);
+        auto it = cache.Shifts.find(key);
+        if (it != cache.Shifts.end()) s = it->second, known = true;
       }
-      const double s = *known;
+      if (!known) {
+        // A joint where they meet: a few times the overlap and a blade long.
+        const TMicrons local = ToMicrons(3 * overlap + blade);
+        s = WeldShift(a, b, ToMicrons(overlap).Value, local.Value, std::max(0.0, limit));
+        std::lock_guard<std::mutex> lock(cache.Lock);
+        if (cache.Shifts.size() > 20000) cache.Shifts.clear();
+        cache.Shifts.emplace(key, s);
+      }
       if (s > 0) {
         p.X -= s;
         shift -= s;
       }
     }
-    p.Shift = p.X - g.X * k;
+    p.Shift = p.X - k(g.X).Value;
     placed.push_back(p);
     previous = &placed.back();
-    Outline.Letters.addPath(g.Path.translated(p.X / k, g.Y));
-    Outline.LetterInks.push_back(g.Path.translated(p.X / k, g.Y));
+    Outline.Letters.addPath(g.Path.translated(ref(p.X), g.Y));
+    Outline.LetterInks.push_back(g.Path.translated(ref(p.X), g.Y));
     CL::Paths ink = p.Ink->Ink;
-    Translate(ink, std::llround(p.X), std::llround(g.Y * k));
+    Translate(ink, ToClipper(p.X), ToClipper(k(g.Y).Value));
     letters.Add(ink);
     all.insert(all.end(), ink.begin(), ink.end());
     for (const auto& [from, to] : {std::pair{&p.Ink->CoreOver, &coresOver}, std::pair{&p.Ink->CoreUnder, &coresUnder}}) {
       CL::Paths core = *from;
-      Translate(core, std::llround(p.X), std::llround(g.Y * k));
+      Translate(core, ToClipper(p.X), ToClipper(k(g.Y).Value));
       to->insert(to->end(), core.begin(), core.end());
     }
   }
   if (all.empty()) return;  // spaces only: nothing to cut
 
   // The rail: under the whole name, its upper part in the letters' feet.
-  const double cap = (capHeight > 0 ? capHeight : 0.7 * RefSize * 2540 / 72) * k;
-  double rail = cs.Rail > 0 ? cs.Rail * GeoPerUnit : RailShare * cap;
-  rail = std::max(rail, 2 * bridge * GeoPerUnit);
-  const double above = std::min(std::max(0.4 * rail, bridge * GeoPerUnit), rail - bridge * GeoPerUnit);
+  const double cap = k(capHeight > 0 ? capHeight : 0.7 * RefSize * 2540 / 72).Value;
+  const double bridgeWidth = ToMicrons(bridge).Value;
+  double rail = cs.Rail > 0 ? ToMicrons(THundredths(cs.Rail)).Value : RailShare * cap;
+  rail = std::max(rail, ToMicrons(2 * bridge).Value);
+  const double above = std::min(std::max(0.4 * rail, bridgeWidth), rail - bridgeWidth);
   CL::Paths parts = all;
   // The rail and the bridges, as added.
   CL::Paths added{Rect(static_cast<double>(letters.Left), baseline - above,
@@ -547,37 +493,26 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   parts.push_back(added.front());
   Outline.Letters.setFillRule(Qt::WindingFill);
   Outline.Supports.setFillRule(Qt::WindingFill);
-  Outline.Supports.addRect(QRectF(QPointF(letters.Left / k, (baseline - above) / k),
-                                  QPointF(letters.Right / k, (baseline - above + rail) / k)));
+  Outline.Supports.addRect(QRectF(QPointF(ref(static_cast<double>(letters.Left)), ref(baseline - above)),
+                                  QPointF(ref(static_cast<double>(letters.Right)), ref(baseline - above + rail))));
 
   // Bridges: every piece still loose joins the ink nearest it, straight up
   // or down where a bar gets there without crossing another letter.
-  const double width = BridgeWidening * bridge * GeoPerUnit;
-  const double bite = bridge * GeoPerUnit;
-  CL::PolyTree tree;
-  std::vector<CL::Paths> pieces;
+  const double width = ToMicrons(BridgeWidening * bridge).Value;
+  const double bite = bridgeWidth;
+  TPieces pieces;
   for (int round = 0;; ++round) {
-    CL::Clipper c;
-    c.AddPaths(parts, CL::ptSubject, true);
-    c.Execute(CL::ctUnion, tree, CL::pftNonZero, CL::pftNonZero);
-    pieces.clear();
-    CollectPieces(tree, pieces);
+    pieces = UnionPieces(parts);
     if (pieces.size() <= 1 || round == 8) break;
-    size_t main = 0;
-    for (size_t i = 1; i < pieces.size(); ++i)
-      if (PieceArea(pieces[i]) > PieceArea(pieces[main])) main = i;
-    parts.clear();
-    for (const CL::Paths& p : pieces) parts.insert(parts.end(), p.begin(), p.end());
+    const size_t main = Largest(pieces);
+    parts = Joined(pieces);
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i == main) continue;
       // Late rounds: straight to the main piece, whatever lies between.
       CL::Path bar = round < 4 ? VerticalBridge(pieces, i, width, bite) : CL::Path{};
       if (bar.empty()) bar = StraightBridge(pieces[i], pieces[main], width, bite);
       if (bar.empty()) continue;
-      QPolygonF poly;
-      for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
-      Outline.Supports.addPolygon(poly);
-      Outline.Supports.closeSubpath();
+      support(bar);
       added.push_back(bar);
       parts.push_back(std::move(bar));
     }
@@ -588,18 +523,17 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   // own cores (letters, rail, bridges) already hold together, so does the
   // whole's, but for a core only their overlap makes: rare, and the check
   // would still name it.
-  const double half = bridge * GeoPerUnit / 2;
+  const TMicrons half = ToMicrons(bridge) / 2;
   bool holds = pieces.size() == 1;
   for (const auto& [cores, reach] : {std::pair{&coresOver, half * Slack}, std::pair{&coresUnder, half / Slack}}) {
     if (!holds) break;
     CL::Paths held = Offset(Union(added), -reach);
     held.insert(held.end(), cores->begin(), cores->end());
-    holds = PiecesOf(held).size() == 1;
+    holds = UnionPieces(held).size() == 1;
   }
   for (int pass = 0; pass < 4 && pieces.size() == 1 && !holds; ++pass) {
-    const double reach = pass % 2 ? half / Slack : half * Slack;
-    if (PiecesOf(pieces.front(), -reach).size() > 1)
-      pieces = PiecesOf(Thickened(pieces.front(), half, reach));
+    const TMicrons reach = pass % 2 ? half / Slack : half * Slack;
+    if (Worn(pieces.front(), reach).size() > 1) pieces = UnionPieces(Thickened(pieces.front(), half, reach));
   }
 
   // Whatever still breaks under the saw (a bridge that lands on a thin
@@ -613,34 +547,24 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   auto joinCores = [&] {
     bool barred = false;
     for (int pass = 0, whole = 0; pass < 8 && whole < 2 && pieces.size() == 1; ++pass) {
-      const double reach = pass % 2 == 0 ? erosion.Half : half * Slack;
-      CL::ClipperOffset wear(2.0, pass % 2 == 0 ? erosion.Arc : std::max(ArcTolerance, reach / 40));
-      wear.AddPaths(pieces.front(), CL::jtRound, CL::etClosedPolygon);
-      CL::PolyTree worn;
-      wear.Execute(worn, -reach);
-      std::vector<CL::Paths> cores;
-      CollectPieces(worn, cores);
+      const TMicrons reach = pass % 2 == 0 ? erosion.Half : half * Slack;
+      const TPieces cores = InflatePieces(pieces.front(), -reach, pass % 2 == 0 ? erosion.Arc : ArcFor(reach));
       if (cores.size() <= 1) {
         ++whole;
         continue;
       }
       whole = 0;
-      size_t main = 0;
-      for (size_t i = 1; i < cores.size(); ++i)
-        if (PieceArea(cores[i]) > PieceArea(cores[main])) main = i;
+      const size_t main = Largest(cores);
       CL::Paths joined = pieces.front();
       for (size_t i = 0; i < cores.size(); ++i) {
         if (i == main) continue;
-        const CL::Path bar = StraightBridge(cores[i], cores[main], width, half * 1.2);
+        const CL::Path bar = StraightBridge(cores[i], cores[main], width, (half * 1.2).Value);
         if (bar.empty()) continue;
-        QPolygonF poly;
-        for (const CL::IntPoint& q : bar) poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
-        Outline.Supports.addPolygon(poly);
-        Outline.Supports.closeSubpath();
+        support(bar);
         joined.push_back(bar);
         barred = true;
       }
-      pieces = PiecesOf(joined);
+      pieces = UnionPieces(joined);
     }
     return barred;
   };
@@ -651,20 +575,15 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   // leave a sliver or a split in the wood.
   const TClosing closing = ClosingFor(blade);
   auto closeGaps = [&] {
-    CL::Paths whole;
-    for (const CL::Paths& p : pieces) whole.insert(whole.end(), p.begin(), p.end());
-    CL::ClipperOffset out(2.0, closing.Arc), in(2.0, closing.Arc);
-    out.AddPaths(whole, CL::jtRound, CL::etClosedPolygon);
-    CL::Paths grown, closed;
-    out.Execute(grown, closing.Half * Slack);
-    in.AddPaths(grown, CL::jtRound, CL::etClosedPolygon);
-    in.Execute(closed, -closing.Half * Slack);
+    const CL::Paths whole = Joined(pieces);
+    const CL::Paths grown = Inflate(whole, closing.Half * Slack, closing.Arc);
+    const CL::Paths closed = Inflate(grown, -(closing.Half * Slack), closing.Arc);
     // Nothing of the ink is lost to rounding, and a speck the rounding left
     // clear of the ink is no part of the pattern.
-    std::vector<CL::Paths> filled = PiecesOf(Combine(closed, whole, CL::ctUnion));
+    TPieces filled = UnionPieces(Union(closed, whole));
     const size_t before = pieces.size();
     if (filled.size() > before)
-      std::erase_if(filled, [&](const CL::Paths& P) { return !Touch(P, whole); });
+      std::erase_if(filled, [&](const CL::Paths& P) { return !Overlap(P, whole); });
     pieces = std::move(filled);
   };
   // Filling a gap may leave a speck of core in the corner it filled, and a
@@ -678,10 +597,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   path.setFillRule(Qt::WindingFill);
   for (const CL::Paths& piece : pieces)
     for (const CL::Path& contour : piece) {
-      QPolygonF poly;
-      poly.reserve(static_cast<int>(contour.size()) + 1);
-      for (const CL::IntPoint& q : contour)
-        poly << QPointF(static_cast<double>(q.X) / k, static_cast<double>(q.Y) / k);
+      QPolygonF poly = polygon(contour);
       if (!poly.isEmpty()) poly << poly.front();
       path.addPolygon(poly);
       path.closeSubpath();
@@ -692,9 +608,9 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     double moved = 0;
     for (const TPlaced& p : placed)
       if (p.OriginalX <= x + 1e-6) moved = p.Shift;
-    x += moved / k;
+    x += ref(moved);
   }
-  Outline.Advance += grow + shift / k;
+  Outline.Advance += grow + ref(shift);
 }
 
 }  // namespace Pattern

@@ -2,8 +2,14 @@
 
 #include "QtForms.h"
 
-TForm::TForm() : FPeer(std::make_unique<TPeer>()) {
-  FPeer->Widget.setAttribute(Qt::WA_DontShowOnScreen);
+TForm::TForm() = default;
+
+TForm::TPeer& TForm::Peer() const {
+  if (!FPeer) {
+    FPeer = std::make_unique<TPeer>();
+    FPeer->Widget.setAttribute(Qt::WA_DontShowOnScreen);
+  }
+  return *FPeer;
 }
 
 TForm::~TForm() = default;

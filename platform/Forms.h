@@ -9,14 +9,16 @@
 class TForm : public TObject {
  public:
   // The toolkit's window behind the form; only the toolkit side knows it
-  // (FormWidget in QtForms.h).
+  // (FormWidget in QtForms.h). Made when first asked for: a form that only
+  // stands by (pagination's hidden form with a windowless holder) makes no
+  // window at all.
   struct TPeer;
   TForm();
   ~TForm() override;
-  TPeer& Peer() const { return *FPeer; }
+  TPeer& Peer() const;
 
  private:
-  std::unique_ptr<TPeer> FPeer;
+  mutable std::unique_ptr<TPeer> FPeer;
 };
 
 // The form that stands for the application's main window when controls are

@@ -328,7 +328,7 @@ std::unique_ptr<TPrintJob> TPdfPrinterDriver::StartDoc(const std::string& Title,
                                                        const TDevMode& Mode) {
   std::string file = OutputFile;
   if (file.empty()) file = FromQString(qEnvironmentVariable("KERFLINE_PDF_FILE"));
-  if (file.empty() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  if (file.empty() && AskForFile && qobject_cast<QApplication*>(QCoreApplication::instance())) {
     file = FromQString(QFileDialog::getSaveFileName(QApplication::activeWindow(), "Print to File",
                                                     ToQString(DefaultFile()), "PDF files (*.pdf)"));
     if (file.empty()) return nullptr;  // the user chose not to print
@@ -668,9 +668,19 @@ void TPrinter::Abort() {
   job->Abort();
 }
 
+namespace {
+TPrinter* InUse = nullptr;
+}  // namespace
+
 TPrinter* Printer() {
   static TPrinter printer;
-  return &printer;
+  return InUse ? InUse : &printer;
+}
+
+TPrinter* SetPrinter(TPrinter* Value) {
+  TPrinter* before = Printer();
+  InUse = Value;
+  return before;
 }
 
 // ---- Print dialog ------------------------------------------------------------------------

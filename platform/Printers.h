@@ -134,6 +134,9 @@ class TPdfPrinterDriver : public TPrinterDriver {
   std::string OutputFile;
   // What the file is named after (the program sets the pattern's name).
   static inline std::string DocumentName;
+  // False where nobody can answer a file dialog (the command line): a job
+  // with no file to write is then refused instead of asking.
+  static inline bool AskForFile = true;
   // The file offered: the KERFLINE_PDF_FILE setting, or DocumentName.pdf
   // in the user's documents folder.
   static std::string DefaultFile();
@@ -261,6 +264,11 @@ class TPrinter : public TObject {
 };
 
 TPrinter* Printer();
+// Makes Value the printer Printer() answers until it is set back (nullptr:
+// the program's own again) and returns the one it answered before. A run
+// that prints to a printer of its own (the sheets written as a PDF) leaves
+// the user's choice, its settings and its reports untouched this way.
+TPrinter* SetPrinter(TPrinter* Value);
 
 // The print dialog: the user picks the printer and its settings, which
 // become the current printer and device mode.

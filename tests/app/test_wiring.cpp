@@ -2,6 +2,7 @@
 // what the preview shows and what prints.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 #include "PvPrinter.h"
 #include "PvRtfFuncs.h"
 #include "RecordingDevice.h"
+#include "Settings.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 
@@ -316,6 +318,23 @@ TEST_F(Wiring, AFileIsOfferedUnderThePatternsNameInTheDocumentsFolder) {
   // Scripts name the file themselves.
   TScopedEnvironment given{"KERFLINE_PDF_FILE", "/somewhere/else.pdf"};
   EXPECT_EQ(TPdfPrinterDriver::DefaultFile(), "/somewhere/else.pdf");
+}
+
+TEST(StartFolder, TheSavedFolderElseDocumentsElseHome) {
+  QTemporaryDir home;
+  TScopedEnvironment homeDir{"HOME", home.path().toUtf8()};
+  TScopedEnvironment config{"XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8()};
+  const QString documents = home.path() + "/Documents", saved = home.path() + "/cuts";
+  const QString key = "test/startFolder";
+  KerflineSettings().remove(key);
+  EXPECT_EQ(StartFolder(key), home.path()) << "no Documents folder";
+  ASSERT_TRUE(QDir().mkdir(documents));
+  EXPECT_EQ(StartFolder(key), documents);
+  KerflineSettings().setValue(key, saved);
+  EXPECT_EQ(StartFolder(key), documents) << "the saved folder is gone";
+  ASSERT_TRUE(QDir().mkdir(saved));
+  EXPECT_EQ(StartFolder(key), saved);
+  KerflineSettings().remove(key);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,12 +19,35 @@
 #include "PatternShapes.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
+#include "PatternUnits.h"
 
 namespace {
 
 using namespace Pattern;
 
 using GeometryTest = TPatternShapes;
+
+// Micrometres and hundredths of a millimetre never pass for each other or
+// for a bare number; a conversion is asked for by name.
+static_assert(!std::is_convertible_v<TMicrons, THundredths> && !std::is_convertible_v<THundredths, TMicrons>);
+static_assert(!std::is_convertible_v<double, TMicrons> && !std::is_convertible_v<TMicrons, double>);
+
+TEST(Units, LengthsTurnIntoEachOtherOnlyByTheirOwnFactors) {
+  // {millimetres, hundredths, micrometres}
+  const double cases[][3] = {{1, 100, 1000}, {0.35, 35, 350}, {254, 25400, 254000}, {-0.01, -1, -10}};
+  for (const auto& [mm, hundredths, microns] : cases) {
+    EXPECT_DOUBLE_EQ(FromMillimetres(mm), hundredths) << mm;
+    EXPECT_DOUBLE_EQ(ToMillimetres(hundredths), mm) << mm;
+    EXPECT_DOUBLE_EQ(ToMicrons(THundredths(hundredths)).Value, microns) << mm;
+    EXPECT_DOUBLE_EQ(ToHundredths(TMicrons(microns)).Value, hundredths) << mm;
+  }
+  // At the reference size a reference unit is a hundredth of a millimetre;
+  // at twice it, two; and back again.
+  EXPECT_DOUBLE_EQ(TScale::At(RefSize)(1).Value, ToMicrons(THundredths(1)).Value);
+  const TScale twice = TScale::At(2 * RefSize);
+  EXPECT_DOUBLE_EQ(twice(50).Value, ToMicrons(THundredths(100)).Value);
+  EXPECT_DOUBLE_EQ(twice.ToRef(twice(37.5)), 37.5);
+}
 
 double ContourArea(const TContour& C) {
   double a = 0;

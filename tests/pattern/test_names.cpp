@@ -423,3 +423,64 @@ TEST_F(NamesLayoutTest, DrawingsOnePerNameOrInRowsAndNothingHalfWritten) {
   EXPECT_THROW(ExportNames(layout, dir.filePath("none/{name}.svg").toStdString(), ekSvg, {}),
                Exception);
 }
+
+// Shapes for the names as given, whatever the face can draw: the files'
+// names depend on the names alone.
+TNamesLayout ShapesOf(const std::vector<std::string>& Names) {
+  TNamesLayout layout;
+  for (const std::string& n : Names) {
+    TPatternSpec spec = Packed().Spec;
+    spec.Text = n;
+    layout.Shapes.emplace_back(spec);
+  }
+  return layout;
+}
+
+TEST_F(NamesLayoutTest, EachNamesFileIsItsOwnInAnyCaseAndNoNameLoops) {
+  QTemporaryDir dir;
+  const QString d = dir.path() + "/";
+  const struct {
+    const char* What;
+    std::vector<std::string> Names;
+    const char* There;  // a file in the folder before the export, or none
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"a number is another name's file", {"ADAM", "ADAM", "ADAM-2"}, nullptr, {"ADAM", "ADAM-3", "ADAM-2"}},
+      {"a number is a file already there", {"EVE", "EVE"}, "k-eve-2.svg", {"EVE", "EVE-3"}},
+      {"names that differ only by case", {"Leo", "LEO", "leo"}, nullptr, {"Leo", "LEO-2", "leo-3"}},
+      {"names that make the same file name", {"MARY ANN", "MARY_ANN"}, nullptr, {"MARY_ANN", "MARY_ANN-2"}},
+      {"names that make no file name", {"/", "./", "name-1"}, nullptr, {"name-2", "name-3", "name-1"}},
+      {"a name that is the placeholder", {"{name}", "{na.me}"}, nullptr, {"{name}", "{name}-2"}},
+  };
+  for (const auto& c : cases) {
+    if (c.There) {
+      QFile f(d + c.There);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("not this run's");
+    }
+    std::vector<std::string> expected;
+    for (const std::string& f : c.Files) expected.push_back((d + "k-" + QString::fromStdString(f) + ".svg").toStdString());
+    EXPECT_EQ(NameFiles(ShapesOf(c.Names), (d + "k-{name}.svg").toStdString()), expected) << c.What;
+  }
+  // Put in once, wherever FILE holds the placeholder.
+  EXPECT_EQ(NameFile("{name}/{name}.dxf", "{name}"), "{name}/{name}.dxf");
+  EXPECT_EQ(NameFile("a/{name}-{name}.svg", ".LEO/"), "a/LEO-LEO.svg");
+  EXPECT_EQ(NameFile("{name}.svg", "./."), "");
+
+  // Written: each file holds its own name, and the file already there is left alone.
+  TNamesLayout layout;
+  ASSERT_TRUE(LayOutNames(ListOf({"EVE", "EVE", "ADAM", "ADAM-2", "adam"}), Packed(), TSheetFrame{}, layout));
+  const std::vector<std::string> written = ExportNames(layout, (d + "k-{name}.svg").toStdString(), ekSvg, {});
+  const std::vector<std::pair<const char*, const char*>> held = {
+      {"k-EVE.svg", "EVE"}, {"k-EVE-3.svg", "EVE"}, {"k-ADAM.svg", "ADAM"}, {"k-ADAM-2.svg", "ADAM-2"}, {"k-adam-3.svg", "adam"}};
+  ASSERT_EQ(written.size(), held.size());
+  for (size_t i = 0; i < held.size(); ++i) {
+    EXPECT_EQ(written[i], (d + held[i].first).toStdString());
+    QFile f(d + held[i].first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << held[i].first;
+    EXPECT_TRUE(f.readAll().contains("<title>" + QByteArray(held[i].second) + "</title>")) << held[i].first;
+  }
+  QFile there(d + "k-eve-2.svg");
+  ASSERT_TRUE(there.open(QIODevice::ReadOnly));
+  EXPECT_EQ(there.readAll(), "not this run's");
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -189,6 +190,55 @@ TEST_F(SlabCheckTest, OddCases) {
   };
   for (const auto& [text, face, size, cutSafe, pieces] : cases)
     EXPECT_EQ(ExpectSame(ShapeOf(text, face, size, cutSafe), DefaultBridge).Pieces, pieces) << text;
+}
+
+TEST_F(SlabCheckTest, ChecksOnSeveralThreadsAtOnceSayWhatOneThreadSays) {
+  // Every thread fills the same faces' caches at once (sizes and bridges no
+  // other test uses, so nothing is kept yet): glyph outlines, slabs, welded
+  // glyphs, wings and welds. Each must come out as the check on its own says.
+  struct TCase {
+    const char* Text;
+    const char* Face;
+    bool CutSafe;
+  };
+  const TCase cases[] = {{".KATHERINE/", "Kerfline", false}, {"MARGARET", "Kerfline03", false},
+                         {"LEONORA", "DejaVu Sans", false}, {".ANNA/", "DejaVu Serif", true},
+                         {"Quentin", "Z003", true}};
+  const double size = 73, bridge = 117;
+  const int threads = 4;
+  struct TResult {
+    TCutFault Fault = cfNone;
+    int Pieces = 0;
+    size_t Marks = 0, Contours = 0;
+  };
+  std::vector<std::vector<TResult>> results(threads, std::vector<TResult>(std::size(cases)));
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([&, t] {
+      // Each thread in its own order, so they meet at different places.
+      for (size_t n = 0; n < std::size(cases); ++n) {
+        const size_t i = (n + static_cast<size_t>(t)) % std::size(cases);
+        const TPatternShape shape = ShapeOf(cases[i].Text, cases[i].Face, size, cases[i].CutSafe);
+        const TCutCheck check = QuickCheckCut(shape, bridge);
+        size_t contours = 0;
+        for (const TPiece& piece : BuildGeometry(shape).Pieces) contours += 1 + piece.Holes.size();
+        results[static_cast<size_t>(t)][i] = {check.Fault, check.Pieces, check.Marks.size(), contours};
+      }
+    });
+  for (std::thread& t : running) t.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCutCheck one = ExpectSame(ShapeOf(cases[i].Text, cases[i].Face, size, cases[i].CutSafe), bridge);
+    size_t contours = 0;
+    for (const TPiece& piece : BuildGeometry(ShapeOf(cases[i].Text, cases[i].Face, size, cases[i].CutSafe)).Pieces)
+      contours += 1 + piece.Holes.size();
+    for (int t = 0; t < threads; ++t) {
+      const TResult& r = results[static_cast<size_t>(t)][i];
+      EXPECT_EQ(r.Fault, one.Fault) << cases[i].Text << " on thread " << t;
+      EXPECT_EQ(r.Pieces, one.Pieces) << cases[i].Text << " on thread " << t;
+      EXPECT_EQ(r.Marks, one.Marks.size()) << cases[i].Text << " on thread " << t;
+      EXPECT_EQ(r.Contours, contours) << cases[i].Text << " on thread " << t;
+    }
+  }
 }
 
 }  // namespace

@@ -119,3 +119,7 @@ std::optional<TFontStyles> FindStyle(const QString& Family, const QString& Asked
   }
   return std::nullopt;
 }
+
+QString WingFamily() {
+  return QString::fromLatin1(kFontFiles[0].family);
+}

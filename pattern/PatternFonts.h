@@ -42,3 +42,7 @@ QString StyleNameOf(const QString& Family, TFontStyles Style);
 // Empty when the face has no such style; Why then says so and lists the styles it has.
 std::optional<TFontStyles> FindStyle(const QString& Family, const QString& Asked,
                                      QString* Why = nullptr);
+
+// The face whose wings ("." and "/") every other face borrows when it is
+// made cut-safe: the first of the shipped faces.
+QString WingFamily();

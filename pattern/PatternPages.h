@@ -1,0 +1,86 @@
+// A pattern job on the print engine's pages: the window's preview pane, or
+// pages of the job's own with no window, printed on a queue or written as a
+// PDF through a printer of their own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PatternJob.h"
+#include "PatternSheets.h"
+
+class TCustomRichEdit;
+class TPvPreview;
+class TPvRtfPreview;
+
+namespace Pattern {
+
+// A preview set up as the program lays its patterns out: landscape Letter
+// pages, the margins and bands the editor's page has.
+void SetUpPatternPreview(TPvPreview& Preview, TPvRtfPreview& RtfPreview);
+
+class TJobPages {
+ public:
+  // Pages of their own: a preview with no window.
+  TJobPages();
+  // The window's pages.
+  TJobPages(TPvPreview& Preview, TPvRtfPreview& RtfPreview);
+  ~TJobPages();
+  TJobPages(const TJobPages&) = delete;
+  TJobPages& operator=(const TJobPages&) = delete;
+
+  TPvPreview& Preview() { return *FPreview; }
+  // The page and text rectangle the pages give a pattern.
+  TSheetFrame Frame() const;
+
+  // Puts the job on the pages (all of them replaced). One name that the
+  // editor's page holds on one line goes there as the editor's text;
+  // otherwise its sheets (a cut-safe pattern always). A list's sheets.
+  // Returns the sheets the pages show; OnSheets is false for the editor's page.
+  struct TPlaced {
+    TSheetPlan Plan;
+    bool OnSheets = false;
+  };
+  TPlaced Place(const TPatternJob& Job);
+
+ private:
+  std::unique_ptr<TPvPreview> FOwnPreview;
+  std::unique_ptr<TPvRtfPreview> FOwnRtf;
+  std::unique_ptr<TCustomRichEdit> FHolder;
+  TPvPreview* FPreview;
+  TPvRtfPreview* FRtf;
+};
+
+// For the length of a print run: Qt's PDF writer takes a buffer of
+// megabytes for every page it closes, and the C library's defaults map and
+// unmap such blocks, and give the heap back, page after page; kept in the
+// heap, a 600-name run of sheets takes two thirds of the time
+// (kerfline_bench_names --mallopt). Afterwards the heap's free top goes back
+// to the system as before; large blocks stay in the heap.
+class TPrintRunMemory {
+ public:
+  TPrintRunMemory();
+  ~TPrintRunMemory();
+  TPrintRunMemory(const TPrintRunMemory&) = delete;
+  TPrintRunMemory& operator=(const TPrintRunMemory&) = delete;
+  // False leaves the C library's settings alone (the benchmark's other side).
+  static inline bool Enabled = true;
+
+ private:
+  bool FSet;
+};
+
+// The job's sheets as printed, as a PDF file written whole or not at all,
+// through pages and a PDF printer of their own: the user's printer, its
+// settings and the reports of its jobs are left as they were. Throws
+// Exception with the reason.
+void WriteSheetsPdf(const TPatternJob& Job, const std::string& File);
+
+// The one way a job is written: the sheets as printed through pages of
+// their own, drawings by the job itself. Returns the files written (empty
+// when Progress stopped it); throws Exception with the reason.
+std::vector<std::string> WriteJob(const TPatternJob& Job, const TExportChoice& Choice,
+                                  const TNamesProgress& Progress = {});
+
+}  // namespace Pattern
