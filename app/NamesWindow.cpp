@@ -8,15 +8,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Application.h"
 #include "PatternNames.h"
@@ -25,6 +28,11 @@
 #include "Unit1.h"
 
 namespace {
+
+// A name or a file's name as the window shows it: control characters written out.
+QString Shown(const std::string& Text) {
+  return QString::fromStdString(Pattern::Printable(Text));
+}
 
 // Long work's progress, shown after half a second; Cancel stops it.
 class TWorkProgress {
@@ -50,6 +58,18 @@ class TWorkProgress {
 };
 
 }  // namespace
+
+// A list file being read on a worker thread; the watcher and the progress
+// dialog are the window's children.
+struct TNamesWindow::TReading {
+  struct TResult {
+    Pattern::TNamesList List;
+    std::string Error;  // why it could not be read
+  };
+  QString File;
+  QFutureWatcher<TResult>* Watcher = nullptr;
+  QProgressDialog* Progress = nullptr;
+};
 
 TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   setObjectName("NamesWindow");
@@ -135,7 +155,11 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
   FApplyTimer.setInterval(400);
   connect(&FApplyTimer, &QTimer::timeout, this, Application::Guarded([this] { Apply(); }));
   auto later = [this] { FApplyTimer.start(); };
-  connect(Names, &QPlainTextEdit::textChanged, this, later);
+  // Edited, the box is the list: typed text, its lines the box's.
+  connect(Names, &QPlainTextEdit::textChanged, this, [this] {
+    if (!FShowingList) FList.reset();
+    FApplyTimer.start();
+  });
   for (QAbstractButton* b :
        std::initializer_list<QAbstractButton*>{PerName, Packed, SameSize, SameLength, Wings})
     connect(b, &QAbstractButton::toggled, this, later);
@@ -151,6 +175,7 @@ TNamesWindow::TNamesWindow(TForm1* Form) : QDialog(Form), FForm(Form) {
 }
 
 TNamesWindow::~TNamesWindow() {
+  StopReading();
   FForm->NamesLaidOut = nullptr;
 }
 
@@ -162,12 +187,88 @@ void TNamesWindow::UpdateLengthUnit() {
 }
 
 void TNamesWindow::LoadFile(const QString& File) {
-  const Pattern::TNamesList list = Pattern::ReadNamesFile(File.toStdString());
-  // The names as the box shows them: the list's own lines are in the report.
+  StopReading();
+  FReading = std::make_unique<TReading>();
+  TReading& r = *FReading;
+  r.File = File;
+  r.Watcher = new QFutureWatcher<TReading::TResult>(this);
+  r.Progress = new QProgressDialog(
+      QString("Reading %1\u2026").arg(Shown(QFileInfo(File).fileName().toStdString())), "Cancel", 0,
+      1000, this);
+  r.Progress->setObjectName("NamesReading");
+  r.Progress->setWindowTitle("Names List");
+  r.Progress->setWindowModality(Qt::WindowModal);
+  r.Progress->setMinimumDuration(500);
+  r.Progress->setAutoClose(false);
+  r.Progress->setAutoReset(false);
+  // Cancel lets the window go at once, even from a read that waits (a pipe
+  // no one writes to): the worker holds nothing of the window.
+  connect(r.Progress, &QProgressDialog::canceled, this, Application::Guarded([this, File] {
+            StopReading();
+            FForm->ShowStatus(QString("Reading %1 was cancelled.").arg(Shown(File.toStdString())));
+          }));
+  connect(r.Watcher, &QFutureWatcherBase::progressValueChanged, r.Progress,
+          &QProgressDialog::setValue);
+  connect(r.Watcher, &QFutureWatcherBase::finished, this,
+          Application::Guarded([this] { ReadDone(); }));
+  OpenButton->setEnabled(false);
+  const std::string file = File.toStdString();
+  r.Watcher->setFuture(QtConcurrent::run([file](QPromise<TReading::TResult>& Promise) {
+    Promise.setProgressRange(0, 1000);
+    TReading::TResult result;
+    try {
+      const bool read = Pattern::ReadNamesFile(file, result.List, [&Promise](int Done, int Total) {
+        Promise.setProgressValue(
+            Total > 0 ? static_cast<int>(static_cast<int64_t>(Done) * 1000 / Total) : 0);
+        return !Promise.isCanceled();
+      });
+      if (!read) return;
+    } catch (const std::exception& e) {
+      result.Error = Pattern::Printable(e.what());
+    }
+    Promise.addResult(std::move(result));
+  }));
+}
+
+bool TNamesWindow::Reading() const {
+  return FReading != nullptr;
+}
+
+void TNamesWindow::StopReading() {
+  if (!FReading) return;
+  const std::unique_ptr<TReading> r = std::move(FReading);
+  r->Watcher->disconnect(this);
+  r->Progress->disconnect(this);
+  r->Watcher->cancel();  // the worker stops at its next chunk; its result is dropped
+  // Not deleted here: this may run inside the progress dialog's own events.
+  r->Progress->hide();
+  r->Progress->deleteLater();
+  r->Watcher->deleteLater();
+  OpenButton->setEnabled(true);
+}
+
+void TNamesWindow::ReadDone() {
+  if (!FReading) return;
+  const std::unique_ptr<TReading> r = std::move(FReading);
+  r->Progress->hide();
+  r->Progress->deleteLater();
+  r->Watcher->deleteLater();
+  OpenButton->setEnabled(true);
+  const QFuture<TReading::TResult> future = r->Watcher->future();
+  if (future.isCanceled() || future.resultCount() == 0) {
+    FForm->ShowStatus(QString("Reading %1 was cancelled.").arg(Shown(r->File.toStdString())));
+    return;
+  }
+  TReading::TResult result = future.result();
+  if (!result.Error.empty()) throw Exception(result.Error);
+  FList = std::make_unique<Pattern::TNamesList>(std::move(result.List));
+  // The names as the box shows them, one a line: the list's own lines are in the report.
   QStringList lines;
-  for (const Pattern::TNameEntry& e : list.Names) lines << QString::fromStdString(e.Name);
+  for (const Pattern::TNameEntry& e : FList->Names) lines << Shown(e.Name);
+  FShowingList = true;
   Names->setPlainText(lines.join('\n'));
-  KerflineSettings().setValue("names/folder", QFileInfo(File).absolutePath());
+  FShowingList = false;
+  KerflineSettings().setValue("names/folder", QFileInfo(r->File).absolutePath());
   Apply();
 }
 
@@ -185,10 +286,20 @@ void TNamesWindow::OpenClick() {
 
 void TNamesWindow::Apply() {
   FApplyTimer.stop();
-  const Pattern::TNamesList list = Pattern::ParseNames(Names->toPlainText().toStdString(), false);
+  // A list read from a file is laid out as read, never parsed again from the box.
+  Pattern::TNamesList typed;
+  if (!FList) typed = Pattern::ParseNames(Names->toPlainText().toStdString(), false);
+  const Pattern::TNamesList& list = FList ? *FList : typed;
   if (list.Names.empty()) {
     FForm->ClearNames();
     ShowReport();
+    // A file with no name in it says what its lines are.
+    if (FList && !FList->Notes.empty()) {
+      Pattern::TNamesLayout notes;
+      notes.Notes = FList->Notes;
+      Summary->setText("No name to draw:");
+      Report->setPlainText(QString::fromStdString(Pattern::NamesReport(notes)));
+    }
     return;
   }
   TForm1::TNamesChoice choice;
@@ -285,6 +396,7 @@ void TNamesWindow::hideEvent(QHideEvent* Event) {
   // window is only minimised).
   if (!Event->spontaneous()) {
     FApplyTimer.stop();
+    StopReading();
     Application::Guard([this] { FForm->ClearNames(); });
   }
   QDialog::hideEvent(Event);
@@ -301,5 +413,6 @@ void TNamesWindow::showEvent(QShowEvent* Event) {
          std::max(screen.top(), main.top()));
   }
   // Opened again: its list goes back into the preview pane.
-  if (!Event->spontaneous() && !Names->toPlainText().trimmed().isEmpty()) FApplyTimer.start();
+  if (!Event->spontaneous() && (FList || !Names->toPlainText().trimmed().isEmpty()))
+    FApplyTimer.start();
 }

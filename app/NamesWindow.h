@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TForm1;
+namespace Pattern {
+struct TNamesList;
+}
 
 class TNamesWindow : public QDialog {
  public:
@@ -37,8 +41,13 @@ class TNamesWindow : public QDialog {
   QPushButton* PrintButton;
   QPushButton* ExportButton;
 
-  // Reads a list file into the names box; throws Exception when unreadable.
+  // Reads a list file off the window's thread, with progress and Cancel;
+  // when read, the box shows its names, one a line, and the list as read
+  // (with the file's line numbers) is laid out until the box is edited. A
+  // file that cannot be read is said in an error box.
   void LoadFile(const QString& File);
+  // A list file being read.
+  bool Reading() const;
   // Lays the names out now (normally a moment after the last change).
   void Apply();
   // Open… and Export… ask through these when set (tests), instead of the
@@ -52,7 +61,10 @@ class TNamesWindow : public QDialog {
   void showEvent(QShowEvent* Event) override;
 
  private:
+  struct TReading;
   void OpenClick();
+  void ReadDone();
+  void StopReading();
   void PrintClick();
   void ExportClick();
   void ShowReport();
@@ -60,4 +72,8 @@ class TNamesWindow : public QDialog {
   TForm1* FForm;
   QTimer FApplyTimer;
   bool FPlaced = false;
+  // The list read from a file, while the box shows it unedited.
+  std::unique_ptr<Pattern::TNamesList> FList;
+  bool FShowingList = false;  // the box is being filled from FList
+  std::unique_ptr<TReading> FReading;
 };

@@ -6,7 +6,6 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -31,36 +30,6 @@ QString Q(const std::string& S) {
 std::string Quoted(const QString& Line) {
   constexpr int Most = 40;
   return (Line.size() > Most ? Line.left(Most) + QStringLiteral("\u2026") : Line).toStdString();
-}
-
-// The first field of a CSV row; the separator is the first row's.
-QString FirstField(const QString& Row, QChar Separator) {
-  if (!Row.startsWith('"')) return Row.section(Separator, 0, 0);
-  QString field;
-  for (qsizetype i = 1; i < Row.size(); ++i) {
-    if (Row[i] == '"') {
-      if (i + 1 < Row.size() && Row[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else {
-        break;
-      }
-    } else {
-      field += Row[i];
-    }
-  }
-  return field;
-}
-
-// A heading over a column of names rather than a name.
-bool IsHeading(const QString& Cell) {
-  const QString c = Cell.trimmed().toLower();
-  if (c.contains(QStringLiteral("name"))) return true;
-  static const QStringList words = {"first",  "given",  "nom",  "prénom",
-                                    "prenom", "nombre", "naam", "navn"};
-  if (words.contains(c)) return true;
-  // No letter at all: a number or a rule, not a name.
-  return std::none_of(c.begin(), c.end(), [](QChar ch) { return ch.isLetter(); });
 }
 
 QFont FaceFont(const TPatternSpec& Spec) {
@@ -101,62 +70,6 @@ int TNamesLayout::Undrawn() const {
       std::count_if(Notes.begin(), Notes.end(), [](const TNameNote& N) { return N.Undrawable; }));
 }
 
-std::string DecodeListText(const std::string& Bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())));
-  if (utf8.hasError())
-    text = QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  return text.toStdString();
-}
-
-TNamesList ParseNames(const std::string& Text, bool Csv) {
-  TNamesList list;
-  QString all = Q(Text);
-  all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
-  const QStringList lines = all.split('\n');
-  QChar separator = ',';
-  bool first = true;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    const int lineNo = static_cast<int>(i + 1);
-    QString line = lines[i];
-    if (Csv && first) {
-      // Spreadsheets in some countries separate with semicolons; tab for TSV.
-      const qsizetype comma = line.indexOf(','), semi = line.indexOf(';'), tab = line.indexOf('\t');
-      qsizetype at = -1;
-      for (auto [pos, c] : {std::pair{comma, QChar(',')}, {semi, QChar(';')}, {tab, QChar('\t')}})
-        if (pos >= 0 && (at < 0 || pos < at)) at = pos, separator = c;
-    }
-    const QString name = (Csv ? FirstField(line, separator) : line).trimmed();
-    if (name.isEmpty()) {
-      // The empty last line of a file that ends in a newline is no line.
-      if (i + 1 < lines.size() || !line.isEmpty())
-        list.Notes.push_back({lineNo, "", "blank line, left out", false});
-      continue;
-    }
-    if (first) {
-      first = false;
-      if (IsHeading(name)) {
-        list.Notes.push_back({lineNo, Quoted(name), "a heading, not a name: left out", false});
-        continue;
-      }
-    }
-    list.Names.push_back({name.toStdString(), lineNo});
-  }
-  return list;
-}
-
-TNamesList ReadNamesFile(const std::string& File) {
-  QFile file(Q(File));
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception("Could not read " + File + ": " + file.errorString().toStdString());
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw Exception("Could not read " + File + ": " + file.errorString().toStdString());
-  const QString suffix = QFileInfo(file).suffix().toLower();
-  return ParseNames(DecodeListText(bytes.toStdString()), suffix == "csv" || suffix == "tsv");
-}
-
 namespace {
 
 std::string CodeOf(uint C) {
@@ -190,9 +103,7 @@ std::string LackedIn(const QList<uint>& Chars, const TFace& Face) {
 std::string ProblemIn(const std::string& Name, const TFace& Face) {
   const QString text = Q(Name);
   const QList<uint> chars = text.toUcs4();
-  if (chars.size() > MaxNameLength)
-    return std::to_string(chars.size()) + " characters: longer than a name (" +
-           std::to_string(MaxNameLength) + " at most)";
+  if (std::string tooLong = LengthProblem(chars.size()); !tooLong.empty()) return tooLong;
   for (const uint c : chars)
     if (QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format)
       return "a control character (" + CodeOf(c) + ")";
@@ -331,7 +242,7 @@ std::string ReportLine(const TNameNote& Note, const std::string& Where) {
   std::string line = Where + " " + std::to_string(Note.Line) + ": ";
   if (!Note.Text.empty()) line += Note.Text + " \u2014 ";
   if (Note.Again > 0) line += "also " + Where + " " + std::to_string(Note.Again) + ": ";
-  return line + Note.Reason;
+  return Printable(line + Note.Reason);
 }
 
 std::string NamesReport(const TNamesLayout& Layout, const std::string& Where) {

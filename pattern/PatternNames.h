@@ -9,46 +9,14 @@
 
 #include "PatternExport.h"
 #include "PatternLayout.h"
+#include "PatternNamesRead.h"
 
 class QPainter;
 
 namespace Pattern {
 
-// Longer than this a line is not taken for a name (characters).
-inline constexpr int MaxNameLength = 100;
 // Packed names keep at least this much between their inks (half an inch).
 inline constexpr double NameGap = 1270;
-
-// A name as the list holds it, with its line (from 1).
-struct TNameEntry {
-  std::string Name;
-  int Line = 0;
-};
-
-// Something said of a line: a name not drawn and why, or a notice (a
-// blank line, a header, a name met again).
-struct TNameNote {
-  int Line = 0;
-  std::string Text;  // the line as read, shortened when long
-  std::string Reason;
-  bool Undrawable = false;  // a name left out because it cannot be drawn
-  int Again = 0;            // a name met before: the line it was first on
-};
-
-struct TNamesList {
-  std::vector<TNameEntry> Names;  // in order, duplicates kept
-  std::vector<TNameNote> Notes;   // blank lines, a header
-};
-
-// A file's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order
-// mark dropped), else Windows-1252/Latin-1, as older spreadsheets save.
-std::string DecodeListText(const std::string& Bytes);
-// One name a line; with Csv, the first field of each row (comma, semicolon
-// or tab, whichever the first row uses; quoted fields as spreadsheets write
-// them). A first row that is no name ("Name", "First name") is left out.
-TNamesList ParseNames(const std::string& Text, bool Csv);
-// A text or CSV file (by its extension); throws Exception when unreadable.
-TNamesList ReadNamesFile(const std::string& File);
 
 enum TNamesMode { nmPerName, nmPacked };
 
@@ -82,9 +50,6 @@ struct TNamesLayout {
   std::vector<TNameNote> Notes;  // the list's notes and the names not drawn
   int Undrawn() const;
 };
-
-// Called as names are laid out or written; false stops the work.
-using TNamesProgress = std::function<bool(int Done, int Total)>;
 
 // Why the face cannot draw Name (empty when it can): too long, a character
 // outside the face, nothing to draw.
@@ -139,8 +104,7 @@ std::vector<std::string> NameFiles(const TNamesLayout& Layout, const std::string
 // "line 4: ŁUKASZ — the face Kerfline has no “Ł”".
 // What says where a name is: "line" in a file, "name" on a command line.
 std::string NamesReport(const TNamesLayout& Layout, const std::string& Where = "line");
-// One line of that report, and a name as it quotes one (cut short when long).
+// One line of that report, made Printable whole; ShortName is how it quotes a name.
 std::string ReportLine(const TNameNote& Note, const std::string& Where = "line");
-std::string ShortName(const std::string& Name);
 
 }  // namespace Pattern

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NameLists.h"
@@ -55,28 +56,223 @@ TEST(NamesReading, TextAndCsvGiveTheFirstColumnWithoutTheHeading) {
       {"semicolons", "ADAM;4\nEVE;5", true, {"ADAM", "EVE"}},
       {"tabs", "ADAM\t4\nEVE\t5", true, {"ADAM", "EVE"}},
       {"quoted fields", "\"Smith, ADAM\",4\n\"LE\"\"O\",5", true, {"Smith, ADAM", "LE\"O"}},
-      {"a numbered heading is no name", "#,x\nADAM,1", true, {"ADAM"}},
+      {"the separator is the first row's outside quotes", "\"Smith, ADAM\";4\nEVE;5", true,
+       {"Smith, ADAM", "EVE"}},
+      {"a line break inside quotes", "\"ANNE\r\nMARIE\",4\r\nEVE,5", true, {"ANNE\nMARIE", "EVE"}},
+      {"spaces round a quoted field", " \"ADAM\" ,4\nEVE, \"5\"", true, {"ADAM", "EVE"}},
+      {"only a heading word is a heading", "#,x\nADAM,1", true, {"#", "ADAM"}},
+      {"a name that begins as a heading", "NAMEER\nADAM", false, {"NAMEER", "ADAM"}},
+      {"Names, any case", "  nAMES \nADAM", false, {"ADAM"}},
+      {"a quoted heading", "\"First Name\",\"Class\"\nADAM,1", true, {"ADAM"}},
+      {"a spreadsheet's heading saved as text", "Name;Class\nADAM;1", false, {"ADAM;1"}},
+      {"a heading only first", "ADAM\nName", false, {"ADAM", "Name"}},
       {"a first row that is a name stays", "ADAM,4\nEVE,5", true, {"ADAM", "EVE"}},
   };
   for (const Case& c : cases) EXPECT_EQ(NamesOf(ParseNames(c.Text, c.Csv)), c.Names) << c.What;
 }
 
-TEST(NamesReading, Utf8AndLatin1FilesReadAlike) {
+// What a line is and where it was: the file's own line numbers, whatever
+// came between (blank lines, a heading, line breaks in quotes, CR LF or CR).
+TEST(NamesReading, NamesAndNotesCarryTheLinesTheyCameFrom) {
+  struct Case {
+    const char* What;
+    std::string Text;
+    bool Csv;
+    std::vector<std::pair<std::string, int>> Names;
+    std::vector<std::string> Report;  // the notes as a report gives them
+  };
+  const std::vector<Case> cases = {
+      {"a heading, blank lines, a name like a heading",
+       "Name,Class\n\nNAMEER\n\n\xC5\x81UKASZ\nADAM\n", true,
+       {{"NAMEER", 3}, {"\xC5\x81UKASZ", 5}, {"ADAM", 6}},
+       {"line 1: heading, left out", "line 2: blank line, left out",
+        "line 4: blank line, left out"}},
+      {"line breaks in quotes, CR LF and CR", "\"A\nB\",1\r\n\"C\r\nD\",2\rEVE,3\n\n", true,
+       {{"A\nB", 1}, {"C\nD", 3}, {"EVE", 5}},
+       {"line 6: blank line, left out"}},
+      {"a quote left open: the row, and only it, left out", "\"ADAM,12\nEVE,3\n\"LEO\",4\n", true,
+       {{"EVE", 2}, {"LEO", 3}},
+       {"line 1: \"ADAM,12 \u2014 a quote never closed: row left out"}},
+      {"a quote in a field not in quotes", "ADAM,3\nMARIE\",3\nEVE,4", true,
+       {{"ADAM", 1}, {"EVE", 3}},
+       {"line 2: MARIE\",3 \u2014 a quote in a field not in quotes: row left out"}},
+      {"text after a closing quote", "\"LEO\"N,1\n\"ADAM\",2\n\"EVE,3", true,
+       {{"ADAM", 2}},
+       {"line 1: \"LEO\"N,1 \u2014 text after a closing quote: row left out",
+        "line 3: \"EVE,3 \u2014 a quote never closed: row left out"}},
+      {"a line longer than a name", "ADAM\n" + std::string(5000, 'B') + "\nEVE", false,
+       {{"ADAM", 1}, {"EVE", 3}},
+       {"line 2: " + std::string(40, 'B') + "\u2026 \u2014 5000 characters: longer than a name (100 "
+        "at most)"}},
+  };
+  for (const Case& c : cases) {
+    const TNamesList list = ParseNames(c.Text, c.Csv);
+    std::vector<std::pair<std::string, int>> names;
+    for (const TNameEntry& e : list.Names) names.emplace_back(e.Name, e.Line);
+    EXPECT_EQ(names, c.Names) << c.What;
+    std::vector<std::string> report;
+    for (const TNameNote& n : list.Notes) report.push_back(ReportLine(n));
+    EXPECT_EQ(report, c.Report) << c.What;
+  }
+  // A line too long is a name that cannot be drawn, counted as such.
+  TNamesLayout layout;
+  layout.Notes = ParseNames(std::string(101, 'A'), false).Notes;
+  EXPECT_EQ(layout.Undrawn(), 1);
+}
+
+// Names with what the list must never put on a terminal or into a message
+// as it is: every such character written out, in one way, and a NUL never
+// ends what is said.
+TEST(NamesReading, OutsideBytesAreWrittenOut) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x1b[2J\x1b]0;title\x07" "EVE", "\\x1b[2J\\x1b]0;title\\x07EVE"},
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"\xC2\x85\xC2\x9B" "31m", "\\x85\\x9b31m"},             // C1: NEL, CSI
+      {"\xE2\x80\xAE" "MADA\xE2\x80\xA8", "\\u202eMADA\\u2028"},  // right-to-left override, line separator
+      {"JOS\xC9 \xFF", "JOS\\xc9 \\xff"},                         // bytes that are no UTF-8
+      {"\xC5\x81UKASZ \\x1b tab\there\r\n", "\xC5\x81UKASZ \\x1b tab\\x09here\\x0d\\x0a"},
+  };
+  for (const auto& [raw, shown] : cases) {
+    EXPECT_EQ(Printable(raw), shown) << shown;
+    EXPECT_EQ(Printable(shown), shown) << "written out once only: " << shown;
+  }
+  // A note's line, and the message of a file that cannot be read.
+  const TNamesList list = ParseNames(std::string("ADAM\n\"\x1b[31m\"\0,x\n", 16), true);
+  ASSERT_EQ(list.Notes.size(), 1u);
+  EXPECT_EQ(ReportLine(list.Notes[0]),
+            "line 2: \"\\x1b[31m\"\\x00,x \u2014 text after a closing quote: row left out");
+  try {
+    ReadNamesFile("/nonexistent/\x1b[2J\x07list.txt");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("/nonexistent/\\x1b[2J\\x07list.txt"), std::string::npos)
+        << e.Message();
+  }
+}
+
+namespace {
+
+void WriteFile(const QString& Path, const std::string& Bytes) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(Bytes.data(), static_cast<qint64>(Bytes.size())),
+            static_cast<qint64>(Bytes.size()));
+}
+
+// Text as UTF-16 or UTF-32 bytes, with or without the byte-order mark.
+std::string Utf16(const std::string& Text, bool Big, bool Mark) {
+  std::u16string units = QString::fromStdString(Text).toStdU16String();
+  if (Mark) units.insert(units.begin(), u'\uFEFF');
+  std::string bytes;
+  for (const char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += Big ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+std::string Utf32(const std::string& Text, bool Big) {
+  std::u32string chars = U"\uFEFF" + QString::fromStdString(Text).toStdU32String();
+  std::string bytes;
+  for (const char32_t c : chars)
+    for (int k = 0; k < 4; ++k) bytes += static_cast<char>(c >> (8 * (Big ? 3 - k : k)));
+  return bytes;
+}
+
+}  // namespace
+
+TEST(NamesReading, EachEncodingByItsMarkOrRefusedInOneLine) {
   QTemporaryDir dir;
-  const std::string utf8 = "\xEF\xBB\xBFName\nZo\xC3\xAB\nJOS\xC3\x89\n";  // with a byte-order mark
-  const std::string latin1 = "Name\nZo\xEB\nJOS\xC9\n";
-  for (const auto& [file, bytes] : {std::pair{"utf8.csv", utf8}, {"latin1.csv", latin1}}) {
+  const std::string text = "Name\nZo\xC3\xAB\n\nJOS\xC3\x89\n";
+  const std::vector<std::pair<const char*, std::string>> read = {
+      {"utf8.csv", text},
+      {"utf8-mark.csv", "\xEF\xBB\xBF" + text},
+      {"latin1.csv", "Name\nZo\xEB\n\nJOS\xC9\n"},
+      {"utf16le.txt", Utf16(text, false, true)},
+      {"utf16be.txt", Utf16(text, true, true)},
+  };
+  for (const auto& [file, bytes] : read) {
     const QString path = dir.filePath(file);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    f.close();
+    WriteFile(path, bytes);
     const TNamesList list = ReadNamesFile(path.toStdString());
     ASSERT_EQ(list.Names.size(), 2u) << file;
     EXPECT_EQ(list.Names[0].Name, "Zo\xC3\xAB") << file;
     EXPECT_EQ(list.Names[1].Name, "JOS\xC3\x89") << file;
+    EXPECT_EQ(list.Names[1].Line, 4) << file;
+    ASSERT_EQ(list.Notes.size(), 2u) << file;
+    EXPECT_EQ(ReportLine(list.Notes[1]), "line 3: blank line, left out") << file;
   }
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"utf16le-nomark.txt", Utf16(text, false, false)},
+      {"utf16be-nomark.txt", Utf16(text, true, false)},
+      {"utf32le.txt", Utf32(text, false)},
+      {"utf32be.txt", Utf32(text, true)},
+      {"utf16-odd.txt", Utf16(text, false, true) + "A"},
+      {"utf8-mark-broken.txt", "\xEF\xBB\xBF" "ADAM\n\xFF\n"},
+  };
+  for (const auto& [file, bytes] : refused) {
+    const QString path = dir.filePath(file);
+    WriteFile(path, bytes);
+    try {
+      const TNamesList list = ReadNamesFile(path.toStdString());
+      ADD_FAILURE() << file << " read as " << list.Names.size() << " names";
+    } catch (const Exception& e) {
+      const std::string m = e.Message();
+      EXPECT_EQ(m.rfind("Could not read " + path.toStdString() + ": the list ", 0), 0u) << m;
+      EXPECT_TRUE(m.find("UTF") != std::string::npos) << m;
+      EXPECT_EQ(Printable(m), m) << "one printable line: " << file;
+    }
+  }
+  // A stray NUL in a name is that name's fault, not the list's.
+  WriteFile(dir.filePath("nul.txt"), std::string("ADAM\nE\0VE\nLEO\n", 14));
+  const TNamesList list = ReadNamesFile(dir.filePath("nul.txt").toStdString());
+  ASSERT_EQ(list.Names.size(), 3u);
+  EXPECT_EQ(list.Names[1].Name, std::string("E\0VE", 4));
   EXPECT_THROW(ReadNamesFile(dir.filePath("missing.txt").toStdString()), Exception);
+  EXPECT_THROW(ReadNamesFile(dir.path().toStdString()), Exception);
+}
+
+// A list is read up to 10 MB and 100,000 names, never further: a device
+// without end, a file too large, too many names or lines are refused, and
+// what is just within is read.
+TEST(NamesReading, ListsAreReadUpToTheirLimits) {
+  QTemporaryDir dir;
+  auto refused = [](const std::string& File, const std::string& Why) {
+    try {
+      ReadNamesFile(File);
+      ADD_FAILURE() << File << " was read";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Could not read " + File + ": " + Why);
+    }
+  };
+  refused("/dev/zero", "the list is larger than 10 MB");
+  const std::string atLimit = dir.filePath("10mb.txt").toStdString();
+  WriteFile(QString::fromStdString(atLimit), "ADAM\n" + std::string(MaxListBytes - 5, 'A'));
+  const TNamesList list = ReadNamesFile(atLimit);
+  ASSERT_EQ(list.Names.size(), 1u);
+  ASSERT_EQ(list.Notes.size(), 1u);
+  EXPECT_EQ(list.Notes[0].Line, 2);
+  EXPECT_TRUE(list.Notes[0].Undrawable);
+  EXPECT_LE(list.Notes[0].Text.size(), 50u) << "the line is quoted short, not kept whole";
+  const std::string over = dir.filePath("over.txt").toStdString();
+  WriteFile(QString::fromStdString(over), std::string(MaxListBytes + 1, 'A'));
+  refused(over, "the list is larger than 10 MB");
+
+  std::string names;
+  for (int i = 0; i < MaxListNames; ++i) names += "A\n";
+  EXPECT_EQ(ParseNames("Name\n\n" + names, false).Names.size(), static_cast<size_t>(MaxListNames));
+  const std::string many = dir.filePath("many.txt").toStdString();
+  WriteFile(QString::fromStdString(many), names + "ONE MORE\n");
+  refused(many, "the list is larger than 100,000 names");
+  const std::string blank = dir.filePath("blank.txt").toStdString();
+  WriteFile(QString::fromStdString(blank), std::string(MaxListLines + 1, '\n'));
+  refused(blank, "the list is longer than 200,000 lines");
+  EXPECT_THROW(ParseNames(std::string(MaxListBytes + 1, 'A'), false), Exception);
+
+  // Stopped: false and nothing read.
+  TNamesList stopped;
+  int calls = 0;
+  EXPECT_FALSE(ReadNamesFile(many, stopped, [&](int, int) { return ++calls < 2; }));
+  EXPECT_TRUE(stopped.Names.empty());
 }
 
 class NamesLayoutTest : public TPatternShapes {};
