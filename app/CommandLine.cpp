@@ -90,7 +90,8 @@ enum TExit { exOk = 0, exUsage = 2, exPrint = 3, exFile = 4, exNothing = 5, exCu
 
 int Fail(int Status, const std::string& Message) {
   if (Message == Said) return Status;
-  std::fprintf(stderr, "kerfline: %s\n", Message.c_str());
+  // Names, files and options come from outside: never a control character to the terminal.
+  std::fprintf(stderr, "kerfline: %s\n", Pattern::Printable(Message).c_str());
   if (Status == exUsage) std::fprintf(stderr, "Try 'kerfline --help'.\n");
   return Status;
 }
@@ -137,7 +138,7 @@ int PrintSheets(Pattern::TJobPages& Pages, const std::string& Queue, const std::
     case joWaiting:
     case joPrinted:
     case joToFile:
-      std::fprintf(stderr, "kerfline: %s\n", heard->Message.c_str());
+      std::fprintf(stderr, "kerfline: %s\n", Pattern::Printable(heard->Message).c_str());
       return exOk;
     default:
       return Fail(exPrint, heard->Message);
@@ -348,7 +349,7 @@ int RunCommandLine(const QStringList& Args) {
   TPdfPrinterDriver::AskForFile = false;
   Application::MessageBoxHook = [](const std::string&, const std::string&,
                                    const std::string& Text) {
-    std::fprintf(stderr, "kerfline: %s\n", Text.c_str());
+    std::fprintf(stderr, "kerfline: %s\n", Pattern::Printable(Text).c_str());
     Said = Text;
   };
   try {

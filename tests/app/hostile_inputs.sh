@@ -75,8 +75,9 @@ said "not a regular file"
 ln -s /dev/null "$work/null.pdf"
 expect 4 "a link to a device" --export "$work/null.pdf" ADAM
 [ -c /dev/null ] && [ -L "$work/null.pdf" ] && pass "the device and the link left as they were" || fail "the device was replaced"
-expect 4 "a folder" --export "$work/twice" --names /dev/null
-expect 2 "a folder named as a drawing" --export "$work/twice/" ADAM
+mkdir "$work/folder.svg"
+expect 4 "a folder" --export "$work/folder.svg" ADAM
+said "not a regular file"
 
 # The PDF printer's file setting is for printing: an export writes FILE only.
 KERFLINE_PDF_FILE="$work/elsewhere.pdf" expect 0 "an export with the PDF printer's file set" --export "$work/mine.pdf" ADAM
