@@ -41,7 +41,8 @@ constexpr const char* Usage =
     "Writes the pattern of each NAME, as typed in the window (\".LEO/\" has wings), to\n"
     "FILE at its real size, or prints it. FILE's extension picks the kind: .svg, .dxf\n"
     "or .pdf. Several names make one PDF of all their sheets; as SVG or DXF they stand\n"
-    "in rows in one file, or each in a file of its own when FILE holds \"{name}\".\n"
+    "in rows in one file, or each in a file of its own when FILE holds \"{name}\"\n"
+    "(standard output then says which file holds which name).\n"
     "\n"
     "  --names LIST      names from a text file, one a line, or a CSV file's first\n"
     "                    column (a heading row is left out; UTF-8 or Latin-1)\n"
@@ -440,7 +441,13 @@ int RunCommandLine(const QStringList& Args) {
       const int printed = PrintSheets(pages, queue, "names");
       return printed != exOk ? printed : status != exOk ? status : cutOk ? exOk : exCut;
     }
-    Pattern::WriteJob(job, choice);
+    const std::vector<std::string> written = Pattern::WriteJob(job, choice);
+    // Which file holds which name: a name met again has a numbered file.
+    if (perNameFiles && written.size() == layout.Shapes.size())
+      for (size_t i = 0; i < written.size(); ++i)
+        std::printf("%s %d: %s \u2192 %s\n", where.c_str(), layout.Lines[i],
+                    Pattern::Printable(layout.Shapes[i].Spec().Text).c_str(),
+                    Pattern::Printable(written[i]).c_str());
     if (status != exOk)
       std::fprintf(stderr, "kerfline: %d name(s) could not be drawn; the others were written\n",
                    layout.Undrawn());

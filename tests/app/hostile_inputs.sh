@@ -53,6 +53,8 @@ titles=$(for f in "$work"/twice/*.svg; do grep -o '<title>[^<]*</title>' "$f"; d
 [ "$(ls "$work/twice" | wc -l)" = 3 ] && [ "$titles" = "<title>ADAM-2</title> <title>ADAM</title> <title>ADAM</title> " ] &&
   grep -q '<title>ADAM-2</title>' "$work/twice/ADAM-2.svg" && pass "three files, ADAM-2.svg holds ADAM-2" ||
   fail "the files of ADAM ADAM ADAM-2: $(ls "$work/twice") $titles"
+grep -q "^name 2: ADAM → .*/ADAM-3.svg$" "$work/stdout" && grep -q "^name 3: ADAM-2 → .*/ADAM-2.svg$" "$work/stdout" &&
+  pass "which file holds which name is said" || fail "no word of which file holds which name: $(cat "$work/stdout")"
 
 # A file name as long as a folder takes: no temporary name too long, no dialog.
 name250=$(printf 'x%.0s' $(seq 1 246))
