@@ -53,6 +53,11 @@ constexpr const char* Usage =
     "                    of the family's own style names (\"Bold Oblique\")\n"
     "  --size PT         the size in points, 20 to 2000 (default 75)\n"
     "  --length MM       each name's length in millimetres instead of a size\n"
+    "  --board WxH       one name as large as fits a board W by H millimetres\n"
+    "                    (\"600x150\") instead of a size\n"
+    "  --kerf MM         SVG, DXF and one-page PDF: the outline moved outward by half\n"
+    "                    this cutter's kerf, 0 to 1, so parts come out at the size\n"
+    "                    drawn (the cut check is of the pattern as drawn)\n"
     "  --wings           every name between wings, as \".LEO/\"\n"
     "  --pack            as many whole names on each sheet as fit, in rows half an\n"
     "                    inch apart (else each name on sheets of its own)\n"
@@ -208,6 +213,7 @@ int RunCommandLine(const QStringList& Args) {
   bool sized = false, outline = false, onePage = false, wings = false, pack = false, print = false;
   TColor colour = clBlack;
   bool optionsEnded = false, yes = false;
+  double boardWidth = 0, boardHeight = 0, kerf = 0;
   std::set<QString> given;
   for (int i = 1; i < Args.size(); ++i) {
     const QString a = Args[i];
@@ -264,6 +270,22 @@ int RunCommandLine(const QStringList& Args) {
         if (size < Pattern::MinSize || size > Pattern::MaxSize)
           return Fail(exUsage, "--size takes a size in points from 20 to 2000");
         sized = true;
+      } else if (a == "--board") {
+        const auto v = value();
+        const QStringList sides = v ? v->toLower().split('x') : QStringList();
+        const std::optional<double> w = sides.size() == 2 ? Number(sides[0]) : std::nullopt;
+        const std::optional<double> h = sides.size() == 2 ? Number(sides[1]) : std::nullopt;
+        if (!w || !h || *w < 10 || *h < 10 || *w > 50000 || *h > 50000)
+          return Fail(exUsage, "--board takes a board as WxH in millimetres, 10 to 50000 each (\"600x150\")");
+        boardWidth = Pattern::FromMillimetres(*w);
+        boardHeight = Pattern::FromMillimetres(*h);
+      } else if (a == "--kerf") {
+        const auto v = value();
+        const std::optional<double> n = Number(v);
+        if (!n) return Fail(exUsage, NotANumber(a, v));
+        if (*n < 0 || Pattern::FromMillimetres(*n) > Pattern::MaxKerf)
+          return Fail(exUsage, "--kerf takes a width in millimetres from 0 to 1");
+        kerf = Pattern::FromMillimetres(*n);
       } else if (a == "--length") {
         const auto v = value();
         const std::optional<double> n = Number(v);
@@ -304,7 +326,8 @@ int RunCommandLine(const QStringList& Args) {
   if (!queue.empty() && !print) return Fail(exUsage, "--printer is for --print");
   if (!print && file.empty()) return Fail(exUsage, "no --export FILE or --print given");
   if (texts.isEmpty() && namesFile.empty()) return Fail(exUsage, "no NAME given");
-  if (sized && length > 0) return Fail(exUsage, "--size or --length, not both");
+  if (sized + (length > 0) + (boardWidth > 0) > 1)
+    return Fail(exUsage, "one of --size, --length and --board");
   Pattern::TExportKind kind = Pattern::ekPdf;
   if (!print && !Pattern::ExportKindOf(file, kind))
     return Fail(exUsage, "FILE must end in .svg, .dxf or .pdf: " + file);
@@ -316,6 +339,9 @@ int RunCommandLine(const QStringList& Args) {
   const bool list = texts.size() > 1 || !namesFile.empty() || pack || perNameFiles;
   if (onePage && (print || kind != Pattern::ekPdf)) return Fail(exUsage, "--one-page is for a PDF");
   if (onePage && list) return Fail(exUsage, "--one-page is for one name");
+  if (boardWidth > 0 && list) return Fail(exUsage, "--board is for one name");
+  if (kerf > 0 && (print || (kind == Pattern::ekPdf && !onePage)))
+    return Fail(exUsage, "--kerf is for SVG, DXF and the one-page PDF: the sheets show the pattern as drawn");
   // The shipped faces by their names in any case; other families as installed.
   const QString family = MatchFamily(font);
   if (family.isEmpty())
@@ -375,6 +401,7 @@ int RunCommandLine(const QStringList& Args) {
     choice.Kind = kind;
     choice.SheetsAsPrinted = kind == Pattern::ekPdf && !onePage;
     choice.OutlineOnly = outline;
+    choice.Kerf = kerf;
     if (!list) {
       const Pattern::TNameEntry& entry = names.Names.front();
       // As a names list checks a name: never drawn from another face, never
@@ -405,7 +432,13 @@ int RunCommandLine(const QStringList& Args) {
         }
       }
       // Sheets beyond a hundred are asked for: a slip of the size makes reams.
-      const double drawnSize = length > 0 ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length)) : size;
+      if (boardWidth > 0) {
+        spec.BoardWidth = boardWidth;
+        spec.BoardHeight = boardHeight;
+      }
+      const double drawnSize = length > 0    ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length))
+                               : boardWidth > 0 ? Pattern::SizeForBoard(plain, boardWidth, boardHeight)
+                                                : size;
       const int sheets = Pattern::PlanSheets(sketch.Resized(drawnSize), pages.Frame()).Count();
       if (sheets > ManySheets && !yes)
         return Fail(exUsage, Pattern::ShortName(spec.Pattern.Text) + " needs " + std::to_string(sheets) +

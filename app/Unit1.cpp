@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFontInfo>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -393,6 +397,9 @@ void TForm1::BuildMenu() {
   Length1 = Size1->addAction("&Length\u2026");
   Length1->setObjectName("Length1");
   Length1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  FitToBoard1 = Size1->addAction("Fit to B&oard\u2026");
+  FitToBoard1->setObjectName("FitToBoard1");
+  connect(FitToBoard1, &QAction::triggered, this, Application::Guarded([this] { FitToBoard1Click(); }));
   Size1->addSeparator();
   Millimetres1 = Size1->addAction("&Millimetres");
   Millimetres1->setObjectName("Millimetres1");
@@ -856,6 +863,59 @@ void TForm1::FitToSheet1Click() {
     return;
   }
   SetPatternSize(Pattern::FitSize(FShape, FPlan.Frame));
+}
+
+void TForm1::FitToBoard1Click() {
+  if (!FShape.HasInk()) {
+    ShowStatus("Type a name first.");
+    return;
+  }
+  const double per = Pattern::UnitLength(FUnit);
+  const bool inches = FUnit == Pattern::luInches;
+  std::optional<std::pair<double, double>> board;
+  if (BoardPrompt) {
+    board = BoardPrompt(FBoardWidth / per, FBoardHeight / per, FUnit);
+  } else {
+    QDialog dialog(this);
+    dialog.setObjectName("BoardDialog");
+    dialog.setWindowTitle("Fit to Board");
+    auto side = [&](double Value) {
+      auto* box = new QDoubleSpinBox(&dialog);
+      box->setDecimals(inches ? 2 : 1);
+      box->setRange(10 * 100 / per, 50000 * 100 / per);
+      box->setSuffix(inches ? " in" : " mm");
+      box->setValue(Value / per);
+      return box;
+    };
+    QDoubleSpinBox* width = side(FBoardWidth);
+    QDoubleSpinBox* height = side(FBoardHeight);
+    auto* form = new QFormLayout;
+    form->addRow(new QLabel("The largest pattern whose ink fits the board:", &dialog));
+    form->addRow("&Width:", width);
+    form->addRow("&Height:", height);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* column = new QVBoxLayout(&dialog);
+    column->addLayout(form);
+    column->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted) board = std::make_pair(width->value(), height->value());
+  }
+  if (!board || board->first <= 0 || board->second <= 0) return;
+  FBoardWidth = board->first * per;
+  FBoardHeight = board->second * per;
+  const double size = Pattern::SizeForBoard(PatternSpec(), FBoardWidth, FBoardHeight);
+  if (size <= 0) return;
+  SetPatternSize(size);
+  const Pattern::TExtent& ink = FShape.Ink();
+  if (ink.Width() > FBoardWidth + 1 || ink.Height() > FBoardHeight + 1)
+    ShowStatus(QString("Even at %1 pt the pattern is %2: larger than the board.")
+                   .arg(QString::fromStdString(Pattern::FormatPoints(size)),
+                        QString::fromStdString(Pattern::FormatSize(ink.Width(), ink.Height(), FUnit))));
+  else
+    ShowStatus(QString("Fitted to the board: %1 at %2 pt.")
+                   .arg(QString::fromStdString(Pattern::FormatSize(ink.Width(), ink.Height(), FUnit)),
+                        QString::fromStdString(Pattern::FormatPoints(size))));
 }
 
 void TForm1::Length1Click() {

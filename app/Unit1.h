@@ -82,6 +82,7 @@ class TForm1 : public QMainWindow, public TObject {
   QMenu* Size1;
   QAction* FitToSheet1;
   QAction* Length1;
+  QAction* FitToBoard1;
   QAction* Millimetres1;
   QAction* Inches1;
   QAction* NarrowestBridge1;
@@ -126,6 +127,7 @@ class TForm1 : public QMainWindow, public TObject {
   void FemaleNames1Click();
   void FitToSheet1Click();
   void Length1Click();
+  void FitToBoard1Click();
   void ExportPattern1Click();
   void NarrowestBridge1Click();
   void BladeWidth1Click();
@@ -269,6 +271,11 @@ class TForm1 : public QMainWindow, public TObject {
   static inline std::function<bool(const QString& Question)> ConfirmHook;
   static inline std::function<std::optional<double>(double Current, Pattern::TLengthUnit Unit)>
       LengthPrompt;
+  // Fit to Board… asks through BoardPrompt (the last board's width and
+  // height in the unit shown, unit) when it is set, instead of its dialog.
+  static inline std::function<std::optional<std::pair<double, double>>(double Width, double Height,
+                                                                       Pattern::TLengthUnit Unit)>
+      BoardPrompt;
 
   // The most characters the pattern editor takes: a name, not a document.
   static constexpr int PatternMaxLength = 1000;
@@ -363,6 +370,8 @@ class TForm1 : public QMainWindow, public TObject {
   double FBridge = Pattern::DefaultBridge;
   double FBlade = Pattern::DefaultBlade;
   double FOverlap = 0, FRail = 0;
+  // The board Fit to Board… fitted to last (hundredths of a millimetre).
+  double FBoardWidth = 60000, FBoardHeight = 15000;
   // The Fonts menu's checks for an other face, and its settings read back.
   void OtherFontApplied();
   void LoadCutSafeSettings();

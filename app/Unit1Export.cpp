@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include "ControlPeers.h"
 #include "PatternSlabCheck.h"
 #include "PatternPages.h"
+#include "PatternUnits.h"
 #include "PvPrinter.h"
 #include "QtBridge.h"
 #include "Settings.h"
@@ -103,6 +105,16 @@ class TExportDialog : public QDialog {
     Kind->addItem("PDF, one page the pattern's size");
     Outline = new QCheckBox("&Outline only (a 0.1 mm line, no fill)", this);
     Outline->setObjectName("ExportOutline");
+    // A laser or a knife takes its kerf: the outline is moved outward by
+    // half of it, so the parts come out at the size drawn.
+    Kerf = new QDoubleSpinBox(this);
+    Kerf->setObjectName("ExportKerf");
+    Kerf->setRange(0, Pattern::ToMillimetres(Pattern::MaxKerf));
+    Kerf->setDecimals(2);
+    Kerf->setSingleStep(0.05);
+    Kerf->setSuffix(" mm");
+    Kerf->setSpecialValueText("None");
+    Kerf->setValue(Pattern::ToMillimetres(Proposed.Kerf));
     File = new QLineEdit(QString::fromStdString(Proposed.File), this);
     File->setObjectName("ExportFile");
     File->setMinimumWidth(360);
@@ -113,6 +125,9 @@ class TExportDialog : public QDialog {
     auto* form = new QFormLayout;
     form->addRow("&Type:", Kind);
     form->addRow("", Outline);
+    auto* kerfLabel = new QLabel("&Kerf:", this);
+    kerfLabel->setBuddy(Kerf);
+    form->addRow(kerfLabel, Kerf);
     auto* fileLabel = new QLabel("&File:", this);
     fileLabel->setBuddy(File);
     form->addRow(fileLabel, where);
@@ -137,6 +152,7 @@ class TExportDialog : public QDialog {
     c.Kind = i == 0 ? Pattern::ekSvg : i == 1 ? Pattern::ekDxf : Pattern::ekPdf;
     c.SheetsAsPrinted = i == 2;
     c.OutlineOnly = Outline->isEnabled() && Outline->isChecked();
+    c.Kerf = Kerf->isEnabled() ? Pattern::FromMillimetres(Kerf->value()) : 0;
     return c;
   }
 
@@ -149,6 +165,8 @@ class TExportDialog : public QDialog {
   void KindChanged() {
     const TForm1::TExportChoice c = Choice();
     Outline->setEnabled(c.Kind == Pattern::ekSvg || (c.Kind == Pattern::ekPdf && !c.SheetsAsPrinted));
+    // The sheets show the pattern as drawn, to be cut along its line.
+    Kerf->setEnabled(c.Kind != Pattern::ekPdf || !c.SheetsAsPrinted);
     // The file's extension follows the kind.
     QFileInfo info(File->text());
     const QString ext = Pattern::ExportExtension(c.Kind);
@@ -163,6 +181,7 @@ class TExportDialog : public QDialog {
   }
   QComboBox* Kind;
   QCheckBox* Outline;
+  QDoubleSpinBox* Kerf;
   QLineEdit* File;
 };
 
@@ -185,6 +204,8 @@ void TForm1::ExportPattern1Click() {
   proposed.Kind = kind == "dxf" ? Pattern::ekDxf : kind.startsWith("pdf") ? Pattern::ekPdf : Pattern::ekSvg;
   proposed.SheetsAsPrinted = kind != "pdf-page";
   proposed.OutlineOnly = settings.value("export/outline", false).toBool();
+  proposed.Kerf = std::clamp(Pattern::FromMillimetres(settings.value("export/kerf", 0.0).toDouble()), 0.0,
+                             Pattern::MaxKerf);
   proposed.File = QDir(folder)
                       .filePath(QString::fromStdString(
                           Pattern::DefaultExportName(FShape.Spec().Text, proposed.Kind)))
@@ -204,6 +225,7 @@ void TForm1::ExportPattern1Click() {
                                    : choice->SheetsAsPrinted        ? "pdf-sheets"
                                                                     : "pdf-page");
   settings.setValue("export/outline", choice->OutlineOnly);
+  settings.setValue("export/kerf", Pattern::ToMillimetres(choice->Kerf));
   ShowStatus(QString("Exported %1.").arg(QString::fromStdString(choice->File)));
 }
 

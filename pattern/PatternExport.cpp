@@ -285,9 +285,10 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
   return dxf;
 }
 
-std::string ExportDocument(const TPatternGeometry& Geometry, TExportKind Kind,
+std::string ExportDocument(const TPatternGeometry& Drawn, TExportKind Kind,
                            const TExportOptions& Options) {
-  if (Geometry.Empty()) throw Exception("There is no pattern to export: type a name first.");
+  if (Drawn.Empty()) throw Exception("There is no pattern to export: type a name first.");
+  const TPatternGeometry Geometry = Options.Kerf > 0 ? GrownGeometry(Drawn, Options.Kerf / 2) : Drawn;
   switch (Kind) {
     case ekSvg: return SvgDocument(Geometry, Options);
     case ekDxf: return DxfDocument(Geometry);

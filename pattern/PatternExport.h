@@ -17,7 +17,12 @@ struct TExportOptions {
   bool OutlineOnly = false;
   TColor Color = clBlack;
   std::string Title;  // the name, as the file's title where the format has one
+  // A cutter's kerf (hundredths of a millimetre, 0 to MaxKerf): the outline
+  // is moved outward by half of it, so parts come out at the size drawn.
+  double Kerf = 0;
 };
+
+inline constexpr double MaxKerf = 100;
 
 // The kind a file name's extension asks for (case ignored); false for none of them.
 bool ExportKindOf(const std::string& File, TExportKind& Kind);

@@ -29,13 +29,12 @@ CL::Path ToPath(const TContour& Contour) {
 
 }  // namespace
 
-TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
+namespace {
+
+// Pieces as geometry: from left to right, with their bounds.
+TPatternGeometry GeometryOf(const TPieces& Pieces) {
   TPatternGeometry geometry;
-  const TPatternShape::TOutline* outline = Shape.Outline();
-  if (!outline || outline->Path.isEmpty()) return geometry;
-  const TScale k = TScale::At(Shape.Spec().Size);
-  // Glyph outlines wind one way round their ink and the other round holes.
-  for (const CL::Paths& united : UnionPieces(Flatten(outline->Path, k, TMicrons(Tolerance)))) {
+  for (const CL::Paths& united : Pieces) {
     TPiece piece;
     piece.Outer = ToContour(united.front());
     for (size_t i = 1; i < united.size(); ++i) piece.Holes.push_back(ToContour(united[i]));
@@ -60,6 +59,27 @@ TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
       geometry.Bottom = std::max(geometry.Bottom, q.Y);
     }
   return geometry;
+}
+
+}  // namespace
+
+TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance) {
+  const TPatternShape::TOutline* outline = Shape.Outline();
+  if (!outline || outline->Path.isEmpty()) return {};
+  const TScale k = TScale::At(Shape.Spec().Size);
+  // Glyph outlines wind one way round their ink and the other round holes.
+  return GeometryOf(UnionPieces(Flatten(outline->Path, k, TMicrons(Tolerance))));
+}
+
+TPatternGeometry GrownGeometry(const TPatternGeometry& Geometry, double By) {
+  if (Geometry.Empty() || By <= 0) return Geometry;
+  CL::Paths all;
+  for (const TPiece& piece : Geometry.Pieces) {
+    all.push_back(ToPath(piece.Outer));
+    for (const TContour& hole : piece.Holes) all.push_back(ToPath(hole));
+  }
+  // Round corners, as a laser's beam leaves them.
+  return GeometryOf(InflatePieces(all, ToMicrons(THundredths(By)), TMicrons(ChordTolerance)));
 }
 
 namespace {

@@ -41,6 +41,10 @@ struct TPatternGeometry {
 // The shape's outlines at its size, welded: overlapping letters become one
 // piece, the inside of an O a hole.
 TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance = ChordTolerance);
+// The geometry with every outline moved outward by By (hundredths of a
+// millimetre; holes shrink by as much), corners rounded: what a cutter's
+// kerf needs so its parts come out at the size drawn.
+TPatternGeometry GrownGeometry(const TPatternGeometry& Geometry, double By);
 
 // A place the check found, from the line's top-left corner, in hundredths of
 // a millimetre, with the letter it is nearest.

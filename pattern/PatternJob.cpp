@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "SysBase.h"
 
 namespace Pattern {
@@ -16,11 +18,47 @@ TNamesSettings NamesSettingsOf(const TJobSpec& Spec) {
   return settings;
 }
 
+double SizeForBoard(const TPatternSpec& Spec, double Width, double Height) {
+  TPatternSpec at = Spec;
+  TPatternShape shape(at);
+  if (!shape.HasInk() || Width <= 0 || Height <= 0) return 0;
+  // The ink grows with the size; a cut-safe pattern's rail and bridges do
+  // not, so the first guess is mended until one side meets the board.
+  constexpr double Near = 2;  // hundredths of a millimetre
+  double size = at.Size;
+  for (int i = 0; i < 12; ++i) {
+    const double w = shape.Ink().Width(), h = shape.Ink().Height();
+    const double k = std::min(Width / w, Height / h);
+    const bool fits = w <= Width && h <= Height;
+    if (fits && (Width - w <= Near || Height - h <= Near)) break;
+    const double next = std::clamp(size * (fits ? k : k * (1 - 1e-9)), MinSize, MaxSize);
+    if (next == size) break;
+    size = next;
+    at.Size = size;
+    shape = TPatternShape(at);
+  }
+  // Never larger than the board: a size that overshoots steps back.
+  for (int i = 0; i < 20 && size > MinSize &&
+                  (shape.Ink().Width() > Width || shape.Ink().Height() > Height);
+       ++i) {
+    size = std::max(MinSize, size * std::min(Width / shape.Ink().Width(), Height / shape.Ink().Height()) *
+                                 (1 - 1e-4));
+    at.Size = size;
+    shape = TPatternShape(at);
+  }
+  return size;
+}
+
 TPatternJob::TPatternJob(const TJobSpec& Spec, const TSheetFrame& Frame, const TNamesProgress& Progress)
     : FSpec(Spec), FFrame(Frame) {
   if (FSpec.List) {
     FStopped = !LayOutNames(*FSpec.List, NamesSettingsOf(FSpec), FFrame, FNames, Progress);
     return;
+  }
+  if (FSpec.Length <= 0 && FSpec.BoardWidth > 0 && FSpec.BoardHeight > 0) {
+    const double size = SizeForBoard(FSpec.Pattern, FSpec.BoardWidth, FSpec.BoardHeight);
+    if (size > 0) FSpec.Pattern.Size = size;
+    FSpec.BoardWidth = FSpec.BoardHeight = 0;
   }
   if (FSpec.Length > 0) {
     // Made anew at the size found: a cut-safe pattern's widths do not scale.
@@ -71,6 +109,7 @@ std::vector<std::string> TPatternJob::ExportDrawings(const TExportChoice& Choice
   TExportOptions options;
   options.OutlineOnly = Choice.OutlineOnly;
   options.Color = FSpec.Pattern.Color;
+  options.Kerf = Choice.Kerf;
   if (IsList()) {
     if (Choice.Kind == ekPdf) throw Exception("A names list is written as PDF by its sheets.");
     return ExportNames(FNames, Choice.File, Choice.Kind, options, Progress);

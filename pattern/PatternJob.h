@@ -24,6 +24,7 @@ struct TExportChoice {
   TExportKind Kind = ekSvg;
   bool SheetsAsPrinted = true;  // PDF only
   bool OutlineOnly = false;     // SVG and the one-page PDF
+  double Kerf = 0;              // drawings: the cutter's kerf (hundredths of a millimetre)
 };
 
 // The job's own settings: one name (Text), or a list.
@@ -37,6 +38,9 @@ struct TJobSpec {
   double Length = 0;
   // A list's names between the wings, as ".LEO/" is typed.
   bool Wings = false;
+  // Above 0 (one name, no Length): the largest size whose ink fits a board
+  // this wide and high (hundredths of a millimetre).
+  double BoardWidth = 0, BoardHeight = 0;
   TNamesMode Mode = nmPacked;
   TLengthUnit Unit = luMillimetres;
 };
@@ -94,6 +98,11 @@ class TPatternJob {
   TNamesLayout FNames;
   bool FStopped = false;
 };
+
+// The largest size (MinSize..MaxSize) at which Spec's ink fits Width ×
+// Height (hundredths of a millimetre): one side within a few hundredths of
+// the board's, the other no larger. 0 for a pattern without ink.
+double SizeForBoard(const TPatternSpec& Spec, double Width, double Height);
 
 // A list's settings as a job spec holds them.
 TNamesSettings NamesSettingsOf(const TJobSpec& Spec);

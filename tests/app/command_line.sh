@@ -111,5 +111,39 @@ expect 5 "nothing to draw" --export "$work/kept.svg" "   "
 leftovers=$(find "$work" -name '.*' -newer "$work/kept.svg" | wc -l)
 [ "$leftovers" = 0 ] && pass "no half-written files" || fail "$leftovers temporary files left"
 
+# A cutter's kerf: the outline 0.2 mm longer and taller, in SVG and DXF alike;
+# a board: the largest size whose ink fits it.
+for kind in svg dxf; do
+  expect 0 "$kind without a kerf" --export "$work/plain.$kind" --size 150 ADAM
+  expect 0 "$kind with --kerf 0.2" --export "$work/kerf.$kind" --size 150 --kerf 0.2 ADAM
+done
+/usr/bin/python3 - "$work" <<'EOF2' && pass "--kerf 0.2: 0.2 mm longer and taller in SVG and DXF" || fail "the kerf's size"
+import re, sys, ezdxf
+w = sys.argv[1]
+def svg(f):
+    t = open(f).read()
+    return [float(v) for v in re.search(r'width="([0-9.]+)mm" height="([0-9.]+)mm"', t).groups()]
+def dxf(f):
+    pts = [v for p in ezdxf.readfile(f).modelspace().query('POLYLINE') for v in p.points()]
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return [max(xs) - min(xs), max(ys) - min(ys)]
+for size in (svg, dxf):
+    kind = 'svg' if size is svg else 'dxf'
+    a, b = size(f"{w}/plain.{kind}"), size(f"{w}/kerf.{kind}")
+    assert all(abs((y - x) - 0.2) <= 0.02 for x, y in zip(a, b)), (kind, a, b)
+EOF2
+expect 2 "--kerf for the sheets" --export "$work/sheets.pdf" --kerf 0.2 ADAM
+expect 2 "--kerf beyond 1 mm" --export "$work/k.svg" --kerf 1.5 ADAM
+for face in Kerfline "DejaVu Sans"; do
+  expect 0 "--board 600x150 in $face" --export "$work/board.svg" --font "$face" --board 600x150 ADAM
+  /usr/bin/python3 - "$work/board.svg" <<'EOF2' && pass "ink within 600 x 150, one side within 0.3 mm" || fail "the board's fit: $(grep -o 'width="[^"]*" height="[^"]*"' "$work/board.svg")"
+import re, sys
+w, h = (float(v) for v in re.search(r'width="([0-9.]+)mm" height="([0-9.]+)mm"', open(sys.argv[1]).read()).groups())
+assert w <= 600.001 and h <= 150.001 and (600 - w <= 0.3 or 150 - h <= 0.3), (w, h)
+EOF2
+done
+expect 2 "--board and --size" --export "$work/b.svg" --board 600x150 --size 90 ADAM
+expect 2 "--board without a height" --export "$work/b.svg" --board 600 ADAM
+
 echo "command line: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QEvent>
 #include <QWidget>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandLine.h"
@@ -134,6 +137,38 @@ TEST_F(WindowJob, TheCommandLinesPagesAreTheWindows) {
   EXPECT_EQ(run.Face, spec.Face);
   EXPECT_EQ(run.HalfPoints, static_cast<int>(spec.Size * 2));
   EXPECT_EQ(shown.Paragraphs[0].Alignment, paCenter);
+}
+
+TEST_F(WindowJob, FitToBoardAndAKerfOnTheExport) {
+  editor->SetText("ADAM");
+  // Fit to Board…: the largest pattern whose ink fits 600 × 150 mm.
+  form1->SetLengthUnit(Pattern::luMillimetres);
+  TScopedValue<decltype(TForm1::BoardPrompt)> board{
+      TForm1::BoardPrompt, [](double, double, Pattern::TLengthUnit) {
+        return std::optional<std::pair<double, double>>(std::make_pair(600.0, 150.0));
+      }};
+  form1->FitToBoard1->trigger();
+  const Pattern::TExtent ink = form1->PatternShape().Ink();
+  EXPECT_LE(ink.Width(), 60000 + 0.1);
+  EXPECT_LE(ink.Height(), 15000 + 0.1);
+  EXPECT_TRUE(60000 - ink.Width() <= 30 || 15000 - ink.Height() <= 30) << ink.Width() << " x " << ink.Height();
+  // The export with a 0.2 mm kerf: the drawing 0.2 mm longer and taller.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto drawn = [&](double Kerf) {
+    TForm1::TExportChoice svg;
+    svg.File = dir.filePath(Kerf > 0 ? "kerf.svg" : "plain.svg").toStdString();
+    svg.Kerf = Kerf;
+    form1->ExportPattern(svg);
+    QFile f(QString::fromStdString(svg.File));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QRegularExpressionMatch m = QRegularExpression(R"(width="([0-9.]+)mm" height="([0-9.]+)mm")").match(text);
+    return std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble());
+  };
+  const auto plain = drawn(0), kerf = drawn(20);
+  EXPECT_NEAR(kerf.first - plain.first, 0.2, 0.02);
+  EXPECT_NEAR(kerf.second - plain.second, 0.2, 0.02);
 }
 
 }  // namespace
