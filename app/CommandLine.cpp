@@ -431,18 +431,22 @@ int RunCommandLine(const QStringList& Args) {
                                    family.toStdString());
         }
       }
-      // Sheets beyond a hundred are asked for: a slip of the size makes reams.
-      if (boardWidth > 0) {
-        spec.BoardWidth = boardWidth;
-        spec.BoardHeight = boardHeight;
-      }
-      const double drawnSize = length > 0    ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length))
-                               : boardWidth > 0 ? Pattern::SizeForBoard(plain, boardWidth, boardHeight)
+      const double boardSize = boardWidth > 0 ? Pattern::SizeForBoard(plain, boardWidth, boardHeight) : 0;
+      const double drawnSize = length > 0 ? Pattern::SizeForLength(sketch, Pattern::FromMillimetres(length))
+                               : boardWidth > 0 ? boardSize
                                                 : size;
+      // Sheets beyond a hundred are asked for: a slip of the size makes reams.
       const int sheets = Pattern::PlanSheets(sketch.Resized(drawnSize), pages.Frame()).Count();
       if (sheets > ManySheets && !yes)
         return Fail(exUsage, Pattern::ShortName(spec.Pattern.Text) + " needs " + std::to_string(sheets) +
                                  " sheets: add --yes to make them all");
+      // A cut-safe pattern's rail and bridges do not grow with it: its board
+      // size is found on the weld itself.
+      if (boardWidth > 0) {
+        const double fitted =
+            spec.Pattern.CutSafe.On ? Pattern::SizeForBoard(spec.Pattern, boardWidth, boardHeight) : boardSize;
+        if (fitted > 0) spec.Pattern.Size = fitted;
+      }
       const Pattern::TPatternJob job(spec, pages.Frame());
       if (print) {
         pages.Place(job);

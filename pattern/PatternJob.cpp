@@ -55,11 +55,6 @@ TPatternJob::TPatternJob(const TJobSpec& Spec, const TSheetFrame& Frame, const T
     FStopped = !LayOutNames(*FSpec.List, NamesSettingsOf(FSpec), FFrame, FNames, Progress);
     return;
   }
-  if (FSpec.Length <= 0 && FSpec.BoardWidth > 0 && FSpec.BoardHeight > 0) {
-    const double size = SizeForBoard(FSpec.Pattern, FSpec.BoardWidth, FSpec.BoardHeight);
-    if (size > 0) FSpec.Pattern.Size = size;
-    FSpec.BoardWidth = FSpec.BoardHeight = 0;
-  }
   if (FSpec.Length > 0) {
     // Made anew at the size found: a cut-safe pattern's widths do not scale.
     const double size = SizeForLength(TPatternShape(FSpec.Pattern), FSpec.Length);

@@ -38,9 +38,6 @@ struct TJobSpec {
   double Length = 0;
   // A list's names between the wings, as ".LEO/" is typed.
   bool Wings = false;
-  // Above 0 (one name, no Length): the largest size whose ink fits a board
-  // this wide and high (hundredths of a millimetre).
-  double BoardWidth = 0, BoardHeight = 0;
   TNamesMode Mode = nmPacked;
   TLengthUnit Unit = luMillimetres;
 };
