@@ -3,13 +3,14 @@
 // unless told otherwise.
 #pragma once
 
+#include "PatternGeometry.h"
 #include "PatternLayout.h"
 
 namespace SawSettings {
 
 // The widest letter overlap and the tallest rail one may ask for
 // (hundredths of a millimetre).
-inline constexpr double MaxOverlap = 500, MaxRail = 2000;
+inline constexpr double MaxOverlap = Pattern::MaxOverlap, MaxRail = Pattern::MaxRail;
 
 // Bridge, blade, overlap and rail as kept (each held to its range; the
 // default where none is kept or it is unreadable). On stays false.

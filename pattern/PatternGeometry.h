@@ -95,5 +95,7 @@ std::string CutMessage(const TCutCheck& Check, double Bridge, TLengthUnit Unit);
 
 // The narrowest bridge a user may set, and its default (hundredths of a millimetre).
 inline constexpr double MinBridge = 30, MaxBridge = 500, DefaultBridge = 100;
+// The widest letter overlap and the tallest rail an other face's weld takes.
+inline constexpr double MaxOverlap = 500, MaxRail = 2000;
 
 }  // namespace Pattern

@@ -40,6 +40,8 @@ struct TJobSpec {
   bool Wings = false;
   TNamesMode Mode = nmPacked;
   TLengthUnit Unit = luMillimetres;
+  // Drawn mirrored left-right (for the back of a board or carbon paper).
+  bool Mirror = false;
 };
 
 class TPatternJob {
