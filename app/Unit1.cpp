@@ -153,6 +153,7 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setCentralWidget(central);
   BuildMenu();
   BuildViewMenu();
+  BuildEditMenu();
 
   LMDStarter1.Command = Branding::WebSiteUrl;
   LMDStarter2.Command = Branding::DonationUrl;
@@ -192,6 +193,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   LoadCutSafeSettings();
   SetLengthUnit(QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                       : Pattern::luInches);
+  // The last run's pattern and place; from here on each change is a step.
+  RestoreSession();
 }
 
 TForm1::~TForm1() {
@@ -371,6 +374,7 @@ void TForm1::BuildMenu() {
   Exit1->setObjectName("Exit1");
   Exit1->setShortcut(QKeySequence::Quit);
   connect(Exit1, &QAction::triggered, this, Application::Guarded([this] { Exit1Click(); }));
+  BuildFileItems();
 
   Fonts1 = MainMenu1->addMenu("F&onts");
   Fonts1->setObjectName("Fonts1");
@@ -400,6 +404,11 @@ void TForm1::BuildMenu() {
   FitToBoard1 = Size1->addAction("Fit to B&oard\u2026");
   FitToBoard1->setObjectName("FitToBoard1");
   connect(FitToBoard1, &QAction::triggered, this, Application::Guarded([this] { FitToBoard1Click(); }));
+  Mirror1 = Size1->addAction("Mi&rror");
+  Mirror1->setObjectName("Mirror1");
+  Mirror1->setCheckable(true);
+  Mirror1->setToolTip("Mirrored left-right: for the back of a board or carbon paper");
+  connect(Mirror1, &QAction::triggered, this, Application::Guarded([this] { SetMirrored(Mirror1->isChecked()); }));
   Size1->addSeparator();
   Millimetres1 = Size1->addAction("&Millimetres");
   Millimetres1->setObjectName("Millimetres1");
@@ -448,7 +457,7 @@ void TForm1::BuildMenu() {
 
 bool TForm1::MnemonicsShown() const {
   return FAltHeld || MainMenu1->activeAction() || File1->isVisible() || Fonts1->isVisible() ||
-         Size1->isVisible() || View1->isVisible();
+         Size1->isVisible() || View1->isVisible() || EditMenu1->isVisible();
 }
 
 void TForm1::CheckMnemonics() {
@@ -568,13 +577,23 @@ void TForm1::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (!FShown) {
     FShown = true;
-    // Once more with the real frame, after the window manager has added it.
-    QTimer::singleShot(0, this, Application::Guarded([this] { FitOnScreen(); }));
+    // Once more with the real frame, after the window manager has added it
+    // (a place kept from the last run stands as it is).
+    if (!FGeometryRestored) QTimer::singleShot(0, this, Application::Guarded([this] { FitOnScreen(); }));
   }
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
+  if (Watched == RichEdit1 && type == QEvent::ShortcutOverride) {
+    // Undo and redo are the window's, for every change, not the editor's
+    // for its text: the key is left to the window's shortcut.
+    auto* key = static_cast<QKeyEvent*>(Event);
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+        key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
+        key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z))
+      return true;
+  }
   if ((Watched == FPreviewPane || Watched == Splitter) && PaneEvent(Watched, Event)) return true;
   if (Watched == FPreviewPane && type == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
@@ -713,6 +732,7 @@ void TForm1::JobReported(const TJobStatus& Status) {
 }
 
 void TForm1::SpeedButton2Click() {
+  FLastStepKind = 0;  // a step of its own, never merged with the typing before
   RichEdit1->Clear();
   RichEdit1->SetFocus();
 }
@@ -726,6 +746,7 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::TrackBar1Change() {
+  FSizedBy = Pattern::TPatternDocument::sbPoints;
   SetPatternSize(TrackBar2->value());
   // Moved by the keyboard, the slider keeps the focus so that the arrows
   // and Page Up/Down go on moving it; after the mouse one types again.
@@ -764,16 +785,22 @@ Pattern::TJobSpec TForm1::JobSpec() const {
   Pattern::TJobSpec spec;
   spec.Pattern = PatternSpec();
   spec.Unit = FUnit;
+  spec.Mirror = FMirror;
   return spec;
 }
 
 void TForm1::Paginate() {
+  if (FHoldPagination > 0) {
+    FPaginationHeld = true;
+    return;
+  }
   if (FPrintRunning) {
     FPaginationPending = true;
     return;
   }
   if (FNames) {
     PaginateNames();
+    NoteChange();
     return;
   }
   const int keep = PvPreview1->CurrentPage();
@@ -807,6 +834,7 @@ void TForm1::Paginate() {
   FCheckTimer.start();
   MarkEditorLetters();
   UpdatePatternMessage();
+  NoteChange();
 }
 
 void TForm1::UpdateSizeInfo() {
@@ -848,6 +876,7 @@ void TForm1::SetLengthUnit(Pattern::TLengthUnit Unit) {
     if (FNames) FNames->Placed = false;
     Paginate();
   }
+  NoteChange();
 }
 
 bool TForm1::Confirm(const QString& Question) {
@@ -862,6 +891,7 @@ void TForm1::FitToSheet1Click() {
     ShowStatus("Type a name first.");
     return;
   }
+  FSizedBy = Pattern::TPatternDocument::sbPoints;
   SetPatternSize(Pattern::FitSize(FShape, FPlan.Frame));
 }
 
@@ -906,6 +936,7 @@ void TForm1::FitToBoard1Click() {
   FBoardHeight = board->second * per;
   const double size = Pattern::SizeForBoard(PatternSpec(), FBoardWidth, FBoardHeight);
   if (size <= 0) return;
+  FSizedBy = Pattern::TPatternDocument::sbBoard;
   SetPatternSize(size);
   const Pattern::TExtent& ink = FShape.Ink();
   if (ink.Width() > FBoardWidth + 1 || ink.Height() > FBoardHeight + 1)
@@ -943,6 +974,7 @@ void TForm1::Length1Click() {
     if (dialog.exec() == QDialog::Accepted) wanted = dialog.doubleValue();
   }
   if (!wanted) return;
+  FSizedBy = Pattern::TPatternDocument::sbLength;
   SetPatternSize(Pattern::SizeForLength(FShape, *wanted * per));
   const double got = FShape.Ink().Width();
   if (std::abs(got - *wanted * per) > 20)
@@ -1029,6 +1061,11 @@ void TForm1::FemaleNames1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
+  if (!SaveChangesFirst()) {
+    Event->ignore();
+    return;
+  }
+  KeepSession();
   // The pickers close with the main window, which ends the program.
   if (Form2) Form2->close();
   if (Form3) Form3->close();

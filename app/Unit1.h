@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "Controls.h"
 #include "PatternAdvice.h"
+#include "PatternDocument.h"
 #include "PatternExport.h"
 #include "PatternGeometry.h"
 #include "PatternLayout.h"
@@ -91,6 +93,15 @@ class TForm1 : public QMainWindow, public TObject {
   QAction* ZoomOut1;
   QAction* WholeSheet1;
   QAction* FitWidth1;
+  // Pattern files, undo and the mirror.
+  QAction* OpenPattern1;
+  QMenu* OpenRecent1;
+  QAction* SavePattern1;
+  QAction* SavePatternAs1;
+  QMenu* EditMenu1;
+  QAction* Undo1;
+  QAction* Redo1;
+  QAction* Mirror1;
   // The editor and the preview pane side by side; the user drags the pane
   // wider or narrower between them.
   QSplitter* Splitter;
@@ -278,7 +289,39 @@ class TForm1 : public QMainWindow, public TObject {
       BoardPrompt;
 
   // The most characters the pattern editor takes: a name, not a document.
-  static constexpr int PatternMaxLength = 1000;
+  static constexpr int PatternMaxLength = Pattern::MaxPatternText;
+
+  // The pattern as a document: what a pattern file holds, what undo steps
+  // between and what the window keeps for its next start.
+  Pattern::TPatternDocument Document() const;
+  // Makes the window show Document (the editor's text, face, size, colour,
+  // unit, mirror and the saw's widths), as one change.
+  void ApplyDocument(const Pattern::TPatternDocument& Document);
+  // Drawn mirrored left-right.
+  bool Mirrored() const { return FMirror; }
+  void SetMirrored(bool Mirror);
+  // Every change the maker makes, as steps to undo and redo.
+  QUndoStack* UndoStack() { return &FUndo; }
+  // The pattern file shown (empty for a pattern not saved) and whether it
+  // was changed since it was opened or saved.
+  const QString& PatternFile() const { return FFile; }
+  bool PatternModified() const { return !FFile.isEmpty() && !FUndo.isClean(); }
+  // Opens File in the window; false (a box says why, nothing changed) when
+  // it cannot be read.
+  bool OpenPattern(const QString& File);
+  // Saves to File (the file shown when empty, asking for a name when there
+  // is none); false when not saved (a box said why, or the maker cancelled).
+  bool SavePattern(const QString& File = {});
+  // The pattern files opened or saved last, newest first.
+  static QStringList RecentPatterns();
+  // Open Pattern… and Save Pattern As… ask through PatternFilePrompt (true
+  // to save, the proposed file) when it is set; closing or opening over
+  // unsaved changes through SaveChangesPrompt (Save, Discard or Cancel).
+  static inline std::function<std::optional<QString>(bool Save, const QString& Proposed)> PatternFilePrompt;
+  static inline std::function<QMessageBox::StandardButton(const QString& Question)> SaveChangesPrompt;
+  // Writes what the window keeps for its next start now (else a moment
+  // after each change, and when it closes).
+  void KeepSession();
   // A short notice in the status strip, in the marquee's place for a while.
   void ShowStatus(const QString& Text);
   // What the status line says: a notice while it stands, else the
@@ -302,6 +345,18 @@ class TForm1 : public QMainWindow, public TObject {
 
  private:
   void BuildToolBar();
+  // Pattern files, undo, the mirror and what is kept between runs.
+  friend class TPatternStep;
+  void BuildFileItems();
+  void BuildEditMenu();
+  void RestoreSession();
+  void NoteChange();
+  void UpdateTitle();
+  void RebuildRecentMenu();
+  void AddRecent(const QString& File);
+  // Asks to save a changed pattern file; false when the maker cancelled.
+  bool SaveChangesFirst();
+  void OpenPattern1Click();
   void BuildStatusStrip();
   void BuildMenu();
   void SetPatternFont(const char* Name);
@@ -401,6 +456,23 @@ class TForm1 : public QMainWindow, public TObject {
   QPointer<QWidget> FNamesWindow;
   // The slider's last move came from the keyboard (not the mouse).
   bool FSliderByKey = false;
+  bool FMirror = false;
+  Pattern::TPatternDocument::TSizedBy FSizedBy = Pattern::TPatternDocument::sbPoints;
+  QUndoStack FUndo;
+  // The document as the last step left it; steps are not taken while one
+  // is being applied or before the window has its first state.
+  Pattern::TPatternDocument FLastDocument;
+  bool FApplying = false, FStepsReady = false;
+  // Paginations asked for while a document is applied wait for its end.
+  int FHoldPagination = 0;
+  bool FPaginationHeld = false;
+  // Steps of one kind close together merge (a word typed, a slider dragged).
+  int FLastStepKind = 0;
+  qint64 FLastStepAt = 0;
+  int FSliderDrag = 0, FLastStepDrag = -1;
+  QString FFile;
+  QTimer FKeepTimer;
+  bool FGeometryRestored = false;
 };
 
 // The main window, once created.

@@ -287,6 +287,7 @@ void TForm1::SetNarrowestBridge(double Bridge, bool Keep) {
   // An other face's pattern is built for the bridge: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
+  NoteChange();
 }
 
 void TForm1::BladeWidth1Click() {
@@ -301,6 +302,7 @@ void TForm1::SetBladeWidth(double Blade, bool Keep) {
   // An other face's weld closes slits narrower than the blade: build it anew.
   if (CutSafeFace()) Paginate();
   CheckPattern();
+  NoteChange();
 }
 
 const Pattern::TCutCheck& TForm1::CutCheck() {

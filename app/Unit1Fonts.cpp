@@ -301,10 +301,12 @@ void TForm1::SetLetterOverlap(double Overlap) {
   FOverlap = Overlap > 0 ? std::clamp(Overlap, Pattern::MinBridge, MaxOverlap) : 0;
   SawSettings::KeepOverlap(FOverlap);
   if (CutSafeFace()) Paginate();
+  NoteChange();
 }
 
 void TForm1::SetRailHeight(double Rail) {
   FRail = Rail > 0 ? std::clamp(Rail, 2 * Pattern::MinBridge, MaxRail) : 0;
   SawSettings::KeepRail(FRail);
   if (CutSafeFace()) Paginate();
+  NoteChange();
 }

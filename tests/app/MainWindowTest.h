@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "PatternFonts.h"
 #include "TestSupport.h"
+#include "Settings.h"
 #include "Unit1.h"
 
 class TMainWindowTest : public ::testing::Test {
@@ -20,6 +21,8 @@ class TMainWindowTest : public ::testing::Test {
   // and the cut check leaves the status line to what the test looks at.
   static void SetUpTestSuite() { RegisterPatternFonts(); }
   void SetUp() override {
+    // Each test starts as a first run: no pattern kept from the one before.
+    KerflineSettings().clear();
     form1 = std::make_unique<TForm1>();
     form1->show();
     preview = form1->PvPreview1;

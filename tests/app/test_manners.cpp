@@ -23,6 +23,7 @@
 #include "Placement.h"
 #include "QtBridge.h"
 #include "Startup.h"
+#include "Settings.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -33,6 +34,8 @@ class Manners : public ::testing::Test {
  protected:
   void SetUp() override {
     SetUpApplication();
+    // Each test starts as a first run: no pattern kept from the one before.
+    KerflineSettings().clear();
     form1 = std::make_unique<TForm1>();
     form2 = std::make_unique<TForm2>();
     form3 = std::make_unique<TForm3>();
@@ -126,12 +129,15 @@ TEST_F(Manners, TheSliderKeepsTheFocusForTheKeyboardAndGivesItBackAfterTheMouse)
   EXPECT_EQ(editor->Text(), "EVE");
 }
 
-TEST_F(Manners, FileMenuHoldsPrintExportNamesListAndExit) {
+TEST_F(Manners, FileMenuHoldsPatternFilesPrintExportNamesListAndExit) {
   std::vector<std::string> items;
   for (QAction* a : form1->File1->actions())
     items.push_back(a->isSeparator() ? "-" : QString(a->text()).remove('&').toStdString());
-  EXPECT_EQ(items, (std::vector<std::string>{"Print\u2026", "Export Pattern\u2026", "Names List\u2026", "-",
-                                             "Exit"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"Open Pattern\u2026", "Open Recent", "Save Pattern",
+                                             "Save Pattern As\u2026", "-", "Print\u2026", "Export Pattern\u2026",
+                                             "Names List\u2026", "-", "Exit"}));
+  EXPECT_EQ(form1->OpenPattern1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(form1->SavePattern1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_EQ(form1->Print1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
   EXPECT_EQ(form1->ExportPattern1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
   EXPECT_EQ(form1->NamesList1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));

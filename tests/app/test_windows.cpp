@@ -16,6 +16,7 @@
 #include "NameLists.h"
 #include "QtBridge.h"
 #include "TestSupport.h"
+#include "Settings.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -25,6 +26,8 @@ namespace {
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test starts as a first run: no pattern kept from the one before.
+    KerflineSettings().clear();
     form1 = std::make_unique<TForm1>();
     form2 = std::make_unique<TForm2>();
     form3 = std::make_unique<TForm3>();

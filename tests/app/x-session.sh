@@ -44,11 +44,16 @@ done
 [ -n "$xvfb" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 cleanup() {
   if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
+  [ -n "${config_home:-}" ] && rm -rf "$config_home"
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+# The program keeps the last pattern: each script starts it as a first run,
+# never with what a script beside it left.
+config_home=$(mktemp -d)
+export XDG_CONFIG_HOME=$config_home
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 # The X keyboard library duplicates names with strndup from buffers that end
 # without a terminator, which strict string checking counts as an overflow.
