@@ -27,6 +27,7 @@
 #include "Printers.h"
 #include "PvPreview.h"
 #include "QtBridge.h"
+#include "PatternDocument.h"
 #include "SawSettings.h"
 #include "SysBase.h"
 
@@ -36,6 +37,7 @@ constexpr const char* Usage =
     "Usage: kerfline --export FILE [OPTION...] NAME...\n"
     "       kerfline --export FILE [OPTION...] --names LIST\n"
     "       kerfline --print [--printer QUEUE] [OPTION...] NAME... | --names LIST\n"
+    "       kerfline --export FILE | --print [--printer QUEUE] PATTERN.kerfline\n"
     "       kerfline --help | --version\n"
     "\n"
     "Writes the pattern of each NAME, as typed in the window (\".LEO/\" has wings), to\n"
@@ -43,6 +45,9 @@ constexpr const char* Usage =
     "or .pdf. Several names make one PDF of all their sheets; as SVG or DXF they stand\n"
     "in rows in one file, or each in a file of its own when FILE holds \"{name}\"\n"
     "(standard output then says which file holds which name).\n"
+    "A pattern file saved by the window (File \u25b8 Save Pattern) is the whole job:\n"
+    "its name, font, size, colour, unit, mirror and saw; --kerf, --outline,\n"
+    "--one-page and --yes still apply.\n"
     "\n"
     "  --names LIST      names from a text file, one a line, or a CSV file's first\n"
     "                    column (a heading row is left out; UTF-8 or Latin-1)\n"
@@ -205,7 +210,8 @@ bool WantsCommandLine(int argc, char** argv) {
 }
 
 int RunCommandLine(const QStringList& Args) {
-  std::string file, namesFile, queue;
+  std::string file, namesFile, queue, patternFile;
+  std::optional<Pattern::TPatternDocument> fromFile;
   QStringList texts;
   QString font = "Kerfline", styleName;
   std::optional<double> bridge, blade;
@@ -318,9 +324,33 @@ int RunCommandLine(const QStringList& Args) {
       } else {
         return Fail(exUsage, "unknown option " + a.toStdString());
       }
+    } else if (a.endsWith(Pattern::PatternFileSuffix, Qt::CaseInsensitive)) {
+      if (!patternFile.empty()) return Fail(exUsage, "one pattern file at a time");
+      patternFile = a.toStdString();
     } else {
       texts << a;
     }
+  }
+  // A saved pattern is the whole job: what it sets is not asked for twice.
+  if (!patternFile.empty()) {
+    for (const char* o : {"--names", "--font", "--style", "--size", "--length", "--board", "--wings", "--pack",
+                          "--colour", "--bridge", "--blade", "--mirror"})
+      if (given.count(o)) return Fail(exUsage, std::string(o) + " is the pattern file's to set");
+    if (!texts.isEmpty()) return Fail(exUsage, "a pattern file or names, not both");
+    try {
+      const Pattern::TPatternDocument d = Pattern::ReadPatternFile(patternFile);
+      fromFile = d;
+    } catch (const Exception& e) {
+      return Fail(exFile, e.Message());
+    }
+    const Pattern::TPatternSpec& p = fromFile->Job.Pattern;
+    font = QString::fromStdString(p.Face);
+    size = p.Size;
+    sized = true;
+    colour = p.Color;
+    bridge = p.CutSafe.Bridge;
+    blade = p.CutSafe.Blade;
+    texts << QString::fromStdString(p.Text);
   }
   if (print && !file.empty()) return Fail(exUsage, "--print or --export FILE, not both");
   if (!queue.empty() && !print) return Fail(exUsage, "--printer is for --print");
@@ -356,6 +386,7 @@ int RunCommandLine(const QStringList& Args) {
     if (!found) return Fail(exUsage, why.toStdString());
     style = *found;
   }
+  if (fromFile) style = PatternFontFamilies().contains(family) ? 0 : fromFile->Job.Pattern.Style;
 
   Pattern::TNamesList names;
   if (!namesFile.empty()) {
@@ -366,7 +397,8 @@ int RunCommandLine(const QStringList& Args) {
     }
   }
   for (int i = 0; i < texts.size(); ++i) {
-    const QString t = texts[i].trimmed();
+    // A saved pattern's text stands exactly as it was drawn.
+    const QString t = fromFile ? texts[i] : texts[i].trimmed();
     if (!t.isEmpty()) names.Names.push_back({t.toStdString(), i + 1});
   }
   if (!list && names.Names.empty()) return Fail(exNothing, "the pattern is empty: nothing to draw");
@@ -392,6 +424,12 @@ int RunCommandLine(const QStringList& Args) {
     if (blade) spec.Pattern.CutSafe.Blade = *blade;
     spec.Unit = QLocale().measurementSystem() == QLocale::MetricSystem ? Pattern::luMillimetres
                                                                        : Pattern::luInches;
+    if (fromFile) {
+      spec.Pattern.CutSafe.Overlap = fromFile->Job.Pattern.CutSafe.Overlap;
+      spec.Pattern.CutSafe.Rail = fromFile->Job.Pattern.CutSafe.Rail;
+      spec.Unit = fromFile->Job.Unit;
+      spec.Mirror = fromFile->Job.Mirror;
+    }
     spec.Length = Pattern::FromMillimetres(length);
     // Pages with no window: what a print run prints, and the sheets' frame.
     Pattern::TJobPages pages;

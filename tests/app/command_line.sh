@@ -145,5 +145,29 @@ done
 expect 2 "--board and --size" --export "$work/b.svg" --board 600x150 --size 90 ADAM
 expect 2 "--board without a height" --export "$work/b.svg" --board 600 ADAM
 
+# A saved pattern is the whole job: the same bytes as its options give, and
+# what it sets is not asked for again.
+cat >"$work/order.kerfline" <<'EOF2'
+{
+  "format": "kerfline-pattern", "version": 1, "text": ".LEO/", "face": "kerfline02",
+  "size": 133.25, "colour": "#102030", "unit": "mm", "mirror": false,
+  "cut": { "bridge": 1.2, "blade": 0.4 }
+}
+EOF2
+for kind in svg dxf pdf; do
+  expect 0 "a pattern file as $kind" --export "$work/file.$kind" "$work/order.kerfline"
+  expect 0 "the same job by options as $kind" --export "$work/opts.$kind" --font Kerfline02 --size 133.25 \
+    --colour '#102030' --bridge 1.2 --blade 0.4 .LEO/
+  cmp -s "$work/file.$kind" "$work/opts.$kind" && pass "the pattern file's $kind is the options' $kind" ||
+    fail "the pattern file's $kind differs from the options'"
+done
+expect 2 "a pattern file and --size" --export "$work/x.svg" --size 90 "$work/order.kerfline"
+said "--size is the pattern file's to set"
+expect 2 "a pattern file and a name" --export "$work/x.svg" "$work/order.kerfline" ANN
+sed 's/"version": 1/"version": 9/' "$work/order.kerfline" >"$work/newer.kerfline"
+expect 4 "a pattern file from a newer version" --export "$work/x.svg" "$work/newer.kerfline"
+said "newer version"
+expect 4 "a pattern file that is not there" --export "$work/x.svg" "$work/none.kerfline"
+
 echo "command line: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
