@@ -17,8 +17,9 @@ command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not insta
 start_program
 xdotool type --delay 40 .Lilian/
 settle
-# F10 opens the menus; the Fonts menu is next to File, O its Other Font….
-xdotool key F10 Right o
+# F10 opens the menus; the Fonts menu is two to the right of File (after
+# Edit), O its Other Font….
+xdotool key F10 Right Right o
 if font=$(wait_window "^Other Font$"); then
   pass "Other Font… opened the font dialog"
   settle

@@ -55,8 +55,10 @@ left_as_it_was() {
   xdotool key BackSpace
 }
 
-# One run of the program: both exports, then Ctrl+Q.
+# One run of the program: both exports, then Ctrl+Q. Each run starts as a
+# first run (not with the pattern the last one left).
 session() {
+  forget_settings
   "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
   app=$!
   main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }

@@ -54,6 +54,8 @@ trap cleanup EXIT
 # never with what a script beside it left.
 config_home=$(mktemp -d)
 export XDG_CONFIG_HOME=$config_home
+# For a script that starts the program again as a first run.
+forget_settings() { rm -rf "$config_home/kerfline"; }
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 # The X keyboard library duplicates names with strndup from buffers that end
 # without a terminator, which strict string checking counts as an overflow.
