@@ -40,6 +40,10 @@ struct TJobSpec {
   bool Wings = false;
   TNamesMode Mode = nmPacked;
   TLengthUnit Unit = luMillimetres;
+  // Turned over left to right, for transferring to the back of a board:
+  // each sheet within its text rectangle (labels left readable), drawings
+  // within their own bounds.
+  bool Mirror = false;
 };
 
 class TPatternJob {
