@@ -165,15 +165,18 @@ pdftoppm -scale-to-x 800 -scale-to-y -1 -singlefile -png "$work/mirror.pdf" "$wo
   pass "the mirrored one-page PDF is the plain one turned over" || fail "the mirrored one-page PDF: $(flopped_apart "$work/plain.png" "$work/mirror.png") pixels apart"
 expect 0 "DXF without --mirror" --export "$work/plain.dxf" --size 150 ADAM
 expect 0 "DXF with --mirror" --export "$work/mirror.dxf" --size 150 --mirror ADAM
-/usr/bin/python3 - "$work" <<'EOF2' && pass "the mirrored DXF's vertices are the plain ones turned over, in the same bounds" || fail "the mirrored DXF"
+/usr/bin/python3 - "$work" <<'EOF2' && pass "the mirrored DXF is the plain one turned over in the same bounds, each contour winding as before" || fail "the mirrored DXF"
 import sys, ezdxf
 w = sys.argv[1]
-def points(f):
-    return [(round(v[0], 3), round(v[1], 3)) for p in ezdxf.readfile(f).modelspace().query('POLYLINE') for v in p.points()]
-a, b = points(f"{w}/plain.dxf"), points(f"{w}/mirror.dxf")
-right = max(x for x, _ in a)
-assert min(x for x, _ in a) == 0 and min(x for x, _ in b) == 0 and max(x for x, _ in b) == right, (right,)
-assert sorted((round(right - x, 3), y) for x, y in a) == sorted(b)
+def contours(f):
+    return [[(round(v[0], 3), round(v[1], 3)) for v in p.points()] for p in ezdxf.readfile(f).modelspace().query('POLYLINE')]
+def area(c):  # signed: its sign is the way the contour winds
+    return round(sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(c, c[1:] + c[:1])) / 2, 1)
+a, b = contours(f"{w}/plain.dxf"), contours(f"{w}/mirror.dxf")
+right = max(x for c in a for x, _ in c)
+assert min(x for c in b for x, _ in c) == 0 and max(x for c in b for x, _ in c) == right, (right,)
+assert sorted((round(right - x, 3), y) for c in a for x, y in c) == sorted(p for c in b for p in c)
+assert sorted(area(c) for c in a) == sorted(area(c) for c in b)
 EOF2
 # Sheets: page for page the plain sheets turned over within the text
 # rectangle, marks and all, the labels and scale bar as they stand. At 50
