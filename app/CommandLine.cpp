@@ -63,6 +63,9 @@ constexpr const char* Usage =
     "  --kerf MM         SVG, DXF and one-page PDF: the outline moved outward by half\n"
     "                    this cutter's kerf, 0 to 1, so parts come out at the size\n"
     "                    drawn (the cut check is of the pattern as drawn)\n"
+    "  --mirror          the pattern turned over left to right, for the back of a\n"
+    "                    board or carbon paper: each sheet within its pattern area\n"
+    "                    (labels stay readable), a drawing within its own bounds\n"
     "  --wings           every name between wings, as \".LEO/\"\n"
     "  --pack            as many whole names on each sheet as fit, in rows half an\n"
     "                    inch apart (else each name on sheets of its own)\n"
@@ -218,7 +221,7 @@ int RunCommandLine(const QStringList& Args) {
   double size = 75, length = 0;
   bool sized = false, outline = false, onePage = false, wings = false, pack = false, print = false;
   TColor colour = clBlack;
-  bool optionsEnded = false, yes = false;
+  bool optionsEnded = false, yes = false, mirror = false;
   double boardWidth = 0, boardHeight = 0, kerf = 0;
   std::set<QString> given;
   for (int i = 1; i < Args.size(); ++i) {
@@ -301,6 +304,8 @@ int RunCommandLine(const QStringList& Args) {
           return Fail(exUsage, "--length takes a length in millimetres from 10 to 50000");
       } else if (a == "--wings") {
         wings = true;
+      } else if (a == "--mirror") {
+        mirror = true;
       } else if (a == "--yes") {
         yes = true;
       } else if (a == "--pack") {
@@ -431,6 +436,7 @@ int RunCommandLine(const QStringList& Args) {
       spec.Mirror = fromFile->Job.Mirror;
     }
     spec.Length = Pattern::FromMillimetres(length);
+    spec.Mirror = mirror;
     // Pages with no window: what a print run prints, and the sheets' frame.
     Pattern::TJobPages pages;
     const std::string where = namesFile.empty() ? "name" : "line";

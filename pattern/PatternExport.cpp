@@ -288,7 +288,8 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
 std::string ExportDocument(const TPatternGeometry& Drawn, TExportKind Kind,
                            const TExportOptions& Options) {
   if (Drawn.Empty()) throw Exception("There is no pattern to export: type a name first.");
-  const TPatternGeometry Geometry = Options.Kerf > 0 ? GrownGeometry(Drawn, Options.Kerf / 2) : Drawn;
+  TPatternGeometry Geometry = Options.Kerf > 0 ? GrownGeometry(Drawn, Options.Kerf / 2) : Drawn;
+  if (Options.Mirror) Geometry = MirroredGeometry(Geometry);
   switch (Kind) {
     case ekSvg: return SvgDocument(Geometry, Options);
     case ekDxf: return DxfDocument(Geometry);

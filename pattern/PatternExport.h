@@ -20,6 +20,8 @@ struct TExportOptions {
   // A cutter's kerf (hundredths of a millimetre, 0 to MaxKerf): the outline
   // is moved outward by half of it, so parts come out at the size drawn.
   double Kerf = 0;
+  // Turned over left to right within its own bounds, for the back of a board.
+  bool Mirror = false;
 };
 
 inline constexpr double MaxKerf = 100;

@@ -82,6 +82,30 @@ TPatternGeometry GrownGeometry(const TPatternGeometry& Geometry, double By) {
   return GeometryOf(InflatePieces(all, ToMicrons(THundredths(By)), TMicrons(ChordTolerance)));
 }
 
+TPatternGeometry MirroredGeometry(const TPatternGeometry& Geometry) {
+  TPatternGeometry mirrored = Geometry;
+  const int64_t axis = Geometry.Left + Geometry.Right;
+  // Turned over, a contour runs the other way round: read backwards, it keeps its winding.
+  auto turn = [axis](TContour& C) {
+    for (TGeoPoint& p : C) p.X = axis - p.X;
+    std::reverse(C.begin(), C.end());
+  };
+  for (TPiece& piece : mirrored.Pieces) {
+    turn(piece.Outer);
+    for (TContour& hole : piece.Holes) turn(hole);
+  }
+  // From left to right again, as the pieces' left edges now stand.
+  auto left = [](const TPiece& P) {
+    int64_t x = P.Outer.empty() ? 0 : P.Outer.front().X;
+    for (const TGeoPoint& q : P.Outer) x = std::min(x, q.X);
+    return x;
+  };
+  std::reverse(mirrored.Pieces.begin(), mirrored.Pieces.end());
+  std::stable_sort(mirrored.Pieces.begin(), mirrored.Pieces.end(),
+                   [&](const TPiece& A, const TPiece& B) { return left(A) < left(B); });
+  return mirrored;
+}
+
 namespace {
 
 // A mark is never smaller than this, so it is seen at any zoom.

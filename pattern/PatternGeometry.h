@@ -45,6 +45,10 @@ TPatternGeometry BuildGeometry(const TPatternShape& Shape, double Tolerance = Ch
 // millimetre; holes shrink by as much), corners rounded: what a cutter's
 // kerf needs so its parts come out at the size drawn.
 TPatternGeometry GrownGeometry(const TPatternGeometry& Geometry, double By);
+// The geometry turned over left to right within its own bounds (they stay
+// as they were), for transferring to the back of a board: pieces still from
+// left to right, each contour still winding as before.
+TPatternGeometry MirroredGeometry(const TPatternGeometry& Geometry);
 
 // A place the check found, from the line's top-left corner, in hundredths of
 // a millimetre, with the letter it is nearest.

@@ -105,6 +105,7 @@ std::vector<std::string> TPatternJob::ExportDrawings(const TExportChoice& Choice
   options.OutlineOnly = Choice.OutlineOnly;
   options.Color = FSpec.Pattern.Color;
   options.Kerf = Choice.Kerf;
+  options.Mirror = FSpec.Mirror;
   if (IsList()) {
     if (Choice.Kind == ekPdf) throw Exception("A names list is written as PDF by its sheets.");
     return ExportNames(FNames, Choice.File, Choice.Kind, options, Progress);

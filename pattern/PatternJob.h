@@ -40,7 +40,9 @@ struct TJobSpec {
   bool Wings = false;
   TNamesMode Mode = nmPacked;
   TLengthUnit Unit = luMillimetres;
-  // Drawn mirrored left-right (for the back of a board or carbon paper).
+  // Turned over left to right, for transferring to the back of a board:
+  // each sheet within its text rectangle (labels left readable), drawings
+  // within their own bounds.
   bool Mirror = false;
 };
 

@@ -123,7 +123,7 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
   const TSheetFrame frame = Frame();
   const TLengthUnit unit = Job.Spec().Unit;
   if (Job.IsList()) {
-    PlaceNameSheets(p, Job.Names(), unit);
+    PlaceNameSheets(p, Job.Names(), unit, Job.Spec().Mirror);
     placed.Plan.Frame = frame;
     placed.OnSheets = true;
     return placed;
@@ -132,10 +132,12 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
   const double size = shape.Spec().Size;
   // A name that fits one line of the page goes the editor's way; the line
   // the holder laid out has the last word, so no name is ever broken. A
-  // cut-safe pattern is not the typed text: it always goes on sheets.
+  // cut-safe pattern is not the typed text, and the editor's text is never
+  // mirrored: they always go on sheets.
   const bool editorExact = size == std::round(size) && size <= MaxEditorSize;
   bool oneLine = false;
-  if (editorExact && !shape.Spec().CutSafe.On && shape.Advance() <= frame.TextWidth() * 1.02) {
+  if (editorExact && !shape.Spec().CutSafe.On && !Job.Spec().Mirror &&
+      shape.Advance() <= frame.TextWidth() * 1.02) {
     RemoveSheets(p);
     if (p.CurrentPage() != 1) p.SetCurrentPage(1);
     FHolder->SetContent(EditorContent(shape.Spec()));
@@ -150,7 +152,7 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
     return placed;
   }
   placed.Plan = Job.Frame() == frame ? Job.Plan() : PlanSheets(shape, frame);
-  PlaceSheets(p, shape, placed.Plan, unit);
+  PlaceSheets(p, shape, placed.Plan, unit, Job.Spec().Mirror);
   placed.OnSheets = true;
   return placed;
 }

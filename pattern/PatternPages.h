@@ -36,7 +36,7 @@ class TJobPages {
 
   // Puts the job on the pages (all of them replaced). One name that the
   // editor's page holds on one line goes there as the editor's text;
-  // otherwise its sheets (a cut-safe pattern always). A list's sheets.
+  // otherwise its sheets (a cut-safe or mirrored pattern always). A list's sheets.
   // Returns the sheets the pages show; OnSheets is false for the editor's page.
   struct TPlaced {
     TSheetPlan Plan;

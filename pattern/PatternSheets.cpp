@@ -156,6 +156,24 @@ void DrawMarks(QPainter& P, const TSheetPlan& Plan, int Index) {
     P.drawLine(QPointF(f.TextLeft - reach, f.TextTop), QPointF(f.TextRight + reach, f.TextTop));
 }
 
+// A drawing of a sheet, turned over left to right about the middle of the
+// frame's text rectangle when Mirror asks, its box and clip with it.
+void AddSheetDrawing(TPvPage& Page, const TSheetFrame& Frame, bool Mirror, const TRect& Box,
+                     std::function<void(QPainter&)> Draw, const TRect* Clip = nullptr) {
+  if (!Mirror) return AddDrawing(Page, Box, std::move(Draw), Clip);
+  const int32_t axis = Frame.TextLeft + Frame.TextRight;
+  auto turned = [axis](const TRect& R) { return Rect(axis - R.Right, R.Top, axis - R.Left, R.Bottom); };
+  const TRect clip = Clip ? turned(*Clip) : TRect{};
+  AddDrawing(
+      Page, turned(Box),
+      [axis, Draw = std::move(Draw)](QPainter& P) {
+        P.translate(axis, 0);
+        P.scale(-1, 1);
+        Draw(P);
+      },
+      Clip ? &clip : nullptr);
+}
+
 }  // namespace
 
 TSheetFrame FrameOf(const TPvPreview& Preview, const TPvRtfPreview& RtfPreview) {
@@ -219,7 +237,7 @@ void FillSheets(TPvPreview& Preview, int Count, const std::function<void(int, TP
 }
 
 void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan,
-                 TLengthUnit Unit) {
+                 TLengthUnit Unit, bool Mirror) {
   const TSheetFrame& f = Plan.Frame;
   const TExtent ink = Shape.HasInk() ? Shape.Ink() : TExtent{};
   // The pattern's box in the joined area, a little larger than its ink.
@@ -229,15 +247,15 @@ void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPl
     const double dx = f.TextLeft - Plan.WindowX(i), dy = f.TextTop - Plan.WindowY(i);
     // The marks go under the pattern: a trim line crossing a letter is
     // covered by its ink, so the cut edge carries no red into the letters.
-    if (Plan.Count() > 1) AddJoinMarks(page, Plan, i);
+    if (Plan.Count() > 1) AddJoinMarks(page, Plan, i, Mirror);
     if (Shape.HasInk()) {
       const auto x = static_cast<int32_t>(std::floor(left + dx));
       const auto y = static_cast<int32_t>(std::floor(top + dy));
       const auto w = static_cast<int32_t>(std::ceil(right + dx)) - x;
       const auto h = static_cast<int32_t>(std::ceil(bottom + dy)) - y;
       const TRect clip = SheetClip(Plan, i);
-      AddDrawing(
-          page, Rect(x, y, x + w, y + h),
+      AddSheetDrawing(
+          page, f, Mirror, Rect(x, y, x + w, y + h),
           [Shape, lineX = Plan.LineX + dx, lineY = Plan.LineY + dy,
            window = TExtent{double(f.TextLeft), double(f.TextTop), double(f.TextRight),
                             double(f.TextBottom)}](QPainter& P) {
@@ -267,10 +285,10 @@ void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> 
   Page.AddObject(std::move(object));
 }
 
-void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index) {
+void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index, bool Mirror) {
   const TSheetFrame& f = Plan.Frame;
-  AddDrawing(Page, Rect(0, 0, f.PageWidth, f.PageHeight),
-             [Plan, Index](QPainter& P) { DrawMarks(P, Plan, Index); });
+  AddSheetDrawing(Page, f, Mirror, Rect(0, 0, f.PageWidth, f.PageHeight),
+                  [Plan, Index](QPainter& P) { DrawMarks(P, Plan, Index); });
 }
 
 void AddSheetLabel(TPvPage& Page, const TSheetFrame& Frame, const std::vector<std::string>& Lines) {
@@ -311,7 +329,7 @@ void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit) {
   Page.AddObject(std::move(label));
 }
 
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit) {
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit, bool Mirror) {
   const TSheetFrame& f = Layout.Frame;
   const TRect clip = Rect(f.TextLeft, f.TextTop, f.TextRight, f.TextBottom);
   const int count = std::max<int>(1, static_cast<int>(Layout.Sheets.size()));
@@ -322,15 +340,16 @@ void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUni
     const auto t = static_cast<int32_t>(std::floor(Y + ink.Top - InkPad));
     const auto r = static_cast<int32_t>(std::ceil(X + ink.Right + InkPad));
     const auto b = static_cast<int32_t>(std::ceil(Y + ink.Bottom + InkPad));
-    AddDrawing(
-        Page, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); }, &Clip);
+    AddSheetDrawing(
+        Page, f, Mirror, Rect(l, t, r, b), [Shape, X, Y](QPainter& P) { PaintName(P, Shape, X, Y); },
+        &Clip);
   };
   FillSheets(Preview, count, [&](int i, TPvPage& page) {
     if (i >= static_cast<int>(Layout.Sheets.size())) return;
     const TNamesSheet& sheet = Layout.Sheets[i];
     if (sheet.Shape >= 0) {
       const TSheetPlan& plan = sheet.Plan;
-      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index);  // under the ink
+      if (plan.Count() > 1) AddJoinMarks(page, plan, sheet.Index, Mirror);  // under the ink
       add(page, Layout.Shapes[sheet.Shape], f.TextLeft - plan.WindowX(sheet.Index) + plan.LineX,
           f.TextTop - plan.WindowY(sheet.Index) + plan.LineY, SheetClip(plan, sheet.Index));
     } else {

@@ -30,9 +30,12 @@ bool RtfIsOneLine(TPvPreview& Preview);
 // window and clipped to its text rectangle, the sheet's label (lengths in
 // Unit) and a scale bar. The rich-text records
 // are dropped, so no page shows the editor's text as well. The current page
-// is kept when it still exists.
+// is kept when it still exists. Mirror turns each sheet's pattern and marks
+// over left to right within its text rectangle (sheet 1 still holds the
+// first letter; laid face down, the sheets join in order); the label and the
+// scale bar stay readable.
 void PlaceSheets(TPvPreview& Preview, const TPatternShape& Shape, const TSheetPlan& Plan,
-                 TLengthUnit Unit = luMillimetres);
+                 TLengthUnit Unit = luMillimetres, bool Mirror = false);
 // The preview's pages made Count sheets, emptied and handed to Fill one by
 // one inside one update; the sheet shown stays when it still exists.
 void FillSheets(TPvPreview& Preview, int Count, const std::function<void(int Index, TPvPage& Page)>& Fill);
@@ -47,7 +50,7 @@ void RemoveSheets(TPvPreview& Preview);
 // a label under the text rectangle, a line each; the scale bar.
 void AddDrawing(TPvPage& Page, const TRect& Box, std::function<void(QPainter&)> Draw,
                 const TRect* Clip = nullptr);
-void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index);
+void AddJoinMarks(TPvPage& Page, const TSheetPlan& Plan, int Index, bool Mirror = false);
 // What sheet Index of a plan shows of the pattern: its text rectangle, and
 // on a side where it lies over another sheet a little past it, under the
 // whole trim line.
@@ -61,7 +64,8 @@ void AddScaleBar(TPvPage& Page, const TSheetFrame& Frame, TLengthUnit Unit);
 
 // The layout's sheets as the preview's pages (all pages replaced), each name
 // drawn as text in its face, exactly where and as large as its outline.
-// Every sheet carries the scale bar in Unit.
-void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit = luMillimetres);
+// Every sheet carries the scale bar in Unit. Mirror as for PlaceSheets.
+void PlaceNameSheets(TPvPreview& Preview, const TNamesLayout& Layout, TLengthUnit Unit = luMillimetres,
+                     bool Mirror = false);
 
 }  // namespace Pattern

@@ -168,6 +168,89 @@ sed 's/"version": 1/"version": 9/' "$work/order.kerfline" >"$work/newer.kerfline
 expect 4 "a pattern file from a newer version" --export "$work/x.svg" "$work/newer.kerfline"
 said "newer version"
 expect 4 "a pattern file that is not there" --export "$work/x.svg" "$work/none.kerfline"
+# Mirrored for the back of a board. Pixels differing (beyond antialiasing)
+# between image B turned over left to right and image A.
+flopped_apart() { convert "$2" -flop "$work/flop.png" && compare -metric AE -fuzz 10% "$work/flop.png" "$1" null: 2>&1; }
+apart() { compare -metric AE -fuzz 10% "$2" "$1" null: 2>&1; }
+# Drawings: the same page turned over, rendered to the same width so both
+# fall on the same pixel grid.
+expect 0 "SVG without --mirror" --export "$work/plain.svg" --size 150 ADAM
+expect 0 "SVG with --mirror" --export "$work/mirror.svg" --size 150 --mirror ADAM
+rsvg-convert -w 700 -a -b white -o "$work/plain.png" "$work/plain.svg"
+rsvg-convert -w 700 -a -b white -o "$work/mirror.png" "$work/mirror.svg"
+[ "$(flopped_apart "$work/plain.png" "$work/mirror.png")" = 0 ] && [ "$(apart "$work/plain.png" "$work/mirror.png")" -gt 10000 ] &&
+  pass "the mirrored SVG is the plain one turned over" || fail "the mirrored SVG: $(flopped_apart "$work/plain.png" "$work/mirror.png") pixels apart"
+expect 0 "one-page PDF without --mirror" --export "$work/plain.pdf" --size 150 --one-page ADAM
+expect 0 "one-page PDF with --mirror" --export "$work/mirror.pdf" --size 150 --one-page --mirror ADAM
+pdftoppm -scale-to-x 800 -scale-to-y -1 -singlefile -png "$work/plain.pdf" "$work/plain"
+pdftoppm -scale-to-x 800 -scale-to-y -1 -singlefile -png "$work/mirror.pdf" "$work/mirror"
+[ "$(flopped_apart "$work/plain.png" "$work/mirror.png")" = 0 ] &&
+  pass "the mirrored one-page PDF is the plain one turned over" || fail "the mirrored one-page PDF: $(flopped_apart "$work/plain.png" "$work/mirror.png") pixels apart"
+expect 0 "DXF without --mirror" --export "$work/plain.dxf" --size 150 ADAM
+expect 0 "DXF with --mirror" --export "$work/mirror.dxf" --size 150 --mirror ADAM
+/usr/bin/python3 - "$work" <<'EOF2' && pass "the mirrored DXF is the plain one turned over in the same bounds, each contour winding as before" || fail "the mirrored DXF"
+import sys, ezdxf
+w = sys.argv[1]
+def contours(f):
+    return [[(round(v[0], 3), round(v[1], 3)) for v in p.points()] for p in ezdxf.readfile(f).modelspace().query('POLYLINE')]
+def area(c):  # signed: its sign is the way the contour winds
+    return round(sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(c, c[1:] + c[:1])) / 2, 1)
+a, b = contours(f"{w}/plain.dxf"), contours(f"{w}/mirror.dxf")
+right = max(x for c in a for x, _ in c)
+assert min(x for c in b for x, _ in c) == 0 and max(x for c in b for x, _ in c) == right, (right,)
+assert sorted((round(right - x, 3), y) for c in a for x, y in c) == sorted(p for c in b for p in c)
+assert sorted(area(c) for c in a) == sorted(area(c) for c in b)
+EOF2
+# Sheets: page for page the plain sheets turned over within the text
+# rectangle, marks and all, the labels and scale bar as they stand. At 50
+# dpi a landscape Letter page is 550 x 425 pixels and its text rectangle
+# 39.4..510.6 x 50..375; its clip rounds to the device's pixels, so a
+# pixel at each side is left out. A names list's names are text, whose
+# glyphs a rasteriser sets on whole pixels (though the file places them
+# exactly): there, ink is matched to ink within a pixel.
+# Pixels of area $3 where image $1 has ink and image $2 none within a pixel.
+far() {
+  convert \( "$1" -colorspace gray -negate -threshold 50% \) \
+    \( "$2" -colorspace gray -negate -threshold 50% -morphology Dilate Square:1 -negate \) \
+    -compose Multiply -composite -crop "$3" +repage -format '%[fx:round(mean*w*h)]' info:
+}
+mirrored_sheets() {
+  local what=$1 pages
+  shift
+  expect 0 "$what" --export "$work/plain.pdf" "$@"
+  expect 0 "$what, mirrored" --export "$work/mirror.pdf" --mirror "$@"
+  pages=$(pdfinfo "$work/plain.pdf" | awk '/^Pages:/ {print $2}')
+  [ "$(pdfinfo "$work/mirror.pdf" | awk '/^Pages:/ {print $2}')" = "$pages" ] && pass "$what: $pages sheets either way" ||
+    fail "$what: $pages sheets, mirrored $(pdfinfo "$work/mirror.pdf" | awk '/^Pages:/ {print $2}')"
+  # The labels' band below the text rectangle (in points).
+  labels() { pdftotext -r 72 -x 0 -y 540 -W 792 -H 50 "$1" - | grep -v '^\s*$'; }
+  [ -n "$(labels "$work/plain.pdf")" ] && [ "$(labels "$work/mirror.pdf")" = "$(labels "$work/plain.pdf")" ] &&
+    pass "$what: the same labels" || fail "$what: the labels differ: $(labels "$work/mirror.pdf")"
+  rm -f "$work"/plain-*.png "$work"/mirror-*.png
+  pdftoppm -r 50 -png "$work/plain.pdf" "$work/plain"
+  pdftoppm -r 50 -png "$work/mirror.pdf" "$work/mirror"
+  local bad=0 page other area
+  for page in "$work"/plain-*.png; do
+    other=$work/mirror-${page##*/plain-}
+    convert "$other" -flop "$work/turned.png"
+    # The marks above the text rectangle, exactly.
+    convert "$page" -crop 550x50+0+0 +repage "$work/a.png" && convert "$work/turned.png" -crop 550x50+0+0 +repage "$work/b.png"
+    [ "$(apart "$work/a.png" "$work/b.png")" = 0 ] || { bad=$((bad + 1)); echo "${page##*/}: the marks are not turned over"; }
+    # The pattern inside it.
+    area=467x326+41+50
+    [ "$(far "$page" "$work/turned.png" $area)" -le 20 ] && [ "$(far "$work/turned.png" "$page" $area)" -le 20 ] ||
+      { bad=$((bad + 1)); echo "${page##*/}: the pattern is not turned over"; }
+    convert "$page" -crop 355x31+98+377 +repage "$work/a.png" && convert "$other" -crop 355x31+98+377 +repage "$work/b.png"
+    [ "$(apart "$work/a.png" "$work/b.png")" = 0 ] || { bad=$((bad + 1)); echo "${page##*/}: the label is not as it stands"; }
+  done
+  [ "$bad" = 0 ] && pass "$what: each sheet turned over within its text rectangle, its label readable" ||
+    fail "$what: $bad sheet areas wrong"
+}
+mirrored_sheets "sheets of .BARTHOLOMEW/ at 200 pt" --size 200 .BARTHOLOMEW/
+mirrored_sheets "a list, each name on sheets of its own" --size 200 .BARTHOLOMEW/ LEO
+mirrored_sheets "a packed list" --size 90 --pack ADAM EVE LEO MARGARET
+expect 2 "--mirror twice" --export "$work/m.svg" --mirror --mirror ADAM
+said "--mirror is given more than once"
 
 echo "command line: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -19,6 +19,7 @@
 #include "PatternFonts.h"
 #include "PatternLayout.h"
 #include "PatternOutline.h"
+#include "PatternPages.h"
 #include "PatternShapes.h"
 #include "PatternSheets.h"
 #include "PvObjects.h"
@@ -389,6 +390,72 @@ QImage PageImage(TPvPreview& Preview, int Page, double Dpi) {
 // How much of a pixel the marks' red covers (0 on white or grey).
 double Red(QRgb C) {
   return std::max(0, qRed(C) - qGreen(C)) / 204.0;
+}
+
+// Mirrored for the back of a board: sheet for sheet the plain sheets turned
+// over within the text rectangle (a sheet laid over its neighbour now
+// reaches under the trim line on its right), the labels as they stand. A
+// short name goes on a sheet: the editor's line is never mirrored.
+TEST_F(PatternTest, AMirroredJobsSheetsAreThePlainOnesTurnedOver) {
+  TSimulatedPrinters printers;
+  auto job = [](const std::string& Text, double Size, bool Mirror, TJobPages& Pages) {
+    TJobSpec spec;
+    spec.Pattern.Text = Text;
+    spec.Pattern.Face = "Kerfline";
+    spec.Pattern.Size = Size;
+    spec.Mirror = Mirror;
+    return TPatternJob(spec, Pages.Frame());
+  };
+  {
+    TJobPages plain, mirrored;
+    EXPECT_FALSE(plain.Place(job("LEO", 75, false, plain)).OnSheets);
+    EXPECT_TRUE(mirrored.Place(job("LEO", 75, true, mirrored)).OnSheets);
+    EXPECT_EQ(mirrored.Preview().NumPages(), 1);
+  }
+  TJobPages plain, mirrored;
+  const TJobPages::TPlaced placed = plain.Place(job(".BARTHOLOMEW/", 200, false, plain));
+  const TJobPages::TPlaced turned = mirrored.Place(job(".BARTHOLOMEW/", 200, true, mirrored));
+  ASSERT_GE(placed.Plan.Count(), 2);
+  ASSERT_EQ(mirrored.Preview().NumPages(), placed.Plan.Count());
+  const TSheetFrame& f = turned.Plan.Frame;
+  const int32_t axis = f.TextLeft + f.TextRight;
+  for (int n = 1; n <= placed.Plan.Count(); ++n) {
+    SCOPED_TRACE(n);
+    TPvPage& a = *plain.Preview().GetPage(n);
+    TPvPage& b = *mirrored.Preview().GetPage(n);
+    ASSERT_EQ(b.ObjectCount(), a.ObjectCount());
+    auto* pattern = dynamic_cast<TPvGraphicObject*>(b.Objects(1));
+    auto* before = dynamic_cast<TPvGraphicObject*>(a.Objects(1));
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(pattern->ClipRect, Rect(f.TextLeft, f.TextTop, f.TextRight + (n == 1 ? 0 : 20), f.TextBottom));
+    EXPECT_EQ(pattern->X, axis - before->X2);
+    EXPECT_EQ(pattern->X2, axis - before->X);
+    for (int i = 2; i < a.ObjectCount(); ++i) {
+      auto* text = dynamic_cast<TPvTextObject*>(b.Objects(i));
+      if (!text) continue;
+      auto* was = dynamic_cast<TPvTextObject*>(a.Objects(i));
+      ASSERT_NE(was, nullptr);
+      EXPECT_EQ(text->Text, was->Text);
+      EXPECT_EQ(text->X, was->X);
+      EXPECT_EQ(text->Y, was->Y);
+    }
+    // As the pane draws it: above the text rectangle's foot, the plain
+    // page turned over (the page is symmetric about the text rectangle).
+    ASSERT_EQ(axis, f.PageWidth);
+    const QImage seen = PageImage(mirrored.Preview(), n, 50);
+    const QImage turnedOver = PageImage(plain.Preview(), n, 50).mirrored(true, false);
+    const int foot = static_cast<int>(f.TextBottom * 50 / 2540);
+    int ink = 0, apart = 0;
+    for (int y = 0; y < foot; ++y)
+      for (int x = 0; x < seen.width(); ++x) {
+        const QRgb p = seen.pixel(x, y), q = turnedOver.pixel(x, y);
+        ink += qGray(p) < 128;
+        apart += std::abs(qGray(p) - qGray(q)) > 64 || std::abs(qRed(p) - qRed(q)) > 64;
+      }
+    EXPECT_GT(ink, 1000);
+    EXPECT_LT(apart, 20) << "of " << ink;
+  }
 }
 
 // At 2000 pt some places of the grid hold none of the ink: they are not made,
