@@ -415,6 +415,8 @@ std::vector<Pattern::TCutMark> TForm1::MarksOnPage(int Page) {
   for (Pattern::TCutMark m : FCut.Marks) {
     m.X += x0;
     m.Y += y0;
+    // A mirrored sheet is turned over within its text rectangle.
+    if (FOnSheets && FJob.Spec().Mirror) m.X = f.TextLeft + f.TextRight - m.X;
     if (m.X + m.Radius < f.TextLeft || m.X - m.Radius > f.TextRight || m.Y + m.Radius < f.TextTop ||
         m.Y - m.Radius > f.TextBottom)
       continue;

@@ -12,7 +12,8 @@ namespace {
 bool SameSettings(const Pattern::TJobSpec& A, const Pattern::TJobSpec& B) {
   return A.Pattern.Face == B.Pattern.Face && A.Pattern.Style == B.Pattern.Style &&
          A.Pattern.Size == B.Pattern.Size && A.Pattern.Color == B.Pattern.Color &&
-         A.Length == B.Length && A.Wings == B.Wings && A.Mode == B.Mode && A.Unit == B.Unit;
+         A.Length == B.Length && A.Wings == B.Wings && A.Mode == B.Mode && A.Unit == B.Unit &&
+         A.Mirror == B.Mirror;
 }
 
 // The editor's settings with a names list in its text's place.

@@ -246,3 +246,37 @@ TEST_F(Keep, ADamagedOrForeignSettingsFileGivesTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Size ▸ Mirror turns the sheets over, and the check's rings with them.
+TEST_F(Keep, MirrorTurnsTheSheetsAndTheirRings) {
+  QTest::keyClicks(editor, ".BARTHOLOMEW BARTHOLOMEW/");
+  form1->SetPatternSize(60);
+  form1->SetNarrowestBridge(500, false);  // a bridge no joint has at this size: rings everywhere
+  auto xs = [&] {
+    std::vector<double> v;
+    for (const Pattern::TCutMark& m : form1->MarksOnPage(1)) v.push_back(std::round(m.X * 100) / 100);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const std::vector<double> plain = xs();
+  ASSERT_FALSE(plain.empty());
+  form1->Mirror1->trigger();
+  EXPECT_TRUE(form1->Job().Spec().Mirror);
+  EXPECT_GT(form1->SheetPlan().Count(), 1);
+  const Pattern::TSheetFrame& f = form1->SheetPlan().Frame;
+  std::vector<double> turned;
+  for (double x : plain) turned.push_back(std::round((f.TextLeft + f.TextRight - x) * 100) / 100);
+  std::sort(turned.begin(), turned.end());
+  EXPECT_EQ(xs(), turned);
+  // A short name, which goes on the editor's page plain, goes on a sheet mirrored.
+  form1->SpeedButton2Click();
+  QTest::keyClicks(editor, "LEO");
+  form1->SetPatternSize(75);
+  EXPECT_TRUE(form1->OnSheets());
+  form1->Mirror1->trigger();
+  EXPECT_FALSE(form1->OnSheets());
+}
+
+}  // namespace
