@@ -436,7 +436,7 @@ int RunCommandLine(const QStringList& Args) {
       spec.Mirror = fromFile->Job.Mirror;
     }
     spec.Length = Pattern::FromMillimetres(length);
-    spec.Mirror = mirror;
+    if (mirror) spec.Mirror = true;
     // Pages with no window: what a print run prints, and the sheets' frame.
     Pattern::TJobPages pages;
     const std::string where = namesFile.empty() ? "name" : "line";

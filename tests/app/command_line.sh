@@ -158,9 +158,17 @@ for kind in svg dxf pdf; do
   expect 0 "a pattern file as $kind" --export "$work/file.$kind" "$work/order.kerfline"
   expect 0 "the same job by options as $kind" --export "$work/opts.$kind" --font Kerfline02 --size 133.25 \
     --colour '#102030' --bridge 1.2 --blade 0.4 .LEO/
-  cmp -s "$work/file.$kind" "$work/opts.$kind" && pass "the pattern file's $kind is the options' $kind" ||
+  # A PDF says when it was made: that line apart, the same bytes.
+  cmp -s <(grep -av CreationDate "$work/file.$kind") <(grep -av CreationDate "$work/opts.$kind") &&
+    pass "the pattern file's $kind is the options' $kind" ||
     fail "the pattern file's $kind differs from the options'"
 done
+sed 's/"mirror": false/"mirror": true/' "$work/order.kerfline" >"$work/mirrored.kerfline"
+expect 0 "a mirrored pattern file" --export "$work/file-m.svg" "$work/mirrored.kerfline"
+expect 0 "the same by options, --mirror" --export "$work/opts-m.svg" --font Kerfline02 --size 133.25 \
+  --colour '#102030' --bridge 1.2 --blade 0.4 --mirror .LEO/
+cmp -s "$work/file-m.svg" "$work/opts-m.svg" && ! cmp -s "$work/file-m.svg" "$work/file.svg" &&
+  pass "a mirrored pattern file is mirrored as --mirror mirrors" || fail "the mirrored pattern file's SVG"
 expect 2 "a pattern file and --size" --export "$work/x.svg" --size 90 "$work/order.kerfline"
 said "--size is the pattern file's to set"
 expect 2 "a pattern file and a name" --export "$work/x.svg" "$work/order.kerfline" ANN
