@@ -26,6 +26,7 @@
 #include "PatternUnits.h"
 #include "Printers.h"
 #include "PvPreview.h"
+#include "PvPrinter.h"
 #include "QtBridge.h"
 #include "PatternDocument.h"
 #include "SawSettings.h"
@@ -82,6 +83,10 @@ constexpr const char* Usage =
     "  --yes             make more than 100 sheets (else refused: a slip of the size\n"
     "                    would make reams)\n"
     "  --printer QUEUE   the print queue (default: the system's default printer)\n"
+    "  --paper NAME      the sheets' paper for --print and the PDF of the sheets:\n"
+    "                    Letter, Legal, Tabloid, A3, A4, A5 or A6, in any case\n"
+    "                    (default: the printer's own paper, Letter without one);\n"
+    "                    the sheets are always landscape\n"
     "\n"
     "Names the face cannot draw are listed on standard error (a character the face\n"
     "lacks is never drawn from another face); the others are written. Every pattern\n"
@@ -110,22 +115,31 @@ int Fail(int Status, const std::string& Message) {
   return Status;
 }
 
-// Prints the pages as one job on the chosen queue, with no dialog, and
-// waits for the print system's word on it.
-int PrintSheets(Pattern::TJobPages& Pages, const std::string& Queue, const std::string& Title) {
+// Makes the queue a --print run prints on current (the system's default
+// when Queue is empty), before the sheets are laid out on its paper. What
+// keeps the job from it is returned, to be said when the job would go.
+std::string ChoosePrinter(const std::string& Queue) {
   TPrinter* printer = Printer();
   printer->LoadSystemPrinters();
   const std::vector<std::string> names = printer->Printers();
   if (!Queue.empty()) {
     const auto it = std::find(names.begin(), names.end(), Queue);
-    if (it == names.end()) return Fail(exPrint, "there is no printer named " + Queue);
+    if (it == names.end()) return "there is no printer named " + Queue;
     printer->SetPrinterIndex(static_cast<int>(it - names.begin()));
   }
-  if (printer->PrinterIndex() < 0) return Fail(exPrint, "there is no printer to print on");
+  if (printer->PrinterIndex() < 0) return "there is no printer to print on";
   if (dynamic_cast<TPdfPrinterDriver*>(printer->Driver()) &&
       qEnvironmentVariableIsEmpty("KERFLINE_PDF_FILE"))
-    return Fail(exPrint,
-                "there is no print queue to print on (--export FILE.pdf writes the sheets)");
+    return "there is no print queue to print on (--export FILE.pdf writes the sheets)";
+  return {};
+}
+
+// Prints the pages as one job on the printer chosen (Refused, when not
+// empty, says why there is none), with no dialog, and waits for the print
+// system's word on it.
+int PrintSheets(Pattern::TJobPages& Pages, const std::string& Refused, const std::string& Title) {
+  if (!Refused.empty()) return Fail(exPrint, Refused);
+  TPrinter* printer = Printer();
   std::optional<TJobStatus> heard;
   const auto before = printer->OnJobStatus;
   printer->OnJobStatus = [&](const TJobStatus& Status) {
@@ -223,6 +237,7 @@ int RunCommandLine(const QStringList& Args) {
   TColor colour = clBlack;
   bool optionsEnded = false, yes = false, mirror = false;
   double boardWidth = 0, boardHeight = 0, kerf = 0;
+  std::optional<TPvPaper> paper;
   std::set<QString> given;
   for (int i = 1; i < Args.size(); ++i) {
     const QString a = Args[i];
@@ -316,6 +331,18 @@ int RunCommandLine(const QStringList& Args) {
         const auto v = value();
         if (!v || v->isEmpty()) return Fail(exUsage, "--printer needs a queue name");
         queue = v->toStdString();
+      } else if (a == "--paper") {
+        const auto v = value();
+        TPvPaper named;
+        if (!v || !PaperNamed(v->toStdString(), named)) {
+          std::string known;
+          const std::vector<std::string> names = PaperNames();
+          for (size_t n = 0; n < names.size(); ++n)
+            known += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + names[n];
+          return Fail(exUsage, (v ? "unknown paper \"" + v->toStdString() + "\": " : std::string()) +
+                                   "--paper takes " + known);
+        }
+        paper = named;
       } else if (a == "--outline") {
         outline = true;
       } else if (a == "--one-page") {
@@ -437,8 +464,16 @@ int RunCommandLine(const QStringList& Args) {
     }
     spec.Length = Pattern::FromMillimetres(length);
     if (mirror) spec.Mirror = true;
-    // Pages with no window: what a print run prints, and the sheets' frame.
+    // Pages with no window: what a print run prints, and the sheets' frame,
+    // on the paper asked for, or else the paper of the printer that prints
+    // them (the system's default printer's for the PDF of the sheets).
     Pattern::TJobPages pages;
+    std::string refused;
+    if (print) refused = ChoosePrinter(queue);
+    if (paper)
+      pages.SetPaper(*paper);
+    else if (!print && kind == Pattern::ekPdf && !onePage)
+      Printer()->LoadSystemPrinters();
     const std::string where = namesFile.empty() ? "name" : "line";
     Pattern::TExportChoice choice;
     choice.File = file;
@@ -494,7 +529,7 @@ int RunCommandLine(const QStringList& Args) {
       const Pattern::TPatternJob job(spec, pages.Frame());
       if (print) {
         pages.Place(job);
-        const int printed = PrintSheets(pages, queue, spec.Pattern.Text);
+        const int printed = PrintSheets(pages, refused, spec.Pattern.Text);
         if (printed != exOk) return printed;
       } else {
         Pattern::WriteJob(job, choice);
@@ -519,7 +554,7 @@ int RunCommandLine(const QStringList& Args) {
     const bool cutOk = CheckWritten(job, where);
     if (print) {
       pages.Place(job);
-      const int printed = PrintSheets(pages, queue, "names");
+      const int printed = PrintSheets(pages, refused, "names");
       return printed != exOk ? printed : status != exOk ? status : cutOk ? exOk : exCut;
     }
     const std::vector<std::string> written = Pattern::WriteJob(job, choice);

@@ -671,7 +671,8 @@ void TForm1::RunPrint(const std::function<void()>& Finished) {
   auto end = [&] {
     Finished();
     FPrintRunning = false;
-    if (FPaginationPending) {
+    // Another printer or paper chosen in the print dialog: the sheets follow it.
+    if (FPaginationPending || FPages->PaperStale()) {
       FPaginationPending = false;
       Paginate();
     }
@@ -843,11 +844,15 @@ void TForm1::UpdateSizeInfo() {
     return;
   }
   const int sheets = FPlan.Count();
+  // The paper the sheets are laid out on (the chosen printer's) when it is
+  // not the usual Letter.
+  const QString paper = QString::fromStdString(FPages->Paper().Name);
   SizeInfo->setText(
       QString("%1 \u00b7 %2")
           .arg(QString::fromStdString(
               Pattern::FormatSize(FShape.Ink().Width(), FShape.Ink().Height(), FUnit)))
-          .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets)));
+          .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets)) +
+      (paper == "Letter" || paper.isEmpty() ? QString() : " \u00b7 " + paper));
   SizeInfo->setAccessibleName(SizeInfo->text());
 }
 

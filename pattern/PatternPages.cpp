@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "PatternFiles.h"
 #include "Printers.h"
@@ -54,6 +56,25 @@ void DropSurplusPages(TPvPreview& Preview) {
   Preview.EndUpdate();
 }
 
+// The paper of a sheet Width x Height (hundredths of a millimetre, either
+// way round): the engine's size of it, or a custom one.
+TPvPaper PaperOfSheet(double Width, double Height) {
+  const auto w = static_cast<int32_t>(std::lround(std::min(Width, Height)));
+  const auto h = static_cast<int32_t>(std::lround(std::max(Width, Height)));
+  TPvPaper paper;
+  paper.Name.clear();  // the job's sheet: no name is read from it
+  for (TPvPaperSize size : {A3, A4, A5, A6, B5, C5, Legal, Letter}) {
+    const TSize s = PaperSizeHundredthsMm(size);
+    if (std::abs(s.cx - w) <= 2 && std::abs(s.cy - h) <= 2) {
+      paper.Size = size;
+      return paper;
+    }
+  }
+  paper.Size = Custom;
+  paper.Sheet = {w, h};
+  return paper;
+}
+
 }  // namespace
 
 void SetUpPatternPreview(TPvPreview& Preview, TPvRtfPreview& RtfPreview) {
@@ -95,6 +116,16 @@ void SetUpPatternPreview(TPvPreview& Preview, TPvRtfPreview& RtfPreview) {
   RtfPreview.SetTextFileFont(&formFont);
 }
 
+void SetPatternPaper(TPvPreview& Preview, const TPvPaper& Paper) {
+  if (Paper.Size != Custom) {
+    Preview.SetPaperSize(Paper.Size);
+    return;
+  }
+  const TSize sheet = Paper.HundredthsMm();
+  Preview.PageWidth()->SetAsHundredthsMm(std::max(sheet.cx, sheet.cy));
+  Preview.PageHeight()->SetAsHundredthsMm(std::min(sheet.cx, sheet.cy));
+}
+
 TJobPages::TJobPages()
     : FOwnPreview(std::make_unique<TPvPreview>(nullptr)),
       FOwnRtf(std::make_unique<TPvRtfPreview>(nullptr)),
@@ -113,8 +144,26 @@ TJobPages::~TJobPages() {
   if (FOwnRtf) FOwnRtf->SetPreview(nullptr);
 }
 
-TSheetFrame TJobPages::Frame() const {
+TSheetFrame TJobPages::Frame() {
+  if (!FPaperSet) {
+    const TPvPaper paper = PrinterPaper();
+    if (!(paper == FPaper)) {
+      SetPatternPaper(*FPreview, paper);
+      FPaper = paper;
+    }
+  }
   return FrameOf(*FPreview, *FRtf);
+}
+
+void TJobPages::SetPaper(const TPvPaper& Paper) {
+  FPaperSet = true;
+  if (Paper == FPaper) return;
+  SetPatternPaper(*FPreview, Paper);
+  FPaper = Paper;
+}
+
+bool TJobPages::PaperStale() const {
+  return !FPaperSet && !(PrinterPaper() == FPaper);
 }
 
 TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
@@ -188,6 +237,9 @@ void WriteSheetsPdf(const TPatternJob& Job, const std::string& File) {
     try {
       const TPrintRunMemory memory;
       TJobPages pages;
+      // The paper the job was laid out on, whatever the PDF printer's own.
+      if (const TSheetFrame& f = Job.Frame(); f.PageWidth > 0 && f.PageHeight > 0)
+        pages.SetPaper(PaperOfSheet(f.PageWidth, f.PageHeight));
       pages.Place(Job);
       pages.Preview().Print();
     } catch (...) {

@@ -9,6 +9,7 @@
 
 #include "PatternJob.h"
 #include "PatternSheets.h"
+#include "PvPrinter.h"
 
 class TCustomRichEdit;
 class TPvPreview;
@@ -17,8 +18,14 @@ class TPvRtfPreview;
 namespace Pattern {
 
 // A preview set up as the program lays its patterns out: landscape Letter
-// pages, the margins and bands the editor's page has.
+// pages (until pages follow a printer's paper), the margins and bands the
+// editor's page has.
 void SetUpPatternPreview(TPvPreview& Preview, TPvRtfPreview& RtfPreview);
+
+// The preview's pages made landscape sheets of Paper; the margins stay, so
+// the text rectangle grows or shrinks with the sheet and every mark keeps
+// its place from the rectangle's edges.
+void SetPatternPaper(TPvPreview& Preview, const TPvPaper& Paper);
 
 class TJobPages {
  public:
@@ -31,8 +38,18 @@ class TJobPages {
   TJobPages& operator=(const TJobPages&) = delete;
 
   TPvPreview& Preview() { return *FPreview; }
-  // The page and text rectangle the pages give a pattern.
-  TSheetFrame Frame() const;
+  // The page and text rectangle the pages give a pattern, on the paper of
+  // the printer chosen now (its paper followed first) or the paper set.
+  TSheetFrame Frame();
+
+  // The sheets are Paper whatever the printer (the command line's --paper,
+  // the sheets of a job written as a PDF).
+  void SetPaper(const TPvPaper& Paper);
+  // The paper the pages are laid out on.
+  const TPvPaper& Paper() const { return FPaper; }
+  // True when the pages follow the printer and its paper is not theirs
+  // (another printer, or paper, chosen in the print dialog).
+  bool PaperStale() const;
 
   // Puts the job on the pages (all of them replaced). One name that the
   // editor's page holds on one line goes there as the editor's text;
@@ -50,6 +67,8 @@ class TJobPages {
   std::unique_ptr<TCustomRichEdit> FHolder;
   TPvPreview* FPreview;
   TPvRtfPreview* FRtf;
+  TPvPaper FPaper;  // as SetUpPatternPreview leaves the pages
+  bool FPaperSet = false;
 };
 
 // For the length of a print run: Qt's PDF writer takes a buffer of

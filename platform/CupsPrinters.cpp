@@ -39,6 +39,7 @@ namespace {
   F(cupsFreeDestInfo)              \
   F(cupsFreeDests)                 \
   F(cupsFreeOptions)               \
+  F(cupsGetDestMediaDefault)       \
   F(cupsGetDests2)                 \
   F(cupsGetFile)                   \
   F(cupsGetOption)                 \
@@ -105,21 +106,6 @@ bool CupsInProcess() {
   void* handle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_NOLOAD);
   if (handle) dlclose(handle);
   return handle != nullptr;
-}
-
-const char* PwgMedia(int16_t Paper) {
-  switch (Paper) {
-    case DMPAPER_LEGAL:
-      return "na_legal_8.5x14in";
-    case DMPAPER_A4:
-      return "iso_a4_210x297mm";
-    case DMPAPER_A3:
-      return "iso_a3_297x420mm";
-    case DMPAPER_A5:
-      return "iso_a5_148x210mm";
-    default:
-      return "na_letter_8.5x11in";
-  }
 }
 
 // ---- The print server's thread ---------------------------------------------------
@@ -580,6 +566,7 @@ struct TQueueInfo {
   };
   std::map<int16_t, TSheet> Sheets;  // by paper code
   TLandscapeTurn Turn = ltPlus90;
+  bool HasPpd = false;
 };
 
 // The queue's PPD, fetched over Http into File. The server reads a PPD's
@@ -606,20 +593,37 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
   m.dmColor = DMCOLOR_MONOCHROME;
   // Pages are drawn at the resolution Qt's printer takes in high resolution.
   constexpr int Dpi = 1200;
-  static const std::pair<int16_t, const char*> papers[] = {{DMPAPER_LETTER, "Letter"},
-                                                           {DMPAPER_LEGAL, "Legal"},
-                                                           {DMPAPER_A4, "A4"},
-                                                           {DMPAPER_A3, "A3"},
-                                                           {DMPAPER_A5, "A5"}};
-  for (const auto& [code, name] : papers) Q.Sheets[code] = {Dpi, 0, 0, 0, 0};
+  for (const TPaperInfo& paper : KnownPapers()) Q.Sheets[paper.Code] = {Dpi, 0, 0, 0, 0};
   QTemporaryFile file(QDir::tempPath() + "/kerfline-ppd-XXXXXX");
   ppd_file_t* ppd = FetchPpd(Http, Q.Name, file)
                         ? Cups().ppdOpenFile(FromQString(file.fileName()).c_str())
                         : nullptr;
   if (!ppd) return;
-  if (ppd_option_t* size = Cups().ppdFindOption(ppd, "PageSize"))
-    for (const auto& [code, name] : papers)
-      if (std::string(size->defchoice) == name) m.dmPaperSize = code;
+  Q.HasPpd = true;
+  // A sheet's unprintable edges, in inches, from the PPD's points.
+  auto edges = [](const ppd_size_t& Size, TQueueInfo::TSheet& Sheet) {
+    Sheet.Left = Size.left / 72;
+    Sheet.Top = (Size.length - Size.top) / 72;
+    Sheet.Right = (Size.width - Size.right) / 72;
+    Sheet.Bottom = Size.bottom / 72;
+  };
+  if (ppd_option_t* size = Cups().ppdFindOption(ppd, "PageSize")) {
+    bool known = false;
+    for (const TPaperInfo& paper : KnownPapers())
+      if (std::string(size->defchoice) == paper.Ppd) {
+        m.dmPaperSize = paper.Code;
+        known = true;
+      }
+    // A default paper of no code: its own size and edges.
+    if (ppd_size_t* own = known ? nullptr : Cups().ppdPageSize(ppd, size->defchoice)) {
+      if (own->width > 0 && own->length > 0) {
+        SetPaperMillimetres(m, own->width / 72 * 25.4, own->length / 72 * 25.4);
+        TQueueInfo::TSheet sheet{Dpi, 0, 0, 0, 0};
+        edges(*own, sheet);
+        if (m.dmPaperSize == DMPAPER_USER) Q.Sheets[DMPAPER_USER] = sheet;
+      }
+    }
+  }
   if (ppd->color_device) {
     m.dmFields |= DM_COLOR;
     ppd_option_t* model = Cups().ppdFindOption(ppd, "DefaultColorModel");
@@ -631,14 +635,10 @@ void ReadDriver(TQueueInfo& Q, http_t* Http) {
     if (Cups().ppdFindChoice(duplex, "DuplexNoTumble") ||
         Cups().ppdFindChoice(duplex, "DuplexTumble"))
       m.dmFields |= DM_DUPLEX;
-  for (const auto& [code, name] : papers) {
-    TQueueInfo::TSheet& sheet = Q.Sheets[code];
-    if (ppd_size_t* size = Cups().ppdPageSize(ppd, name)) {
-      // Points, as the PPD gives them.
-      sheet.Left = size->left / 72;
-      sheet.Top = (size->length - size->top) / 72;
-      sheet.Right = (size->width - size->right) / 72;
-      sheet.Bottom = size->bottom / 72;
+  for (const TPaperInfo& paper : KnownPapers()) {
+    TQueueInfo::TSheet& sheet = Q.Sheets[paper.Code];
+    if (ppd_size_t* size = Cups().ppdPageSize(ppd, paper.Ppd)) {
+      edges(*size, sheet);
     } else if (ppd->variable_sizes) {
       sheet.Left = ppd->custom_margins[0] / 72;
       sheet.Bottom = ppd->custom_margins[1] / 72;
@@ -677,11 +677,23 @@ std::vector<TQueueInfo> ReadQueues(int RequestMs, TCupsServerState& State) {
     q.Uri = uri ? uri : "cups";
     q.IsDefault = d->is_default != 0;
     bool quality = false;
+    cups_size_t media{};
+    bool hasMedia = false;
     if (cups_dinfo_t* info = Cups().cupsCopyDestInfo(http, d)) {
       quality = Cups().cupsCheckDestSupported(http, d, info, CUPS_PRINT_QUALITY, nullptr);
+      hasMedia = Cups().cupsGetDestMediaDefault(http, d, info, CUPS_MEDIA_FLAGS_DEFAULT, &media) &&
+                 media.width > 0 && media.length > 0;
       Cups().cupsFreeDestInfo(info);
     }
     ReadDriver(q, http);
+    // A queue with no PPD (a driverless printer): its default media as the
+    // print server reports it, with that paper's unprintable edges.
+    if (!q.HasPpd && hasMedia) {
+      SetPaperMillimetres(q.Defaults, media.width / 100.0, media.length / 100.0);
+      q.Sheets[q.Defaults.dmPaperSize] = {q.Sheets[DMPAPER_LETTER].Dpi, media.left / 2540.0,
+                                          media.top / 2540.0, media.right / 2540.0,
+                                          media.bottom / 2540.0};
+    }
     if (quality) q.Defaults.dmFields |= DM_PRINTQUALITY;
     queues.push_back(std::move(q));
   }
@@ -772,7 +784,7 @@ std::vector<TCupsQueue> Drivers(std::vector<TQueueInfo> Infos) {
 TJobOptions CupsJobOptions(const TDevMode& Mode, uint32_t Fields, const TJobOptions& Chosen) {
   TJobOptions o;
   o.emplace_back("copies", std::to_string(std::max<int>(1, Mode.dmCopies)));
-  o.emplace_back("media", PwgMedia(Mode.dmPaperSize));
+  o.emplace_back("media", PwgPaperName(Mode));
   // Each page of the PDF already has its own orientation; portrait asks
   // CUPS to take the pages as they are instead of turning them again.
   o.emplace_back("orientation-requested", "3");

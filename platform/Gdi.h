@@ -125,10 +125,14 @@ inline constexpr uint32_t DMDITHER_LINEART = 4;
 inline constexpr uint32_t DMDITHER_GRAYSCALE = 10;
 // Paper codes of dmPaperSize.
 inline constexpr int16_t DMPAPER_LETTER = 1;
+inline constexpr int16_t DMPAPER_TABLOID = 3;
 inline constexpr int16_t DMPAPER_LEGAL = 5;
 inline constexpr int16_t DMPAPER_A3 = 8;
 inline constexpr int16_t DMPAPER_A4 = 9;
 inline constexpr int16_t DMPAPER_A5 = 11;
+inline constexpr int16_t DMPAPER_A6 = 70;
+// A paper of no code: its size is dmPaperWidth by dmPaperLength.
+inline constexpr int16_t DMPAPER_USER = 256;
 
 // A printer's job settings; dmFields names the members the driver supports
 // (or, written by a program, the ones it set).
@@ -137,6 +141,9 @@ struct TDevMode {
   uint32_t dmFields = 0;
   int16_t dmOrientation = DMORIENT_PORTRAIT;
   int16_t dmPaperSize = DMPAPER_LETTER;
+  // The portrait sheet of DMPAPER_USER, in tenths of a millimetre.
+  int16_t dmPaperWidth = 0;
+  int16_t dmPaperLength = 0;
   int16_t dmCopies = 1;
   int16_t dmPrintQuality = DMRES_MEDIUM;
   int16_t dmColor = DMCOLOR_COLOR;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Application.h"
@@ -44,15 +45,115 @@ void PaperInches(int16_t PaperCode, double& Width, double& Height) {
     case DMPAPER_A5:
       Width = 148 / 25.4, Height = 210 / 25.4;
       break;
+    case DMPAPER_A6:
+      Width = 105 / 25.4, Height = 148 / 25.4;
+      break;
+    case DMPAPER_TABLOID:
+      Width = 11, Height = 17;
+      break;
     default:
       Width = 8.5, Height = 11;
   }
 }
 
+const std::vector<TPaperInfo>& KnownPapers() {
+  static const std::vector<TPaperInfo> papers = {
+      {DMPAPER_LETTER, "Letter", "Letter", "na_letter_8.5x11in", 215.9, 279.4},
+      {DMPAPER_LEGAL, "Legal", "Legal", "na_legal_8.5x14in", 215.9, 355.6},
+      {DMPAPER_TABLOID, "Tabloid", "Tabloid", "na_ledger_11x17in", 279.4, 431.8},
+      {DMPAPER_A3, "A3", "A3", "iso_a3_297x420mm", 297, 420},
+      {DMPAPER_A4, "A4", "A4", "iso_a4_210x297mm", 210, 297},
+      {DMPAPER_A5, "A5", "A5", "iso_a5_148x210mm", 148, 210},
+      {DMPAPER_A6, "A6", "A6", "iso_a6_105x148mm", 105, 148},
+  };
+  return papers;
+}
+
+namespace {
+
+const TPaperInfo* PaperOfCode(int16_t Code) {
+  for (const TPaperInfo& p : KnownPapers())
+    if (p.Code == Code) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+void PaperMillimetres(const TDevMode& Mode, double& Width, double& Height) {
+  if (Mode.dmPaperSize == DMPAPER_USER && Mode.dmPaperWidth > 0 && Mode.dmPaperLength > 0) {
+    Width = Mode.dmPaperWidth / 10.0;
+    Height = Mode.dmPaperLength / 10.0;
+    return;
+  }
+  const TPaperInfo* p = PaperOfCode(Mode.dmPaperSize);
+  if (!p) p = PaperOfCode(DMPAPER_LETTER);
+  Width = p->Width;
+  Height = p->Height;
+}
+
+void PaperInches(const TDevMode& Mode, double& Width, double& Height) {
+  if (Mode.dmPaperSize != DMPAPER_USER) return PaperInches(Mode.dmPaperSize, Width, Height);
+  PaperMillimetres(Mode, Width, Height);
+  Width /= 25.4;
+  Height /= 25.4;
+}
+
+void SetPaperMillimetres(TDevMode& Mode, double Width, double Height) {
+  const double w = std::min(Width, Height), h = std::max(Width, Height);
+  for (const TPaperInfo& p : KnownPapers())
+    if (std::abs(p.Width - w) <= 0.5 && std::abs(p.Height - h) <= 0.5) {
+      Mode.dmPaperSize = p.Code;
+      Mode.dmPaperWidth = Mode.dmPaperLength = 0;
+      return;
+    }
+  Mode.dmPaperSize = DMPAPER_USER;
+  Mode.dmPaperWidth = static_cast<int16_t>(std::clamp<long>(std::lround(w * 10), 1, 32767));
+  Mode.dmPaperLength = static_cast<int16_t>(std::clamp<long>(std::lround(h * 10), 1, 32767));
+}
+
+namespace {
+
+// A length in millimetres as a maker reads it: "210", "148.5".
+std::string Millimetres(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(Value * 10) / 10);
+  return text;
+}
+
+}  // namespace
+
+std::string PaperName(const TDevMode& Mode) {
+  if (Mode.dmPaperSize != DMPAPER_USER)
+    if (const TPaperInfo* p = PaperOfCode(Mode.dmPaperSize)) return p->Name;
+  double w, h;
+  PaperMillimetres(Mode, w, h);
+  return Millimetres(w) + " \u00d7 " + Millimetres(h) + " mm";
+}
+
+bool SetPaperNamed(TDevMode& Mode, const std::string& Name) {
+  const QString name = QString::fromStdString(Name).trimmed();
+  for (const TPaperInfo& p : KnownPapers())
+    if (name.compare(QLatin1String(p.Name), Qt::CaseInsensitive) == 0) {
+      Mode.dmPaperSize = p.Code;
+      Mode.dmPaperWidth = Mode.dmPaperLength = 0;
+      return true;
+    }
+  return false;
+}
+
+std::string PwgPaperName(const TDevMode& Mode) {
+  if (Mode.dmPaperSize != DMPAPER_USER)
+    if (const TPaperInfo* p = PaperOfCode(Mode.dmPaperSize)) return p->Pwg;
+  double w, h;
+  PaperMillimetres(Mode, w, h);
+  const std::string size = Millimetres(w) + "x" + Millimetres(h) + "mm";
+  return "custom_" + size + "_" + size;
+}
+
 TDeviceCaps SheetCaps(const TDevMode& Mode, int Dpi, double Left, double Top, double Right,
                       double Bottom, TLandscapeTurn Turn) {
   double w, h;
-  PaperInches(Mode.dmPaperSize, w, h);
+  PaperInches(Mode, w, h);
   TDeviceCaps c;
   c.LogPixelsX = c.LogPixelsY = Dpi;
   auto px = [Dpi](double in) { return static_cast<int>(std::lround(in * Dpi)); };
@@ -150,7 +251,7 @@ namespace {
 
 QPageLayout LayoutFor(const TDevMode& Mode) {
   double w, h;
-  PaperInches(Mode.dmPaperSize, w, h);
+  PaperInches(Mode, w, h);
   QPageLayout layout(
       QPageSize(QSizeF(w, h), QPageSize::Inch, QString(), QPageSize::ExactMatch),
       Mode.dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -685,34 +786,15 @@ TPrinter* SetPrinter(TPrinter* Value) {
 
 // ---- Print dialog ------------------------------------------------------------------------
 
-int16_t PaperCodeOf(const QPageSize& Size) {
-  switch (Size.id()) {
-    case QPageSize::Legal:
-      return DMPAPER_LEGAL;
-    case QPageSize::A4:
-      return DMPAPER_A4;
-    case QPageSize::A3:
-      return DMPAPER_A3;
-    case QPageSize::A5:
-      return DMPAPER_A5;
-    default:
-      return DMPAPER_LETTER;
-  }
+void SetPaperOf(TDevMode& Mode, const QPageSize& Size) {
+  const QSizeF mm = Size.size(QPageSize::Millimeter);
+  SetPaperMillimetres(Mode, mm.width(), mm.height());
 }
 
-QPageSize PageSizeOf(int16_t Code) {
-  switch (Code) {
-    case DMPAPER_LEGAL:
-      return QPageSize(QPageSize::Legal);
-    case DMPAPER_A4:
-      return QPageSize(QPageSize::A4);
-    case DMPAPER_A3:
-      return QPageSize(QPageSize::A3);
-    case DMPAPER_A5:
-      return QPageSize(QPageSize::A5);
-    default:
-      return QPageSize(QPageSize::Letter);
-  }
+QPageSize PageSizeOf(const TDevMode& Mode) {
+  double w, h;
+  PaperMillimetres(Mode, w, h);
+  return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
 }
 
 namespace {
@@ -761,7 +843,7 @@ bool TPrintDialog::Execute() {
   } else {
     qp.setPrinterName(ToQString(device));
   }
-  qp.setPageSize(PageSizeOf(mode->dmPaperSize));
+  qp.setPageSize(PageSizeOf(*mode));
   qp.setPageOrientation(mode->dmOrientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                   : QPageLayout::Portrait);
   qp.setCopyCount(mode->dmCopies);
@@ -793,7 +875,7 @@ bool TPrintDialog::Execute() {
     printer.GetPrinter(device, driver, port, mode);
     chosen = *mode;
   }
-  chosen.dmPaperSize = PaperCodeOf(qp.pageLayout().pageSize());
+  SetPaperOf(chosen, qp.pageLayout().pageSize());
   chosen.dmOrientation = qp.pageLayout().orientation() == QPageLayout::Landscape
                              ? DMORIENT_LANDSCAPE
                              : DMORIENT_PORTRAIT;

@@ -73,6 +73,33 @@ class TPrinterDriver : public TObject {
 
 // Sheet sizes of the device-mode paper codes, in inches (portrait).
 void PaperInches(int16_t PaperCode, double& Width, double& Height);
+// The sheet of a device mode, a paper of no code (DMPAPER_USER) included.
+void PaperInches(const TDevMode& Mode, double& Width, double& Height);
+
+// The papers known by name: their code, the name a maker reads and types,
+// the PPD's and the print system's (PWG) names, and the portrait sheet in
+// millimetres.
+struct TPaperInfo {
+  int16_t Code;
+  const char* Name;
+  const char* Ppd;
+  const char* Pwg;
+  double Width, Height;
+};
+const std::vector<TPaperInfo>& KnownPapers();
+// Sets Mode's paper to a sheet of Width x Height millimetres (either way
+// round): the named paper of that size (within half a millimetre), else a
+// paper of no code of that size.
+void SetPaperMillimetres(TDevMode& Mode, double Width, double Height);
+// The portrait sheet of Mode's paper in millimetres.
+void PaperMillimetres(const TDevMode& Mode, double& Width, double& Height);
+// The paper's name ("A4"), or its size ("200 x 300 mm") when it has none.
+std::string PaperName(const TDevMode& Mode);
+// The named paper (any case) set in Mode; false when no paper has that name.
+bool SetPaperNamed(TDevMode& Mode, const std::string& Name);
+// The print system's name of Mode's paper ("iso_a4_210x297mm"), a size of
+// its own for a paper of no code.
+std::string PwgPaperName(const TDevMode& Mode);
 // Caps of a sheet at Dpi with the given unprintable edges (inches, portrait
 // sheet), turned for a landscape device mode.
 // Which way a landscape page lies on the sheet: Plus90 puts the page's top

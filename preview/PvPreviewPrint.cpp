@@ -1,4 +1,6 @@
 // The print run: the preview's pages, one after another, on the printer.
+#include <algorithm>
+
 #include "Application.h"
 #include "PvErrors.h"
 #include "PvPreview.h"
@@ -49,7 +51,9 @@ void TPvPreview::PrintRange(int FromPage, int ToPage) {
   p->SetPagesPerSheet(CommonOrientation() == 2 ? pvOnePage : FPagesPerSheet);
   p->ApplyOrientation(GetPage(1)->Orientation());
   // The job asks for the paper the pages were laid out for.
-  p->ApplyPaperSize(FPaperSize);
+  // A custom paper is asked for at the pages' size.
+  const int32_t a = PageWidth()->AsHundredthsMm(), b = PageHeight()->AsHundredthsMm();
+  p->ApplyPaperSize(FPaperSize, FPaperSize == Custom ? TSize{std::min(a, b), std::max(a, b)} : TSize{});
   if (BeforePrint) BeforePrint(this);
   p->BeginDoc();
   if (!p->Printing()) return;  // the dialog was cancelled

@@ -1,7 +1,63 @@
 #include "PvPrinter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+
+// ---- Papers ---------------------------------------------------------------------------------
+
+TPvPaper PaperOfMode(const TDevMode& Mode) {
+  TPvPaper paper;
+  paper.Name = PaperName(Mode);
+  switch (Mode.dmPaperSize) {
+    case DMPAPER_LETTER:
+      paper.Size = Letter;
+      return paper;
+    case DMPAPER_LEGAL:
+      paper.Size = Legal;
+      return paper;
+    case DMPAPER_A3:
+      paper.Size = A3;
+      return paper;
+    case DMPAPER_A4:
+      paper.Size = A4;
+      return paper;
+    case DMPAPER_A5:
+      paper.Size = A5;
+      return paper;
+    case DMPAPER_A6:
+      paper.Size = A6;
+      return paper;
+    default:
+      break;
+  }
+  double w, h;
+  PaperMillimetres(Mode, w, h);
+  paper.Size = Custom;
+  paper.Sheet = {static_cast<int32_t>(std::lround(w * 100)), static_cast<int32_t>(std::lround(h * 100))};
+  return paper;
+}
+
+TPvPaper PrinterPaper() {
+  if (Printer()->PrinterIndex() < 0) return {};
+  std::string device, driver, port;
+  TDevMode* mode = nullptr;
+  Printer()->GetPrinter(device, driver, port, mode);
+  return mode ? PaperOfMode(*mode) : TPvPaper{};
+}
+
+bool PaperNamed(const std::string& Name, TPvPaper& Paper) {
+  TDevMode mode;
+  if (!SetPaperNamed(mode, Name)) return false;
+  Paper = PaperOfMode(mode);
+  return true;
+}
+
+std::vector<std::string> PaperNames() {
+  std::vector<std::string> names;
+  for (const TPaperInfo& p : KnownPapers()) names.push_back(p.Name);
+  return names;
+}
 
 // ---- Unit routines -----------------------------------------------------------------
 
@@ -499,9 +555,12 @@ void TPvPrinter::ApplyOrientation(TPvOrientation Value) {
   });
 }
 
-void TPvPrinter::ApplyPaperSize(TPvPaperSize Value) {
+void TPvPrinter::ApplyPaperSize(TPvPaperSize Value, TSize Sheet) {
   WriteDevMode([&](TDevMode& m) {
     FPaperSize = Value;
+    FCustomSheet = Value == Custom ? Sheet : TSize{};
+    if (Value == Custom && Sheet.cx > 0 && Sheet.cy > 0 && (m.dmFields & DM_PAPERSIZE))
+      SetPaperMillimetres(m, Sheet.cx / 100.0, Sheet.cy / 100.0);
     int16_t code = 0;
     switch (Value) {
       case A3:
@@ -513,6 +572,9 @@ void TPvPrinter::ApplyPaperSize(TPvPaperSize Value) {
       case A5:
         code = DMPAPER_A5;
         break;
+      case A6:
+        code = DMPAPER_A6;
+        break;
       case Legal:
         code = DMPAPER_LEGAL;
         break;
@@ -522,7 +584,10 @@ void TPvPrinter::ApplyPaperSize(TPvPaperSize Value) {
       default:
         break;
     }
-    if (code && (m.dmFields & DM_PAPERSIZE)) m.dmPaperSize = code;
+    if (code && (m.dmFields & DM_PAPERSIZE)) {
+      m.dmPaperSize = code;
+      m.dmPaperWidth = m.dmPaperLength = 0;
+    }
   });
   ForgetGeometry();
 }
@@ -564,7 +629,7 @@ void TPvPrinter::BeginDoc() {
   ApplyPrintQuality(FPrintQuality);
   ApplyPrintColor(FPrintColor);
   ApplyOrientation(FOrientation);
-  ApplyPaperSize(FPaperSize);
+  ApplyPaperSize(FPaperSize, FCustomSheet);
   if (FPrintDialog && FShowPrintDialog && !FPrintDialog->Execute()) return;
   const int ph = PhysicalHeightPixels();
   const int pw = PhysicalWidthPixels();

@@ -22,6 +22,27 @@ TRect FloatRectToPixels(const TPvFloatRect& Rect, int ResolutionX, int Resolutio
 TPvFloatPoint ScaleFloatPoint(const TPvFloatPoint& Point, Extended Factor);
 TPvFloatRect ScaleFloatRect(const TPvFloatRect& Rect, Extended Factor);
 
+// ---- Papers ---------------------------------------------------------------------------
+
+// A paper pages are laid out on: one of the engine's sizes, or Custom with
+// its portrait sheet (hundredths of a millimetre); Name as a maker reads it.
+struct TPvPaper {
+  TPvPaperSize Size = Letter;
+  TSize Sheet;  // Custom's
+  std::string Name = "Letter";
+  // The portrait sheet in hundredths of a millimetre.
+  TSize HundredthsMm() const { return Size == Custom ? Sheet : PaperSizeHundredthsMm(Size); }
+  friend bool operator==(const TPvPaper&, const TPvPaper&) = default;
+};
+// The paper of a device mode: the engine's size of it, or Custom.
+TPvPaper PaperOfMode(const TDevMode& Mode);
+// The paper of the current printer as it is set now (Letter without printers).
+TPvPaper PrinterPaper();
+// The named paper, in any case ("a4", "Tabloid"); false when none has the name.
+bool PaperNamed(const std::string& Name, TPvPaper& Paper);
+// The names PaperNamed knows.
+std::vector<std::string> PaperNames();
+
 // ---- The printer canvas ----------------------------------------------------------------
 
 class TPvPrinterCanvas : public TObject {
@@ -161,7 +182,8 @@ class TPvPrinter : public TPersistent {
   // The paper the jobs ask for, kept for the next jobs (the print dialog
   // offers it); Custom, or a size the device mode has no code for, leaves
   // the printer's own.
-  void ApplyPaperSize(TPvPaperSize Value);
+  // Sheet, the portrait sheet in hundredths of a millimetre, is Custom's.
+  void ApplyPaperSize(TPvPaperSize Value, TSize Sheet = {});
   TPvPaperSize PaperSize() const { return FPaperSize; }
   void RefreshPrinter();
   TDevMode* LockDeviceMode();
@@ -213,6 +235,7 @@ class TPvPrinter : public TPersistent {
   TDevMode* FDeviceMode = nullptr;
   TPvOrientation FOrientation = pvPortrait;
   TPvPaperSize FPaperSize = Custom;
+  TSize FCustomSheet;
   TPvPagesPerSheet FPagesPerSheet = pvOnePage;
   bool FPrinting = false;
   int FPagesStarted = 0;

@@ -27,9 +27,9 @@ std::string FromQString(const QString& Text);
 // The Qt font for a device font description. A face that is not installed
 // falls back through the system's font substitution.
 QFont ToQFont(const TLogFont& Font);
-// Device-mode paper codes and Qt's page sizes (Letter for the rest).
-int16_t PaperCodeOf(const QPageSize& Size);
-QPageSize PageSizeOf(int16_t PaperCode);
+// A device mode's paper and Qt's page sizes.
+void SetPaperOf(TDevMode& Mode, const QPageSize& Size);
+QPageSize PageSizeOf(const TDevMode& Mode);
 // A rectangle with exclusive right and bottom edges.
 inline QRect ToQRect(const TRect& R) {
   return QRect(R.Left, R.Top, R.Width(), R.Height());

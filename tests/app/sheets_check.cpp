@@ -1,8 +1,9 @@
 // Checks printed sheets of a pattern too long for one page, joined as a maker
 // joins them:
-//   sheets_check TEXT FONT_FILE POINTS|-LENGTH_MM PAGE_PNG...
-// Each PAGE_PNG is one printed landscape Letter sheet rendered at 300 dpi
-// (upright or turned on a portrait sheet), in order, one row. The sheets'
+//   sheets_check [--sheet WxH] TEXT FONT_FILE POINTS|-LENGTH_MM PAGE_PNG...
+// Each PAGE_PNG is one printed landscape sheet rendered at 300 dpi (upright
+// or turned on a portrait sheet), in order, one row: Letter, or W by H
+// millimetres (landscape) with --sheet. The sheets'
 // text rectangles (20-mm sides, one-inch top and bottom) are laid side by
 // side overlapping by half an inch. The pattern's ink (grey; the joining
 // marks are red) must be one piece on the joined sheets, as long and as tall
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,8 +151,21 @@ int CountPieces(const std::vector<uint8_t>& Mask, int W, int H) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The sheet, landscape, in pixels: Letter unless --sheet names another.
+  double sheetW = 11 * Dpi, sheetH = 8.5 * Dpi;
+  if (argc > 2 && std::string(argv[1]) == "--sheet") {
+    double w = 0, h = 0;
+    if (std::sscanf(argv[2], "%lfx%lf", &w, &h) != 2 || w <= h || h <= 0) {
+      std::fprintf(stderr, "--sheet takes a landscape WxH in millimetres\n");
+      return 2;
+    }
+    sheetW = w * DotsPerMm, sheetH = h * DotsPerMm;
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s TEXT FONT_FILE POINTS|-LENGTH_MM PAGE_PNG...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--sheet WxH] TEXT FONT_FILE POINTS|-LENGTH_MM PAGE_PNG...\n", argv[0]);
     return 2;
   }
   QGuiApplication app(argc, argv);
@@ -189,8 +204,8 @@ int main(int argc, char** argv) {
   // The text rectangles, side by side at their overlap.
   const int left = static_cast<int>(std::lround(20 * DotsPerMm));
   const int top = static_cast<int>(Dpi);
-  const int textW = static_cast<int>(std::lround(11 * Dpi)) - 2 * left;
-  const int textH = static_cast<int>(std::lround(8.5 * Dpi)) - 2 * top;
+  const int textW = static_cast<int>(std::lround(sheetW)) - 2 * left;
+  const int textH = static_cast<int>(std::lround(sheetH)) - 2 * top;
   const int overlap = static_cast<int>(std::lround(12.7 * DotsPerMm));
   const int step = textW - overlap;
   std::vector<QImage> pages, whole;
@@ -201,8 +216,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (page.height() > page.width()) page = page.transformed(QTransform().rotate(90));
-    if (std::abs(page.width() - 11 * Dpi) > 2 || std::abs(page.height() - 8.5 * Dpi) > 2) {
-      std::printf("FAIL: sheet %d is not landscape Letter at 300 dpi\n", i - 3);
+    if (std::abs(page.width() - sheetW) > 2 || std::abs(page.height() - sheetH) > 2) {
+      std::printf("FAIL: sheet %d is not the landscape sheet at 300 dpi (%d x %d px)\n", i - 3,
+                  page.width(), page.height());
       return 1;
     }
     whole.push_back(page.convertToFormat(QImage::Format_RGB32));

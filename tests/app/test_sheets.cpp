@@ -36,6 +36,45 @@ TEST_F(Sheets, ANameThatFitsStaysOnTheOneLinePath) {
   EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 1 sheet")) << form1->SizeInfo->text().toStdString();
 }
 
+// The sheets are the chosen printer's paper: A4 when the print server's
+// answer makes it the printer's, printed as such, and the paper picked in
+// the print dialog once the run is over; the tool bar names a paper that is
+// not Letter.
+TEST_F(Sheets, TheSheetsFollowThePrintersPaperAndTheToolBarNamesIt) {
+  form1->TrackBar2->setValue(200);
+  editor->SetText(".BARTHOLOMEW/");
+  ASSERT_TRUE(form1->OnSheets());
+  EXPECT_EQ(form1->SheetPlan().Frame.PageWidth, 27940);
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(" sheets")) << form1->SizeInfo->text().toStdString();
+  TSimulatedPrinterDriver* driver = printers.Driver();
+  TDevMode mode = driver->DefaultDevMode();
+  mode.dmPaperSize = DMPAPER_A4;
+  driver->SetDefaults(mode);
+  ASSERT_TRUE(Printer()->OnPrintersChanged);
+  Printer()->OnPrintersChanged();
+  const Pattern::TSheetFrame a4 = form1->SheetPlan().Frame;
+  EXPECT_NEAR(a4.PageWidth, 29700, 1);
+  EXPECT_NEAR(a4.PageHeight, 21000, 1);
+  EXPECT_EQ(a4.TextLeft, 2000);
+  EXPECT_EQ(preview->NumPages(), form1->SheetPlan().Count());
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(QString("\u00b7 %1 sheets \u00b7 A4").arg(preview->NumPages())))
+      << form1->SizeInfo->text().toStdString();
+  // Printed, the job asks for A4, turned.
+  form1->SpeedButton1->click();
+  ASSERT_FALSE(driver->Jobs.empty());
+  EXPECT_EQ(driver->Jobs.back().Mode.dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(driver->Jobs.back().Mode.dmOrientation, DMORIENT_LANDSCAPE);
+  // Legal picked in the dialog: the job goes as laid out, the sheets follow after it.
+  TScopedValue<std::function<bool(TPrinter&)>> legal{TPrintDialog::Runner, [](TPrinter& P) {
+                                                       P.LockDevMode()->dmPaperSize = DMPAPER_LEGAL;
+                                                       P.UnlockDevMode();
+                                                       return true;
+                                                     }};
+  form1->SpeedButton1->click();
+  EXPECT_NEAR(form1->SheetPlan().Frame.PageWidth, 35560, 1);
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 Legal")) << form1->SizeInfo->text().toStdString();
+}
+
 TEST_F(Sheets, AWideNameGoesOnSheetsAndEverySheetCanBeSeen) {
   form1->TrackBar2->setValue(200);
   editor->SetText(".BARTHOLOMEW/");

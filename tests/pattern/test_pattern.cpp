@@ -253,6 +253,106 @@ TEST_F(PatternTest, TheProgramsPageGivesTheFrameAndSheetsBecomePages) {
   EXPECT_EQ(f.preview.GetPage(1)->ObjectCount(), 0);
 }
 
+// Sheets on each paper: landscape, the program's margins on every side, so
+// the text rectangle grows with the sheet while the overlap stays; just
+// enough of them for the pattern; and on every sheet the marks, the label
+// and the scale bar a quarter inch and more inside the paper's edges.
+TEST_F(PatternTest, SheetsFollowThePaperWithTheSameMarginsAndOverlap) {
+  struct TCase {
+    const char* Paper;
+    int32_t Width, Height;  // the landscape sheet, hundredths of a millimetre
+  };
+  const TCase cases[] = {{"Letter", 27940, 21590}, {"a4", 29700, 21000}, {"LEGAL", 35560, 21590},
+                         {"Tabloid", 43180, 27940}};
+  const TPatternShape shape = Shape(".BARTHOLOMEW/", 200);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Paper);
+    PreviewFixture f;
+    TPvPaper paper;
+    ASSERT_TRUE(PaperNamed(c.Paper, paper));
+    SetPatternPaper(f.preview, paper);
+    const TSheetFrame frame = FrameOf(f.preview, f.rtf);
+    EXPECT_NEAR(frame.PageWidth, c.Width, 1);
+    EXPECT_NEAR(frame.PageHeight, c.Height, 1);
+    EXPECT_EQ(frame.TextLeft, 2000);
+    EXPECT_NEAR(frame.PageWidth - frame.TextRight, 2000, 1);
+    EXPECT_EQ(frame.TextTop, 2540);
+    EXPECT_NEAR(frame.PageHeight - frame.TextBottom, 2540, 1);
+    const TSheetPlan plan = PlanSheets(shape, frame);
+    ASSERT_EQ(plan.Rows, 1);
+    EXPECT_EQ(plan.StepX, frame.TextWidth() - SheetOverlap);
+    // The joined text rectangles hold the ink, and a sheet fewer would not.
+    const double ink = shape.Ink().Width() + 2 * InkPad;
+    EXPECT_GE((plan.Columns - 1) * plan.StepX + frame.TextWidth(), ink);
+    EXPECT_LT((plan.Columns - 2) * plan.StepX + frame.TextWidth(), ink);
+    PlaceSheets(f.preview, shape, plan);
+    ASSERT_EQ(f.preview.NumPages(), plan.Count());
+    const double px = 100 / 2540.0;  // 100 dpi
+    const int32_t edge = 635;        // a quarter inch
+    for (int n = 1; n <= plan.Count(); ++n) {
+      QImage image(static_cast<int>(std::ceil(frame.PageWidth * px)),
+                   static_cast<int>(std::ceil(frame.PageHeight * px)), QImage::Format_Grayscale8);
+      image.fill(255);
+      QPainter p(&image);
+      p.scale(100.0 / MetafileDpi, 100.0 / MetafileDpi);
+      p.drawPicture(0, 0, TPictureAccess::Picture(*f.preview.GetPage(n)->Picture()));
+      p.end();
+      QRect drawn;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          if (image.constScanLine(y)[x] < 250) drawn |= QRect(x, y, 1, 1);
+      SCOPED_TRACE(n);
+      ASSERT_FALSE(drawn.isEmpty());
+      // Under the text rectangle: the label and the scale bar are there.
+      EXPECT_GT(drawn.bottom(), frame.TextBottom * px);
+      EXPECT_GE(drawn.left(), std::floor(edge * px));
+      EXPECT_GE(drawn.top(), std::floor(edge * px));
+      EXPECT_LE(drawn.right(), std::ceil((frame.PageWidth - edge) * px));
+      EXPECT_LE(drawn.bottom(), std::ceil((frame.PageHeight - edge) * px));
+    }
+  }
+}
+
+// Pages of their own follow the printer's paper, a size the engine has no
+// name for included, unless a paper was set.
+TEST_F(PatternTest, JobPagesFollowThePrintersPaperUnlessOneIsSet) {
+  TSimulatedPrinters printers;
+  auto* driver = dynamic_cast<TSimulatedPrinterDriver*>(Printer()->Driver());
+  ASSERT_NE(driver, nullptr);
+  TDevMode mode = driver->DefaultDevMode();
+  {
+    TJobPages pages;
+    EXPECT_EQ(pages.Frame().PageWidth, 27940) << "Letter, as the printer's";
+    EXPECT_EQ(pages.Paper().Name, "Letter");
+  }
+  mode.dmPaperSize = DMPAPER_A4;
+  driver->SetDefaults(mode);
+  Printer()->SetPrinter(driver->Name(), nullptr);
+  TJobPages pages;
+  EXPECT_NEAR(pages.Frame().PageWidth, 29700, 1);
+  EXPECT_NEAR(pages.Frame().PageHeight, 21000, 1);
+  EXPECT_EQ(pages.Paper().Name, "A4");
+  EXPECT_FALSE(pages.PaperStale());
+  // 200 x 300 mm: no paper of the engine's.
+  SetPaperMillimetres(mode, 300, 200);
+  driver->SetDefaults(mode);
+  Printer()->SetPrinter(driver->Name(), nullptr);
+  EXPECT_TRUE(pages.PaperStale());
+  TSheetFrame frame = pages.Frame();
+  EXPECT_EQ(frame.PageWidth, 30000);
+  EXPECT_EQ(frame.PageHeight, 20000);
+  EXPECT_EQ(frame.TextRight, 28000);
+  EXPECT_EQ(pages.Paper().Name, "200 \u00d7 300 mm");
+  // A paper set stands whatever the printer's.
+  TPvPaper legal;
+  ASSERT_TRUE(PaperNamed("legal", legal));
+  pages.SetPaper(legal);
+  frame = pages.Frame();
+  EXPECT_NEAR(frame.PageWidth, 35560, 1);
+  EXPECT_NEAR(frame.PageHeight, 21590, 1);
+  EXPECT_FALSE(pages.PaperStale());
+}
+
 // The sheets' pages drawn where they are joined: each page picture, clipped
 // to its text rectangle, placed at its window in the joined area.
 QImage JoinedSheets(TPvPreview& Preview, const TSheetPlan& Plan, double Dpi) {

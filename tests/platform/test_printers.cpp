@@ -49,6 +49,52 @@ TEST(CupsJobOptions, DeviceModeBecomesJobAttributes) {
   EXPECT_EQ(other.at("media"), "na_letter_8.5x11in");
 }
 
+// A sheet's size, either way round, is the named paper of that size, or a
+// paper of its own that keeps its size: the job asks the print system for
+// it and the sheet's pixels are that size.
+TEST(Papers, ASizeIsANamedPaperOrOneOfItsOwn) {
+  struct TCase {
+    double Width, Height;  // millimetres, as a server may report them
+    int16_t Code;
+    const char* Name;
+    const char* Media;
+  };
+  const TCase cases[] = {
+      {210, 297, DMPAPER_A4, "A4", "iso_a4_210x297mm"},
+      {297.2, 209.9, DMPAPER_A4, "A4", "iso_a4_210x297mm"},  // landscape, rounded
+      {215.9, 279.4, DMPAPER_LETTER, "Letter", "na_letter_8.5x11in"},
+      {215.9, 355.6, DMPAPER_LEGAL, "Legal", "na_legal_8.5x14in"},
+      {279.4, 431.8, DMPAPER_TABLOID, "Tabloid", "na_ledger_11x17in"},
+      {105, 148, DMPAPER_A6, "A6", "iso_a6_105x148mm"},
+      {182, 257, DMPAPER_USER, "182 \u00d7 257 mm", "custom_182x257mm_182x257mm"},  // JIS B5
+      {300, 200, DMPAPER_USER, "200 \u00d7 300 mm", "custom_200x300mm_200x300mm"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDevMode m;
+    SetPaperMillimetres(m, c.Width, c.Height);
+    EXPECT_EQ(m.dmPaperSize, c.Code);
+    EXPECT_EQ(PaperName(m), c.Name);
+    EXPECT_EQ(Options(m, 0).at("media"), c.Media);
+    double w = 0, h = 0;
+    PaperMillimetres(m, w, h);
+    EXPECT_NEAR(w, std::min(c.Width, c.Height), 0.5);
+    EXPECT_NEAR(h, std::max(c.Width, c.Height), 0.5);
+    m.dmOrientation = DMORIENT_LANDSCAPE;
+    const TDeviceCaps caps = SheetCaps(m, 600, 0, 0, 0, 0);
+    EXPECT_NEAR(caps.PhysicalWidth, h / 25.4 * 600, 1);
+    EXPECT_NEAR(caps.PhysicalHeight, w / 25.4 * 600, 1);
+  }
+  TDevMode m;
+  for (const char* name : {"a4", "A4", " a4 "}) {
+    m.dmPaperSize = DMPAPER_LETTER;
+    EXPECT_TRUE(SetPaperNamed(m, name)) << name;
+    EXPECT_EQ(m.dmPaperSize, DMPAPER_A4) << name;
+  }
+  EXPECT_FALSE(SetPaperNamed(m, "B4"));
+  EXPECT_EQ(m.dmPaperSize, DMPAPER_A4) << "left as it was";
+}
+
 TEST(CupsJobOptions, WhatTheUserChoseInTheDialogStandsInPlaceOfTheKeepers) {
   struct TCase {
     TJobOptions Chosen;
