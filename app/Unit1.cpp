@@ -844,15 +844,17 @@ void TForm1::UpdateSizeInfo() {
     return;
   }
   const int sheets = FPlan.Count();
-  // The paper the sheets are laid out on (the chosen printer's) when it is
-  // not the usual Letter.
-  const QString paper = QString::fromStdString(FPages->Paper().Name);
-  SizeInfo->setText(
-      QString("%1 \u00b7 %2")
-          .arg(QString::fromStdString(
-              Pattern::FormatSize(FShape.Ink().Width(), FShape.Ink().Height(), FUnit)))
-          .arg(sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets)) +
-      (paper == "Letter" || paper.isEmpty() ? QString() : " \u00b7 " + paper));
+  // The paper the sheets are laid out on: the chosen printer's.
+  const TPvPaper& paper = FPages->Paper();
+  QString paperName = QString::fromStdString(paper.Name);
+  if (paperName.isEmpty()) {
+    const TSize sheet = paper.HundredthsMm();
+    paperName = QString::fromStdString(Pattern::FormatSize(sheet.cx, sheet.cy, Pattern::luMillimetres));
+  }
+  SizeInfo->setText(QString("%1 \u00b7 %2 of %3")
+                        .arg(QString::fromStdString(
+                                 Pattern::FormatSize(FShape.Ink().Width(), FShape.Ink().Height(), FUnit)),
+                             sheets == 1 ? QString("1 sheet") : QString("%1 sheets").arg(sheets), paperName));
   SizeInfo->setAccessibleName(SizeInfo->text());
 }
 

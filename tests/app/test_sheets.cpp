@@ -33,7 +33,7 @@ TEST_F(Sheets, ANameThatFitsStaysOnTheOneLinePath) {
   EXPECT_EQ(preview->GetPage(1)->ObjectCount(), 2);  // the scale bar and its label
   EXPECT_FALSE(form1->SheetBar->isVisible());
   EXPECT_EQ(form1->SheetPlan().Count(), 1);
-  EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 1 sheet")) << form1->SizeInfo->text().toStdString();
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 1 sheet of Letter")) << form1->SizeInfo->text().toStdString();
 }
 
 // The sheets are the chosen printer's paper: A4 when the print server's
@@ -45,7 +45,7 @@ TEST_F(Sheets, TheSheetsFollowThePrintersPaperAndTheToolBarNamesIt) {
   editor->SetText(".BARTHOLOMEW/");
   ASSERT_TRUE(form1->OnSheets());
   EXPECT_EQ(form1->SheetPlan().Frame.PageWidth, 27940);
-  EXPECT_TRUE(form1->SizeInfo->text().endsWith(" sheets")) << form1->SizeInfo->text().toStdString();
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(" sheets of Letter")) << form1->SizeInfo->text().toStdString();
   TSimulatedPrinterDriver* driver = printers.Driver();
   TDevMode mode = driver->DefaultDevMode();
   mode.dmPaperSize = DMPAPER_A4;
@@ -57,7 +57,7 @@ TEST_F(Sheets, TheSheetsFollowThePrintersPaperAndTheToolBarNamesIt) {
   EXPECT_NEAR(a4.PageHeight, 21000, 1);
   EXPECT_EQ(a4.TextLeft, 2000);
   EXPECT_EQ(preview->NumPages(), form1->SheetPlan().Count());
-  EXPECT_TRUE(form1->SizeInfo->text().endsWith(QString("\u00b7 %1 sheets \u00b7 A4").arg(preview->NumPages())))
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(QString("\u00b7 %1 sheets of A4").arg(preview->NumPages())))
       << form1->SizeInfo->text().toStdString();
   // Printed, the job asks for A4, turned.
   form1->SpeedButton1->click();
@@ -72,7 +72,7 @@ TEST_F(Sheets, TheSheetsFollowThePrintersPaperAndTheToolBarNamesIt) {
                                                      }};
   form1->SpeedButton1->click();
   EXPECT_NEAR(form1->SheetPlan().Frame.PageWidth, 35560, 1);
-  EXPECT_TRUE(form1->SizeInfo->text().endsWith("\u00b7 Legal")) << form1->SizeInfo->text().toStdString();
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(" of Legal")) << form1->SizeInfo->text().toStdString();
 }
 
 TEST_F(Sheets, AWideNameGoesOnSheetsAndEverySheetCanBeSeen) {
@@ -89,7 +89,7 @@ TEST_F(Sheets, AWideNameGoesOnSheetsAndEverySheetCanBeSeen) {
   EXPECT_EQ(status.rfind(".BARTHOLOMEW/ at 200 pt is ", 0), 0u) << status;
   EXPECT_NE(status.find("it prints on " + std::to_string(sheets) + " sheets"), std::string::npos);
   EXPECT_NE(status.find("Fit to one sheet ("), std::string::npos);
-  EXPECT_TRUE(form1->SizeInfo->text().endsWith(QString("\u00b7 %1 sheets").arg(sheets)));
+  EXPECT_TRUE(form1->SizeInfo->text().endsWith(QString("\u00b7 %1 sheets of Letter").arg(sheets)));
 
   // The pane turns sheets with the keys, the wheel and the buttons.
   form1->PreviewPane()->setFocus();
