@@ -275,6 +275,7 @@ bool TMetafile::Empty() const {
 void TMetafile::Clear() {
   FData->Picture = QPicture();
   FData->List.reset();
+  FData->PictureMade = false;
   FData->Recorded = false;
 }
 
@@ -288,6 +289,7 @@ void TMetafile::Assign(const TPersistent* Source) {
   if (src == this) return;
   FData->Picture = src->FData->Picture;
   FData->List = src->FData->List;
+  FData->PictureMade = src->FData->PictureMade;
   FData->Recorded = src->FData->Recorded;
   FWidth = src->FWidth;
   FHeight = src->FHeight;
@@ -578,5 +580,6 @@ TMetafileCanvas::~TMetafileCanvas() {
   auto& data = TPictureAccess::Data(*FData->Metafile);
   data.Picture = QPicture();
   data.List = FData->Surface.Take();
+  data.PictureMade = false;
   data.Recorded = true;
 }

@@ -125,6 +125,7 @@ void TMetafile::LoadFromStream(TStream& Stream) {
   if (length > 0) picture.setData(data.data(), static_cast<uint>(data.size()));
   FData->Picture = picture;
   FData->List.reset();
+  FData->PictureMade = false;
   FData->Recorded = length > 0;
   FWidth = width;
   FHeight = height;

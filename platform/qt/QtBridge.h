@@ -44,11 +44,13 @@ struct TMetafile::TData {
   QPicture Picture;
   bool Recorded = false;
   std::shared_ptr<const TDrawingList> List;
-  // The picture, made from the list first when there is one.
+  bool PictureMade = false;  // Picture holds the list's picture
+  // The picture, made from the list first when there is one. The list stays
+  // what is drawn.
   const QPicture& PictureOf() {
-    if (List) {
+    if (List && !PictureMade) {
       Picture = List->ToPicture();
-      List.reset();
+      PictureMade = true;
     }
     return Picture;
   }

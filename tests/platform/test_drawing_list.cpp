@@ -188,6 +188,7 @@ TEST(DrawingList, DrawingMakesNoPictureAndWritingMakesOneThatDrawsTheSame) {
   // recorded as a picture; read back, it draws as the list did (played
   // through the picture, whose boxed text may sit a pixel off).
   const std::string written = Saved(*listed);
+  EXPECT_TRUE(data.List) << "still drawn from the list";
   const std::string pictured = Saved(*Pictured());
   ASSERT_GT(written.size(), 12u);
   EXPECT_EQ(written.substr(0, 8), pictured.substr(0, 8)) << "width and height";
