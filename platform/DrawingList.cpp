@@ -248,8 +248,12 @@ int TDrawingListDevice::metric(PaintDeviceMetric Metric) const {
       return ref.physicalDpiX();
     case PdmPhysicalDpiY:
       return ref.physicalDpiY();
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return static_cast<int>(devicePixelRatioFScale());
     default:
-      return QPaintDevice::metric(Metric);
+      return 0;
   }
 }
 

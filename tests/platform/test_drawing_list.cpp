@@ -176,7 +176,18 @@ TEST(DrawingList, PlaysAsThePictureOfTheSameDrawingDoes) {
 }
 
 TEST(DrawingList, DrawingMakesNoPictureAndWritingMakesOneThatDrawsTheSame) {
+  // Recording asks the list's device for its measures: every one is
+  // answered without a complaint (each would be a line on the console per
+  // keystroke).
+  static int warnings = 0;
+  warnings = 0;
+  const QtMessageHandler before = qInstallMessageHandler(
+      [](QtMsgType Type, const QMessageLogContext&, const QString&) {
+        if (Type != QtDebugMsg && Type != QtInfoMsg) ++warnings;
+      });
   const auto listed = Listed();
+  qInstallMessageHandler(before);
+  EXPECT_EQ(warnings, 0);
   const TMetafile::TData& data = TPictureAccess::Data(*listed);
   ASSERT_TRUE(data.List);
   EXPECT_GT(data.List->Size(), 10u);
