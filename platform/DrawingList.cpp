@@ -191,6 +191,9 @@ class TDrawingListEngine : public QPaintEngine {
     op.Font.setUnderline(false);
     op.Font.setOverline(false);
     op.Font.setStrikeOut(false);
+    // Every property as the run had it: a family or weight the font only
+    // inherited would otherwise give way to the painter's own when played.
+    op.Font.setResolveMask(QFont::AllPropertiesResolved);
     if (op.Font.pixelSize() <= 0) op.PixelSize = QRawFont::fromFont(Item.font()).pixelSize();
     Add(std::move(op));
   }

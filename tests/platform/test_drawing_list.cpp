@@ -12,6 +12,9 @@
 #include "Graphics.h"
 #include "PainterDevice.h"
 #include "QtBridge.h"
+#include "RangePainting.h"
+#include "RecordingDevice.h"
+#include "RichEdit.h"
 
 namespace {
 
@@ -212,4 +215,35 @@ TEST(DrawingList, DrawingMakesNoPictureAndWritingMakesOneThatDrawsTheSame) {
   read.LoadFromStream(s);
   EXPECT_EQ(s.Position(), static_cast<int64_t>(written.size()));
   EXPECT_LE(Different(Played(read, Rect(0, 0, W, H), W, H), Direct()), W * H / 50);
+}
+
+// Rich text is drawn by its layout straight on the painter, in fonts given in
+// points and measured for the printer: the list plays it at the size it had.
+TEST(DrawingList, RichTextPlaysAsItWasDrawn) {
+  TRichEdit holder;
+  holder.Font()->SetName("DejaVu Serif");
+  holder.Font()->SetSize(28);
+  holder.SetText("Kerfline cuts a fretwork pattern, and the scroll saw follows it.");
+  // Letter landscape, measured at 600 dpi and drawn at 100, as page pictures are.
+  TRecordingDevice measuring(TDeviceCaps::ForSurface(6600, 5100, 600));
+  auto twips = [](int Dots) { return static_cast<int>(Round(Dots * 1440.0L / 600)); };
+  const TRect rc = {twips(472), twips(600), twips(6600 - 472), twips(5100 - 600)};
+  const QImage direct = PaintedRange(holder, measuring, rc, 0, -1);
+
+  TMetafile mf;
+  mf.SetWidth(1100);
+  mf.SetHeight(850);
+  {
+    TRecordingDevice reference(TDeviceCaps::ForSurface(1100, 850, 100));
+    TMetafileCanvas canvas(&mf, &reference);
+    TFormatRange r{canvas.Handle(), &measuring, rc, rc, {0, -1}};
+    holder.FormatRange(true, &r);
+  }
+  ASSERT_TRUE(TPictureAccess::Data(mf).List);
+  const QImage played = Played(mf, Rect(0, 0, 1100, 850), 1100, 850);
+  QImage blank(played.size(), played.format());
+  blank.fill(Qt::white);
+  EXPECT_GT(Different(direct, blank), 2000) << "the text is drawn";
+
+  EXPECT_EQ(Different(played, direct), 0) << "the same face, size and places";
 }
