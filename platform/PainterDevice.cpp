@@ -551,7 +551,7 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
   FPainter->translate(R.Left, R.Top);
   FPainter->scale(static_cast<qreal>(R.Width()) / Metafile.Width(),
                   static_cast<qreal>(R.Height()) / Metafile.Height());
-  const TMetafile::TData& data = TPictureAccess::Data(const_cast<TMetafile&>(Metafile));
+  const TMetafile::TData& data = TPictureAccess::Data(Metafile);
   if (data.List) {
     // Kept in memory: drawn as it was drawn, in the metafile's own pixels.
     data.List->Play(*FPainter);

@@ -80,4 +80,5 @@ struct TPictureAccess {
   static QImage& Pixels(TBitmap& Bitmap) { return Bitmap.FData->Pixels(); }
   static const QPicture& Picture(const TMetafile& Metafile) { return Metafile.FData->PictureOf(); }
   static TMetafile::TData& Data(TMetafile& Metafile) { return *Metafile.FData; }
+  static const TMetafile::TData& Data(const TMetafile& Metafile) { return *Metafile.FData; }
 };
