@@ -274,6 +274,8 @@ bool TMetafile::Empty() const {
 
 void TMetafile::Clear() {
   FData->Picture = QPicture();
+  FData->List.reset();
+  FData->PictureMade = false;
   FData->Recorded = false;
 }
 
@@ -286,6 +288,8 @@ void TMetafile::Assign(const TPersistent* Source) {
   if (!src) return TPersistent::Assign(Source);
   if (src == this) return;
   FData->Picture = src->FData->Picture;
+  FData->List = src->FData->List;
+  FData->PictureMade = src->FData->PictureMade;
   FData->Recorded = src->FData->Recorded;
   FWidth = src->FWidth;
   FHeight = src->FHeight;
@@ -550,7 +554,7 @@ void TCanvas::Draw(int X, int Y, const TGraphic* Graphic) {
 
 struct TMetafileCanvas::TData {
   TMetafile* Metafile = nullptr;
-  QPicture Picture;
+  TDrawingListDevice Surface;
   QPainter Painter;
   std::unique_ptr<TPainterDevice> Device;
 };
@@ -564,7 +568,7 @@ TMetafileCanvas::TMetafileCanvas(TMetafile* Metafile, TDevice* ReferenceDevice)
     caps.PhysicalWidth = caps.HorzRes = Metafile->Width();
     caps.PhysicalHeight = caps.VertRes = Metafile->Height();
   }
-  FData->Painter.begin(&FData->Picture);
+  FData->Painter.begin(&FData->Surface);
   FData->Device = std::make_unique<TPainterDevice>(&FData->Painter, caps);
   SetDevice(FData->Device.get());
 }
@@ -574,6 +578,8 @@ TMetafileCanvas::~TMetafileCanvas() {
   FData->Device.reset();
   FData->Painter.end();
   auto& data = TPictureAccess::Data(*FData->Metafile);
-  data.Picture = FData->Picture;
+  data.Picture = QPicture();
+  data.List = FData->Surface.Take();
+  data.PictureMade = false;
   data.Recorded = true;
 }

@@ -100,10 +100,11 @@ size_t JpegLength(const std::string& B) {
 // ---- Metafile ------------------------------------------------------------------
 
 void TMetafile::SaveToStream(TStream& Stream) const {
+  // A drawing list becomes its picture only now.
+  const QPicture& picture = FData->PictureOf();
   const QByteArray data =
-      FData->Recorded
-          ? QByteArray(FData->Picture.data(), static_cast<qsizetype>(FData->Picture.size()))
-          : QByteArray();
+      FData->Recorded ? QByteArray(picture.data(), static_cast<qsizetype>(picture.size()))
+                      : QByteArray();
   const int32_t header[3] = {FWidth, FHeight, static_cast<int32_t>(data.size())};
   Stream.WriteBuffer(header, sizeof header);
   WriteBytes(Stream, data);
@@ -123,6 +124,8 @@ void TMetafile::LoadFromStream(TStream& Stream) {
   QPicture picture;
   if (length > 0) picture.setData(data.data(), static_cast<uint>(data.size()));
   FData->Picture = picture;
+  FData->List.reset();
+  FData->PictureMade = false;
   FData->Recorded = length > 0;
   FWidth = width;
   FHeight = height;

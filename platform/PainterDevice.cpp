@@ -551,6 +551,13 @@ void TPainterDevice::PlayEnhMetaFile(const TMetafile& Metafile, const TRect& R) 
   FPainter->translate(R.Left, R.Top);
   FPainter->scale(static_cast<qreal>(R.Width()) / Metafile.Width(),
                   static_cast<qreal>(R.Height()) / Metafile.Height());
+  const TMetafile::TData& data = TPictureAccess::Data(Metafile);
+  if (data.List) {
+    // Kept in memory: drawn as it was drawn, in the metafile's own pixels.
+    data.List->Play(*FPainter);
+    FPainter->restore();
+    return;
+  }
   // A picture plays scaled by the target's resolution over its own (a PDF
   // or printer at 600 dpi would get it 6.25 times too large): undone, so
   // the picture fills exactly R on every device.

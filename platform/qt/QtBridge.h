@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "DrawingList.h"
 #include "Gdi.h"
 #include "Graphics.h"
 
@@ -35,9 +36,24 @@ inline QRect ToQRect(const TRect& R) {
   return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
+// A recorded metafile keeps what was drawn as a drawing list, played
+// straight onto the painter it is drawn on; its picture is made from the
+// list only when asked for (a stream written). A metafile read from a
+// stream, or recorded as a picture, has its picture and no list.
 struct TMetafile::TData {
   QPicture Picture;
   bool Recorded = false;
+  std::shared_ptr<const TDrawingList> List;
+  bool PictureMade = false;  // Picture holds the list's picture
+  // The picture, made from the list first when there is one. The list stays
+  // what is drawn.
+  const QPicture& PictureOf() {
+    if (List && !PictureMade) {
+      Picture = List->ToPicture();
+      PictureMade = true;
+    }
+    return Picture;
+  }
 };
 
 struct TBitmap::TData {
@@ -62,6 +78,7 @@ struct TPictureAccess {
   // Ends the bitmap's painting first, so the pixels are complete.
   static const QImage& Pixels(const TBitmap& Bitmap) { return Bitmap.FData->Pixels(); }
   static QImage& Pixels(TBitmap& Bitmap) { return Bitmap.FData->Pixels(); }
-  static const QPicture& Picture(const TMetafile& Metafile) { return Metafile.FData->Picture; }
+  static const QPicture& Picture(const TMetafile& Metafile) { return Metafile.FData->PictureOf(); }
   static TMetafile::TData& Data(TMetafile& Metafile) { return *Metafile.FData; }
+  static const TMetafile::TData& Data(const TMetafile& Metafile) { return *Metafile.FData; }
 };
