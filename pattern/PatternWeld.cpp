@@ -552,10 +552,14 @@ TStretchWeld Welded(const std::vector<TLetterAt>& Letters, const CL::Paths& All,
   const size_t n = Letters.size();
   // The furthest right of the letters up to each, the furthest left from it on.
   std::vector<CL::cInt> right(n), left(n);
-  for (size_t i = 0; i < n; ++i)
-    right[i] = std::max(Letters[i].Ink->Box.Right + Letters[i].Dx, i ? right[i - 1] : Letters[i].Ink->Box.Right + Letters[i].Dx);
-  for (size_t i = n; i-- > 0;)
-    left[i] = std::min(Letters[i].Ink->Box.Left + Letters[i].Dx, i + 1 < n ? left[i + 1] : Letters[i].Ink->Box.Left + Letters[i].Dx);
+  for (size_t i = 0; i < n; ++i) {
+    right[i] = Letters[i].Ink->Box.Right + Letters[i].Dx;
+    if (i > 0) right[i] = std::max(right[i], right[i - 1]);
+  }
+  for (size_t i = n; i-- > 0;) {
+    left[i] = Letters[i].Ink->Box.Left + Letters[i].Dx;
+    if (i + 1 < n) left[i] = std::min(left[i], left[i + 1]);
+  }
   std::vector<size_t> starts{0};
   if (Mode != TWeldMode::Whole)
     for (size_t i = 0; i + 1 < n; ++i)
@@ -622,7 +626,8 @@ TStretchWeld Welded(const std::vector<TLetterAt>& Letters, const CL::Paths& All,
     kept = std::move(made);
     if (Mode == TWeldMode::Kept) {
       std::lock_guard<std::mutex> lock(cache.Lock);
-      if (cache.Stretches.size() > 2000) cache.Stretches.clear();
+      // A long session of names: a stretch at a large size is some thousands of points.
+      if (cache.Stretches.size() > 400) cache.Stretches.clear();
       // Another thread may have made it meanwhile: the first one made stays.
       kept = cache.Stretches.emplace(std::move(key), kept).first->second;
     }
