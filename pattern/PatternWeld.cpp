@@ -110,7 +110,20 @@ struct TWeldCache {
   // Stretches of names welded, by their letters, where they stand and the
   // rail (in the stretch's own coordinates), the bridge and the blade.
   std::map<std::vector<double>, std::shared_ptr<const TStretch>> Stretches;
+  // Glyphs' outlines by index: the font engine runs its hinting program for each.
+  std::map<quint32, QPainterPath> Outlines;
 };
+
+QPainterPath OutlineOf(TWeldCache& Cache, const QRawFont& Raw, quint32 Index) {
+  {
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    auto it = Cache.Outlines.find(Index);
+    if (it != Cache.Outlines.end()) return it->second;
+  }
+  QPainterPath path = GlyphPath(Raw, Index);
+  std::lock_guard<std::mutex> lock(Cache.Lock);
+  return Cache.Outlines.emplace(Index, std::move(path)).first->second;
+}
 
 CL::Paths Thickened(const CL::Paths& Ink, TMicrons Half, TMicrons Reach) {
   // A joint the saw would break, found as the cut check finds it. Only
@@ -660,17 +673,25 @@ TStretchWeld Welded(const std::vector<TLetterAt>& Letters, const CL::Paths& All,
     }
   }
   // Between two stretches only the rail runs, its edges where the filling of
-  // gaps puts them along it.
-  for (size_t s = 1; s + 1 < starts.size(); ++s) {
-    const CL::cInt l = right[starts[s] - 1] + reach, r = left[starts[s]] - reach;
-    if (r <= l) continue;
-    CL::Path bar{{l - reach, rail.Top}, {r + reach, rail.Top}, {r + reach, rail.Bottom}, {l - reach, rail.Bottom}};
+  // gaps puts them along it: a long rail's middle, so filled.
+  CL::cInt top = rail.Top, bottom = rail.Bottom;
+  if (starts.size() > 2) {
+    CL::Path bar{{0, rail.Top}, {8 * reach, rail.Top}, {8 * reach, rail.Bottom}, {0, rail.Bottom}};
     MakeOuter(bar);
     const CL::Paths grown = Inflate({bar}, closing.Half * Slack, closing.Arc);
     const CL::Paths closed = Union(Inflate(grown, -(closing.Half * Slack), closing.Arc), {bar});
-    CL::Path strip{{l, rail.Top - reach}, {r, rail.Top - reach}, {r, rail.Bottom + reach}, {l, rail.Bottom + reach}};
+    CL::Path strip{{3 * reach, rail.Top - reach}, {5 * reach, rail.Top - reach}, {5 * reach, rail.Bottom + reach},
+                   {3 * reach, rail.Bottom + reach}};
     MakeOuter(strip);
-    for (CL::Path& p : Intersection(closed, {strip})) joined.push_back(std::move(p));
+    const TBounds middle = Bounds(Intersection(closed, {strip}));
+    top = middle.Top, bottom = middle.Bottom;
+  }
+  for (size_t s = 1; s + 1 < starts.size(); ++s) {
+    const CL::cInt l = right[starts[s] - 1] + reach, r = left[starts[s]] - reach;
+    if (r <= l) continue;
+    CL::Path filler{{l, top}, {r, top}, {r, bottom}, {l, bottom}};
+    MakeOuter(filler);
+    joined.push_back(std::move(filler));
   }
   out.Pieces = UnionPieces(joined);
   return out;
@@ -732,7 +753,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
         g.Index = 0x80000000u | static_cast<quint32>(mark);  // the wing, not the face's glyph
         g.Grow = advance - raw.advancesForGlyphIndexes({indexes[i]}).value(0).x();
       } else {
-        g.Path = GlyphPath(raw, indexes[i]);
+        g.Path = OutlineOf(cache, raw, indexes[i]);
       }
       glyphs.push_back(std::move(g));
     }
