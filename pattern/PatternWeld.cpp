@@ -540,6 +540,70 @@ void Translate(CL::Path& Path, CL::cInt Dx) {
   for (CL::IntPoint& q : Path) q.X += Dx;
 }
 
+// Where Contour runs up or down the line x = X, from its point I to the
+// next: -1 when it does not.
+int UprightAt(const CL::Path& Contour, CL::cInt X) {
+  for (size_t i = 0; i < Contour.size(); ++i)
+    if (Contour[i].X == X && Contour[(i + 1) % Contour.size()].X == X) return static_cast<int>(i);
+  return -1;
+}
+
+// The outlines of stretches in a row, each cut off by an upright edge where
+// only the rail runs, joined into one: the plain rail between two closes
+// the gap between their upright edges. False when some outline does not
+// end so (the union then).
+template <class TOrigin>
+bool Spliced(const std::vector<std::shared_ptr<const TStretch>>& Stretches, const std::vector<size_t>& Starts,
+             const std::vector<CL::cInt>& Left, const std::vector<CL::cInt>& Right, CL::cInt Reach,
+             const TOrigin& Origin, TPieces& Out) {
+  CL::Path outline;
+  CL::Paths rest;
+  for (size_t s = 0; s < Stretches.size(); ++s) {
+    const CL::cInt o = Origin(s);
+    const CL::cInt from = Left[Starts[s]] - Reach, to = Right[Starts[s + 1] - 1] + Reach;
+    int found = -1;
+    const CL::Paths& own = Stretches[s]->Pattern;
+    for (size_t k = 0; k < own.size(); ++k) {
+      CL::Path p = own[k];
+      Translate(p, o);
+      if (found < 0 && UprightAt(p, s == 0 ? to : from) >= 0) {
+        found = static_cast<int>(k);
+        if (s == 0) {
+          outline = std::move(p);
+          continue;
+        }
+        // Both start just after their upright edges: outline's from a0 to a1
+        // on the right, this one's from b0 to b1 on the left, the other way.
+        const size_t i = static_cast<size_t>(UprightAt(outline, Right[Starts[s] - 1] + Reach));
+        const size_t j = static_cast<size_t>(UprightAt(p, from));
+        if (i >= outline.size()) return false;
+        std::rotate(outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>((i + 1) % outline.size()),
+                    outline.end());
+        std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>((j + 1) % p.size()), p.end());
+        const CL::IntPoint a1 = outline.front(), a0 = outline.back(), b1 = p.front(), b0 = p.back();
+        if (a0.Y != b1.Y || b0.Y != a1.Y || a0.Y == a1.Y) return false;
+        outline.insert(outline.end(), p.begin(), p.end());
+        continue;
+      }
+      rest.push_back(std::move(p));
+    }
+    if (found < 0) return false;
+  }
+  // The points where the rail's edges met the cuts lie on them.
+  CL::Path clean;
+  clean.reserve(outline.size());
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const CL::IntPoint& a = outline[(i + outline.size() - 1) % outline.size()];
+    const CL::IntPoint& p = outline[i];
+    const CL::IntPoint& b = outline[(i + 1) % outline.size()];
+    if (a.Y == p.Y && p.Y == b.Y && (a.X < p.X) == (p.X < b.X)) continue;
+    clean.push_back(p);
+  }
+  rest.insert(rest.begin(), std::move(clean));
+  Out = {std::move(rest)};
+  return true;
+}
+
 // The name's weld, stretch by stretch: the name is cut between letters
 // that stand so far apart that nothing the weld does on one side (the bars
 // under its loose parts, the gaps it fills: within twice the blade and a
@@ -693,6 +757,10 @@ TStretchWeld Welded(const std::vector<TLetterAt>& Letters, const CL::Paths& All,
     MakeOuter(filler);
     joined.push_back(std::move(filler));
   }
+  // The stretches' rail outlines spliced into one along the plain rail
+  // between them: what the union gives, without sweeping the whole name
+  // again. Should a cut not look as it must, the union it is.
+  if (Spliced(stretches, starts, left, right, reach, origin, out.Pieces)) return out;
   out.Pieces = UnionPieces(joined);
   return out;
 }
