@@ -83,4 +83,19 @@ QPainterPath GlyphPath(const QRawFont& Raw, quint32 Index);
 // spec's size and widths (PatternWeld.cpp).
 void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec);
 
+// How the last weld on this thread was made: of how many stretches (the
+// name is cut where only the rail runs between letters far apart), how many
+// welded anew (the others kept from an earlier weld), and whether the name
+// was welded whole after all.
+struct TWeldCount {
+  int Stretches = 0, Made = 0;
+  bool Whole = false;
+};
+TWeldCount LastWeldCount();
+// How names are welded: stretch by stretch, those welded before kept (as
+// the program does); stretch by stretch, each anew; or whole, in one
+// stretch, as before names were cut into stretches.
+enum class TWeldMode { Kept, Fresh, Whole };
+void SetWeldMode(TWeldMode Mode);
+
 }  // namespace Pattern

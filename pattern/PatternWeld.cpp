@@ -87,6 +87,8 @@ struct TGlyphInk {
   uint64_t Id = 0;  // this ink and no other: what the welds' cache keys on
 };
 
+struct TStretch;
+
 // A face's wing for "." or "/", from the pattern face.
 struct TWing {
   bool Found = false;
@@ -105,7 +107,23 @@ struct TWeldCache {
   std::map<char16_t, TWing> Wings;
   // By the two inks, their distance apart, the overlap and the blade.
   std::map<std::tuple<uint64_t, uint64_t, CL::cInt, double, double>, double> Shifts;
+  // Stretches of names welded, by their letters, where they stand and the
+  // rail (in the stretch's own coordinates), the bridge and the blade.
+  std::map<std::vector<double>, std::shared_ptr<const TStretch>> Stretches;
+  // Glyphs' outlines by index: the font engine runs its hinting program for each.
+  std::map<quint32, QPainterPath> Outlines;
 };
+
+QPainterPath OutlineOf(TWeldCache& Cache, const QRawFont& Raw, quint32 Index) {
+  {
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    auto it = Cache.Outlines.find(Index);
+    if (it != Cache.Outlines.end()) return it->second;
+  }
+  QPainterPath path = GlyphPath(Raw, Index);
+  std::lock_guard<std::mutex> lock(Cache.Lock);
+  return Cache.Outlines.emplace(Index, std::move(path)).first->second;
+}
 
 CL::Paths Thickened(const CL::Paths& Ink, TMicrons Half, TMicrons Reach) {
   // A joint the saw would break, found as the cut check finds it. Only
@@ -351,7 +369,407 @@ bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Adva
   return true;
 }
 
+// The weld of letters on a rail: All the letters' inks where they stand,
+// CoresOver and CoresUnder their cores (a little over and under half the
+// bridge), Rail the rail under them. Whole: they are the whole name, and
+// every step does what it must. Otherwise they are a stretch of it between
+// two cuts where only the rail runs, and the weld gives up (Local false) at
+// the first step that would reach past the stretch: a straight bar to the
+// nearest ink, a thickening or a bar between cores of the whole.
+struct TStretchWeld {
+  TPieces Pieces;
+  std::vector<CL::Path> Bars;  // the bridges, as made
+  bool Local = true;
+  bool Holds = true;  // its parts' cores held together before any thickening
+};
+
+TStretchWeld WeldStretch(const CL::Paths& All, const CL::Paths& CoresOver, const CL::Paths& CoresUnder,
+                         const CL::Path& Rail, THundredths Bridge, THundredths Blade, bool Whole,
+                         bool Thicken = false) {
+  TStretchWeld out;
+  CL::Paths parts = All;
+  // The rail and the bridges, as added.
+  CL::Paths added{Rail};
+  parts.push_back(Rail);
+  const TBounds rail = Bounds(Rail);
+
+  // Bridges: every piece still loose joins the ink nearest it, straight up
+  // or down where a bar gets there without crossing another letter.
+  const double width = ToMicrons(BridgeWidening * Bridge).Value;
+  const double bite = ToMicrons(Bridge).Value;
+  TPieces& pieces = out.Pieces;
+  for (int round = 0;; ++round) {
+    pieces = UnionPieces(parts);
+    if (pieces.size() <= 1 || round == 8) break;
+    const size_t main = Largest(pieces);
+    if (!Whole) {
+      // The whole name's largest piece is the one on the rail; a stretch's
+      // must be too.
+      const TBounds m = Bounds(pieces[main]);
+      if (m.Left > rail.Left || m.Right < rail.Right) {
+        out.Local = false;
+        return out;
+      }
+    }
+    parts = Joined(pieces);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (i == main) continue;
+      // Late rounds: straight to the main piece, whatever lies between.
+      CL::Path bar = round < 4 ? VerticalBridge(pieces, i, width, bite) : CL::Path{};
+      if (bar.empty()) {
+        if (!Whole) {
+          out.Local = false;
+          return out;
+        }
+        bar = StraightBridge(pieces[i], pieces[main], width, bite);
+      }
+      if (bar.empty()) continue;
+      out.Bars.push_back(bar);
+      added.push_back(bar);
+      parts.push_back(std::move(bar));
+    }
+  }
+
+  // A bridge or a weld may end on a hairline: what joins parts too thinly
+  // grows to the bridge, as the glyphs' own hairlines did. When the parts'
+  // own cores (letters, rail, bridges) already hold together, so does the
+  // whole's, but for a core only their overlap makes: rare, and the check
+  // would still name it.
+  const TMicrons half = ToMicrons(Bridge) / 2;
+  bool holds = pieces.size() == 1;
+  for (const auto& [cores, reach] : {std::pair{&CoresOver, half * Slack}, std::pair{&CoresUnder, half / Slack}}) {
+    if (!holds) break;
+    CL::Paths held = Offset(Union(added), -reach);
+    held.insert(held.end(), cores->begin(), cores->end());
+    holds = UnionPieces(held).size() == 1;
+  }
+  // A stretch that holds is one piece with one core: the whole name's
+  // passes below find nothing to thicken in it.
+  if (!Whole && pieces.size() != 1) {
+    out.Local = false;
+    return out;
+  }
+  out.Holds = holds;
+  for (int pass = 0; pass < 4 && pieces.size() == 1 && (!holds || Thicken); ++pass) {
+    const TMicrons reach = pass % 2 ? half / Slack : half * Slack;
+    if (Worn(pieces.front(), reach).size() > 1) pieces = UnionPieces(Thickened(pieces.front(), half, reach));
+  }
+
+  // Whatever still breaks under the saw (a bridge that lands on a thin
+  // serif beside the stem it meant to reach, say) gets a bar from each
+  // loose core to the nearest point of the main one, reaching into both, so
+  // the saw leaves them joined. Cores at half the bridge exactly, worn as
+  // the check wears it (a speck of core that only its rounding leaves is
+  // one more core to the check), and a little over, against the
+  // micrometres the check's own flattening may move. True when it added a bar.
+  const TErosion erosion = ErosionFor(Bridge);
+  auto joinCores = [&] {
+    bool barred = false;
+    for (int pass = 0, whole = 0; pass < 8 && whole < 2 && pieces.size() == 1; ++pass) {
+      const TMicrons reach = pass % 2 == 0 ? erosion.Half : half * Slack;
+      const TPieces cores = InflatePieces(pieces.front(), -reach, pass % 2 == 0 ? erosion.Arc : ArcFor(reach));
+      if (cores.size() <= 1) {
+        ++whole;
+        continue;
+      }
+      if (!Whole) {
+        out.Local = false;
+        return false;
+      }
+      whole = 0;
+      const size_t main = Largest(cores);
+      CL::Paths joined = pieces.front();
+      for (size_t i = 0; i < cores.size(); ++i) {
+        if (i == main) continue;
+        const CL::Path bar = StraightBridge(cores[i], cores[main], width, (half * 1.2).Value);
+        if (bar.empty()) continue;
+        out.Bars.push_back(bar);
+        joined.push_back(bar);
+        barred = true;
+      }
+      pieces = UnionPieces(joined);
+    }
+    return barred;
+  };
+
+  // A gap the blade cannot pass (between letters the face sets close, a
+  // letter and a wing, or inside a letter) is filled where it is narrower
+  // than the blade, a little over: the saw could not cut it, and would
+  // leave a sliver or a split in the wood.
+  const TClosing closing = ClosingFor(Blade);
+  auto closeGaps = [&] {
+    const CL::Paths whole = Joined(pieces);
+    const CL::Paths grown = Inflate(whole, closing.Half * Slack, closing.Arc);
+    const CL::Paths closed = Inflate(grown, -(closing.Half * Slack), closing.Arc);
+    // Nothing of the ink is lost to rounding, and a speck the rounding left
+    // clear of the ink is no part of the pattern.
+    TPieces filled = UnionPieces(Union(closed, whole));
+    const size_t before = pieces.size();
+    if (filled.size() > before)
+      std::erase_if(filled, [&](const CL::Paths& P) { return !Overlap(P, whole); });
+    pieces = std::move(filled);
+  };
+  // Filling a gap may leave a speck of core in the corner it filled, and a
+  // bar may end a blade's width from other ink: each again until neither
+  // adds anything.
+  closeGaps();
+  for (int round = 0; round < 3 && joinCores(); ++round) closeGaps();
+  return out;
+}
+
+// A stretch of the name as the weld keeps it: its pattern cut off a reach
+// from its ink, where only the rail runs, in coordinates of its own.
+struct TStretch {
+  CL::Paths Pattern;
+  std::vector<CL::Path> Bars;
+  bool Local = true, Holds = true;
+};
+
+thread_local TWeldCount LastCount;
+
+// A letter where the weld put it.
+struct TLetterAt {
+  std::shared_ptr<const TGlyphInk> Ink;
+  TWeldCache* Cache = nullptr;  // its face's
+  CL::cInt Dx = 0, Dy = 0;
+};
+
+std::atomic<TWeldMode> Mode = TWeldMode::Kept;
+
+void Translate(CL::Path& Path, CL::cInt Dx) {
+  for (CL::IntPoint& q : Path) q.X += Dx;
+}
+
+// Where Contour runs up or down the line x = X, from its point I to the
+// next: -1 when it does not.
+int UprightAt(const CL::Path& Contour, CL::cInt X) {
+  for (size_t i = 0; i < Contour.size(); ++i)
+    if (Contour[i].X == X && Contour[(i + 1) % Contour.size()].X == X) return static_cast<int>(i);
+  return -1;
+}
+
+// The outlines of stretches in a row, each cut off by an upright edge where
+// only the rail runs, joined into one: the plain rail between two closes
+// the gap between their upright edges. False when some outline does not
+// end so (the union then).
+template <class TOrigin>
+bool Spliced(const std::vector<std::shared_ptr<const TStretch>>& Stretches, const std::vector<size_t>& Starts,
+             const std::vector<CL::cInt>& Left, const std::vector<CL::cInt>& Right, CL::cInt Reach,
+             const TOrigin& Origin, TPieces& Out) {
+  CL::Path outline;
+  CL::Paths rest;
+  for (size_t s = 0; s < Stretches.size(); ++s) {
+    const CL::cInt o = Origin(s);
+    const CL::cInt from = Left[Starts[s]] - Reach, to = Right[Starts[s + 1] - 1] + Reach;
+    int found = -1;
+    const CL::Paths& own = Stretches[s]->Pattern;
+    for (size_t k = 0; k < own.size(); ++k) {
+      CL::Path p = own[k];
+      Translate(p, o);
+      if (found < 0 && UprightAt(p, s == 0 ? to : from) >= 0) {
+        found = static_cast<int>(k);
+        if (s == 0) {
+          outline = std::move(p);
+          continue;
+        }
+        // Both start just after their upright edges: outline's from a0 to a1
+        // on the right, this one's from b0 to b1 on the left, the other way.
+        const size_t i = static_cast<size_t>(UprightAt(outline, Right[Starts[s] - 1] + Reach));
+        const size_t j = static_cast<size_t>(UprightAt(p, from));
+        if (i >= outline.size()) return false;
+        std::rotate(outline.begin(), outline.begin() + static_cast<std::ptrdiff_t>((i + 1) % outline.size()),
+                    outline.end());
+        std::rotate(p.begin(), p.begin() + static_cast<std::ptrdiff_t>((j + 1) % p.size()), p.end());
+        const CL::IntPoint a1 = outline.front(), a0 = outline.back(), b1 = p.front(), b0 = p.back();
+        if (a0.Y != b1.Y || b0.Y != a1.Y || a0.Y == a1.Y) return false;
+        outline.insert(outline.end(), p.begin(), p.end());
+        continue;
+      }
+      rest.push_back(std::move(p));
+    }
+    if (found < 0) return false;
+  }
+  // The points where the rail's edges met the cuts lie on them.
+  CL::Path clean;
+  clean.reserve(outline.size());
+  for (size_t i = 0; i < outline.size(); ++i) {
+    const CL::IntPoint& a = outline[(i + outline.size() - 1) % outline.size()];
+    const CL::IntPoint& p = outline[i];
+    const CL::IntPoint& b = outline[(i + 1) % outline.size()];
+    if (a.Y == p.Y && p.Y == b.Y && (a.X < p.X) == (p.X < b.X)) continue;
+    clean.push_back(p);
+  }
+  rest.insert(rest.begin(), std::move(clean));
+  Out = {std::move(rest)};
+  return true;
+}
+
+// The name's weld, stretch by stretch: the name is cut between letters
+// that stand so far apart that nothing the weld does on one side (the bars
+// under its loose parts, the gaps it fills: within twice the blade and a
+// bar's width of the ink, the reach) comes near the other, so only the rail
+// runs between them. Each stretch is welded on a rail of its own that runs
+// on past its ink, cut off a reach from it, and kept by its letters and
+// their places: a keystroke welds only the stretches it changed. With the
+// rail between them, the stretches make the outline of the name welded
+// whole, but for the micrometre Clipper may round a crossing to another way
+// when it sweeps fewer edges. When a stretch needs what only the whole name
+// can tell (a bar to the nearest ink, a bar between cores), it is welded whole.
+TStretchWeld Welded(const std::vector<TLetterAt>& Letters, const CL::Paths& All, const CL::Paths& CoresOver,
+                    const CL::Paths& CoresUnder, const CL::Path& Rail, THundredths Bridge, THundredths Blade) {
+  LastCount = {};
+  auto whole = [&] {
+    LastCount.Whole = true;
+    ++LastCount.Made;
+    return WeldStretch(All, CoresOver, CoresUnder, Rail, Bridge, Blade, true);
+  };
+  const TClosing closing = ClosingFor(Blade);
+  const CL::cInt reach =
+      ToClipper(2 * (closing.Half * Slack).Value + ToMicrons(BridgeWidening * Bridge).Value) + 100;
+  const size_t n = Letters.size();
+  // The furthest right of the letters up to each, the furthest left from it on.
+  std::vector<CL::cInt> right(n), left(n);
+  for (size_t i = 0; i < n; ++i) {
+    right[i] = Letters[i].Ink->Box.Right + Letters[i].Dx;
+    if (i > 0) right[i] = std::max(right[i], right[i - 1]);
+  }
+  for (size_t i = n; i-- > 0;) {
+    left[i] = Letters[i].Ink->Box.Left + Letters[i].Dx;
+    if (i + 1 < n) left[i] = std::min(left[i], left[i + 1]);
+  }
+  std::vector<size_t> starts{0};
+  if (Mode != TWeldMode::Whole)
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (left[i + 1] - right[i] >= 2 * reach) starts.push_back(i + 1);
+  LastCount.Stretches = static_cast<int>(starts.size());
+  if (starts.size() == 1) return whole();
+  starts.push_back(n);
+
+  const TBounds rail = Bounds(Rail);
+  // Where a stretch's own coordinates start in the name's, so that the same
+  // letters the same distance apart weld once wherever they stand in it;
+  // never below 0, where the offsets round halves the other way.
+  auto origin = [&](size_t S) { return S == 0 ? 0 : std::max<CL::cInt>(0, left[starts[S]] - 3 * reach); };
+  std::vector<int> anew(starts.size());  // how often each stretch was welded
+  // One stretch, the passes that thicken what breaks run or not: run on
+  // every stretch when one of them does not hold, as on the whole name.
+  auto stretch = [&](size_t S, bool Thicken) {
+    const bool first = S == 0, last = S + 2 == starts.size();
+    const CL::cInt from = left[starts[S]], to = right[starts[S + 1] - 1];
+    const CL::cInt o = origin(S);
+    const CL::cInt railLeft = (first ? rail.Left : from - 2 * reach) - o;
+    const CL::cInt railRight = (last ? rail.Right : to + 2 * reach) - o;
+    std::vector<double> key{Bridge.Value, Blade.Value, double(first), double(last), double(Thicken),
+                            double(railLeft), double(railRight), double(rail.Top), double(rail.Bottom)};
+    for (size_t i = starts[S]; i < starts[S + 1]; ++i)
+      key.insert(key.end(), {double(Letters[i].Ink->Id), double(Letters[i].Dx - o), double(Letters[i].Dy)});
+    TWeldCache& cache = *Letters[starts[S]].Cache;
+    std::shared_ptr<const TStretch> kept;
+    if (Mode == TWeldMode::Kept) {
+      std::lock_guard<std::mutex> lock(cache.Lock);
+      auto it = cache.Stretches.find(key);
+      if (it != cache.Stretches.end()) kept = it->second;
+    }
+    if (kept) return kept;
+    // A stretch welded again for the thickening counts once.
+    LastCount.Made += !Thicken || anew[S] == 0;
+    ++anew[S];
+    CL::Paths all, over, under;
+    for (size_t i = starts[S]; i < starts[S + 1]; ++i) {
+      const TLetterAt& l = Letters[i];
+      for (const auto& [src, dst] : {std::pair{&l.Ink->Ink, &all}, std::pair{&l.Ink->CoreOver, &over},
+                                     std::pair{&l.Ink->CoreUnder, &under}}) {
+        CL::Paths moved = *src;
+        Translate(moved, l.Dx - o, l.Dy);
+        dst->insert(dst->end(), moved.begin(), moved.end());
+      }
+    }
+    CL::Path railPath{{railLeft, rail.Top}, {railRight, rail.Top}, {railRight, rail.Bottom}, {railLeft, rail.Bottom}};
+    MakeOuter(railPath);
+    const TStretchWeld weld = WeldStretch(all, over, under, railPath, Bridge, Blade, false, Thicken);
+    auto made = std::make_shared<TStretch>();
+    made->Local = weld.Local;
+    made->Holds = weld.Holds;
+    if (weld.Local) {
+      // Cut off a reach from its ink, where only its own rail runs.
+      const CL::Paths pattern = Joined(weld.Pieces);
+      const TBounds b = Bounds(pattern);
+      const CL::cInt l = first ? b.Left - 1 : from - reach - o, r = last ? b.Right + 1 : to + reach - o;
+      CL::Path strip{{l, b.Top - 1}, {r, b.Top - 1}, {r, b.Bottom + 1}, {l, b.Bottom + 1}};
+      MakeOuter(strip);
+      made->Pattern = Intersection(pattern, {strip});
+      made->Bars = weld.Bars;
+    }
+    kept = std::move(made);
+    if (Mode == TWeldMode::Kept) {
+      std::lock_guard<std::mutex> lock(cache.Lock);
+      // A long session of names: a stretch at a large size is some thousands of points.
+      if (cache.Stretches.size() > 400) cache.Stretches.clear();
+      // Another thread may have made it meanwhile: the first one made stays.
+      kept = cache.Stretches.emplace(std::move(key), kept).first->second;
+    }
+    return kept;
+  };
+  std::vector<std::shared_ptr<const TStretch>> stretches;
+  bool holds = true;
+  for (size_t s = 0; s + 1 < starts.size(); ++s) {
+    stretches.push_back(stretch(s, false));
+    if (!stretches.back()->Local) return whole();
+    holds = holds && stretches.back()->Holds;
+  }
+  if (!holds)
+    for (size_t s = 0; s + 1 < starts.size(); ++s)
+      if (stretches[s]->Holds) {
+        stretches[s] = stretch(s, true);
+        if (!stretches[s]->Local) return whole();
+      }
+
+  TStretchWeld out;
+  CL::Paths joined;
+  for (size_t s = 0; s < stretches.size(); ++s) {
+    for (CL::Path p : stretches[s]->Pattern) {
+      Translate(p, origin(s));
+      joined.push_back(std::move(p));
+    }
+    for (CL::Path bar : stretches[s]->Bars) {
+      Translate(bar, origin(s));
+      out.Bars.push_back(std::move(bar));
+    }
+  }
+  // Between two stretches only the rail runs, its edges where the filling of
+  // gaps puts them along it: a long rail's middle, so filled.
+  CL::cInt top = rail.Top, bottom = rail.Bottom;
+  if (starts.size() > 2) {
+    CL::Path bar{{0, rail.Top}, {8 * reach, rail.Top}, {8 * reach, rail.Bottom}, {0, rail.Bottom}};
+    MakeOuter(bar);
+    const CL::Paths grown = Inflate({bar}, closing.Half * Slack, closing.Arc);
+    const CL::Paths closed = Union(Inflate(grown, -(closing.Half * Slack), closing.Arc), {bar});
+    CL::Path strip{{3 * reach, rail.Top - reach}, {5 * reach, rail.Top - reach}, {5 * reach, rail.Bottom + reach},
+                   {3 * reach, rail.Bottom + reach}};
+    MakeOuter(strip);
+    const TBounds middle = Bounds(Intersection(closed, {strip}));
+    top = middle.Top, bottom = middle.Bottom;
+  }
+  for (size_t s = 1; s + 1 < starts.size(); ++s) {
+    const CL::cInt l = right[starts[s] - 1] + reach, r = left[starts[s]] - reach;
+    if (r <= l) continue;
+    CL::Path filler{{l, top}, {r, top}, {r, bottom}, {l, bottom}};
+    MakeOuter(filler);
+    joined.push_back(std::move(filler));
+  }
+  // The stretches' rail outlines spliced into one along the plain rail
+  // between them: what the union gives, without sweeping the whole name
+  // again. Should a cut not look as it must, the union it is.
+  if (Spliced(stretches, starts, left, right, reach, origin, out.Pieces)) return out;
+  out.Pieces = UnionPieces(joined);
+  return out;
+}
+
 }  // namespace
+
+TWeldCount LastWeldCount() { return LastCount; }
+
+void SetWeldMode(TWeldMode Mode_) { Mode = Mode_; }
 
 void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, const TPatternSpec& Spec) {
   const TCutSafe& cs = Spec.CutSafe;
@@ -403,7 +821,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
         g.Index = 0x80000000u | static_cast<quint32>(mark);  // the wing, not the face's glyph
         g.Grow = advance - raw.advancesForGlyphIndexes({indexes[i]}).value(0).x();
       } else {
-        g.Path = GlyphPath(raw, indexes[i]);
+        g.Path = OutlineOf(cache, raw, indexes[i]);
       }
       glyphs.push_back(std::move(g));
     }
@@ -419,6 +837,8 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   double shift = 0, grow = 0;
   const TPlaced* previous = nullptr;
   CL::Paths all, coresOver, coresUnder;
+  std::vector<TLetterAt> inks;
+  double lastX = 0;  // the last letter's place
   TBounds letters;
   for (const TGlyph& g : glyphs) {
     TPlaced p;
@@ -468,13 +888,20 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     previous = &placed.back();
     Outline.Letters.addPath(g.Path.translated(ref(p.X), g.Y));
     Outline.LetterInks.push_back(g.Path.translated(ref(p.X), g.Y));
+    // Each letter's micrometre a whole number of them from the one before,
+    // so that letters an edit moves along keep their distances to the
+    // micrometre, and their stretch of the weld is kept.
+    const CL::cInt dx = inks.empty() ? ToClipper(p.X) : inks.back().Dx + ToClipper(p.X - lastX);
+    const CL::cInt dy = ToClipper(k(g.Y).Value);
+    lastX = p.X;
+    inks.push_back({p.Ink, g.Cache, dx, dy});
     CL::Paths ink = p.Ink->Ink;
-    Translate(ink, ToClipper(p.X), ToClipper(k(g.Y).Value));
+    Translate(ink, dx, dy);
     letters.Add(ink);
     all.insert(all.end(), ink.begin(), ink.end());
     for (const auto& [from, to] : {std::pair{&p.Ink->CoreOver, &coresOver}, std::pair{&p.Ink->CoreUnder, &coresUnder}}) {
       CL::Paths core = *from;
-      Translate(core, ToClipper(p.X), ToClipper(k(g.Y).Value));
+      Translate(core, dx, dy);
       to->insert(to->end(), core.begin(), core.end());
     }
   }
@@ -486,111 +913,16 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   double rail = cs.Rail > 0 ? ToMicrons(THundredths(cs.Rail)).Value : RailShare * cap;
   rail = std::max(rail, ToMicrons(2 * bridge).Value);
   const double above = std::min(std::max(0.4 * rail, bridgeWidth), rail - bridgeWidth);
-  CL::Paths parts = all;
-  // The rail and the bridges, as added.
-  CL::Paths added{Rect(static_cast<double>(letters.Left), baseline - above,
-                       static_cast<double>(letters.Right), baseline - above + rail)};
-  parts.push_back(added.front());
+  const CL::Path railRect = Rect(static_cast<double>(letters.Left), baseline - above,
+                                 static_cast<double>(letters.Right), baseline - above + rail);
   Outline.Letters.setFillRule(Qt::WindingFill);
   Outline.Supports.setFillRule(Qt::WindingFill);
   Outline.Supports.addRect(QRectF(QPointF(ref(static_cast<double>(letters.Left)), ref(baseline - above)),
                                   QPointF(ref(static_cast<double>(letters.Right)), ref(baseline - above + rail))));
 
-  // Bridges: every piece still loose joins the ink nearest it, straight up
-  // or down where a bar gets there without crossing another letter.
-  const double width = ToMicrons(BridgeWidening * bridge).Value;
-  const double bite = bridgeWidth;
-  TPieces pieces;
-  for (int round = 0;; ++round) {
-    pieces = UnionPieces(parts);
-    if (pieces.size() <= 1 || round == 8) break;
-    const size_t main = Largest(pieces);
-    parts = Joined(pieces);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      if (i == main) continue;
-      // Late rounds: straight to the main piece, whatever lies between.
-      CL::Path bar = round < 4 ? VerticalBridge(pieces, i, width, bite) : CL::Path{};
-      if (bar.empty()) bar = StraightBridge(pieces[i], pieces[main], width, bite);
-      if (bar.empty()) continue;
-      support(bar);
-      added.push_back(bar);
-      parts.push_back(std::move(bar));
-    }
-  }
-
-  // A bridge or a weld may end on a hairline: what joins parts too thinly
-  // grows to the bridge, as the glyphs' own hairlines did. When the parts'
-  // own cores (letters, rail, bridges) already hold together, so does the
-  // whole's, but for a core only their overlap makes: rare, and the check
-  // would still name it.
-  const TMicrons half = ToMicrons(bridge) / 2;
-  bool holds = pieces.size() == 1;
-  for (const auto& [cores, reach] : {std::pair{&coresOver, half * Slack}, std::pair{&coresUnder, half / Slack}}) {
-    if (!holds) break;
-    CL::Paths held = Offset(Union(added), -reach);
-    held.insert(held.end(), cores->begin(), cores->end());
-    holds = UnionPieces(held).size() == 1;
-  }
-  for (int pass = 0; pass < 4 && pieces.size() == 1 && !holds; ++pass) {
-    const TMicrons reach = pass % 2 ? half / Slack : half * Slack;
-    if (Worn(pieces.front(), reach).size() > 1) pieces = UnionPieces(Thickened(pieces.front(), half, reach));
-  }
-
-  // Whatever still breaks under the saw (a bridge that lands on a thin
-  // serif beside the stem it meant to reach, say) gets a bar from each
-  // loose core to the nearest point of the main one, reaching into both, so
-  // the saw leaves them joined. Cores at half the bridge exactly, worn as
-  // the check wears it (a speck of core that only its rounding leaves is
-  // one more core to the check), and a little over, against the
-  // micrometres the check's own flattening may move. True when it added a bar.
-  const TErosion erosion = ErosionFor(bridge);
-  auto joinCores = [&] {
-    bool barred = false;
-    for (int pass = 0, whole = 0; pass < 8 && whole < 2 && pieces.size() == 1; ++pass) {
-      const TMicrons reach = pass % 2 == 0 ? erosion.Half : half * Slack;
-      const TPieces cores = InflatePieces(pieces.front(), -reach, pass % 2 == 0 ? erosion.Arc : ArcFor(reach));
-      if (cores.size() <= 1) {
-        ++whole;
-        continue;
-      }
-      whole = 0;
-      const size_t main = Largest(cores);
-      CL::Paths joined = pieces.front();
-      for (size_t i = 0; i < cores.size(); ++i) {
-        if (i == main) continue;
-        const CL::Path bar = StraightBridge(cores[i], cores[main], width, (half * 1.2).Value);
-        if (bar.empty()) continue;
-        support(bar);
-        joined.push_back(bar);
-        barred = true;
-      }
-      pieces = UnionPieces(joined);
-    }
-    return barred;
-  };
-
-  // A gap the blade cannot pass (between letters the face sets close, a
-  // letter and a wing, or inside a letter) is filled where it is narrower
-  // than the blade, a little over: the saw could not cut it, and would
-  // leave a sliver or a split in the wood.
-  const TClosing closing = ClosingFor(blade);
-  auto closeGaps = [&] {
-    const CL::Paths whole = Joined(pieces);
-    const CL::Paths grown = Inflate(whole, closing.Half * Slack, closing.Arc);
-    const CL::Paths closed = Inflate(grown, -(closing.Half * Slack), closing.Arc);
-    // Nothing of the ink is lost to rounding, and a speck the rounding left
-    // clear of the ink is no part of the pattern.
-    TPieces filled = UnionPieces(Union(closed, whole));
-    const size_t before = pieces.size();
-    if (filled.size() > before)
-      std::erase_if(filled, [&](const CL::Paths& P) { return !Overlap(P, whole); });
-    pieces = std::move(filled);
-  };
-  // Filling a gap may leave a speck of core in the corner it filled, and a
-  // bar may end a blade's width from other ink: each again until neither
-  // adds anything.
-  closeGaps();
-  for (int round = 0; round < 3 && joinCores(); ++round) closeGaps();
+  const TStretchWeld weld = Welded(inks, all, coresOver, coresUnder, railRect, bridge, blade);
+  for (const CL::Path& bar : weld.Bars) support(bar);
+  const TPieces& pieces = weld.Pieces;
 
   // The pattern as the outline every other part of the module reads.
   QPainterPath path;

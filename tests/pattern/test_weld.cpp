@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NameLists.h"
+#include "PatternClipper.h"
 #include "PatternGeometry.h"
 #include "PatternOutline.h"
 #include "PatternShapes.h"
@@ -297,6 +298,101 @@ TEST_P(MixedCaseTable, NamesWithDotsAccentsDigitsAndAmpersandsPassTheirOwnCheck)
 
 INSTANTIATE_TEST_SUITE_P(FacesAndSizes, MixedCaseTable,
                          ::testing::Combine(::testing::ValuesIn(Faces), ::testing::Values(20.0, 50.0, 200.0)),
+                         [](const auto& Info) {
+                           std::string name = std::get<0>(Info.param);
+                           std::erase(name, ' ');
+                           return name + "_" + std::to_string(static_cast<int>(std::get<1>(Info.param)));
+                         });
+
+// What of A is outside B and of B outside A, in micrometres at Size: its
+// area, and whether some of it is wider than Wide.
+struct TMismatch {
+  double Area = 0;
+  bool Wider = false;
+};
+
+TMismatch Mismatch(const QPainterPath& A, const QPainterPath& B, double Size, TMicrons Wide = TMicrons(0)) {
+  const TScale k = TScale::At(Size);
+  const CL::Paths a = Flatten(A, k, TMicrons(1)), b = Flatten(B, k, TMicrons(1));
+  TMismatch m;
+  for (const CL::Paths& d : {Difference(a, b), Difference(b, a)}) {
+    for (const CL::Path& p : d) m.Area += std::abs(CL::Area(p));
+    m.Wider = m.Wider || !Inflate(d, -Wide / 2, TMicrons(0.1)).empty();
+  }
+  return m;
+}
+
+class StretchTable : public TPatternShapes,
+                     public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
+
+TEST_P(StretchTable, AKeystrokeWeldsOnlyTheStretchesItChangedAndTheNameIsAsIfWeldedWhole) {
+  // Each edit after the text before it, as typed: the stretches the edit
+  // left alone are kept, and the pattern (its outline, its rail and
+  // bridges) is the one the name welded whole has, to the micrometre.
+  const auto [face, size] = GetParam();
+  struct TEdit {
+    const char* Before;
+    const char* After;
+    double Overlap = 0;
+  };
+  const TEdit edits[] = {
+      {"Christophe", "Christopher"},       // typed at the end
+      {"Christopher", "Christophe"},       // taken away at the end
+      {"hristopher", "Christopher"},       // typed at the start
+      {"Christopher", "hristopher"},       // taken away at the start
+      {"Christopher", "Chrisxtopher"},     // typed in the middle
+      {"Christopher", "Chrstopher"},       // taken away in the middle
+      {"BARTHOLOMEW", "BARTHALOMEW"},      // replaced in the middle
+      {".CHRISTOPHE/", ".CHRISTOPHER/"},   // before the closing wing
+      {".CHRISTOPHER/", "CHRISTOPHER/"},   // the opening wing taken away
+      {"Jimmie Dijkstra", "Jimmie Dijkstrai"},  // tittles bridged, a space
+      {"Zo\u00eb & Chlo", "Zo\u00eb & Chlo\u00e9"},  // accents
+      {"Wolfgang", "Wolfgangs", DefaultBridge},      // letters slid together
+  };
+  int stretched = 0, kept = 0;
+  for (const TEdit& e : edits) {
+    TPatternSpec before = CutSafe(e.Before, face, size), after = CutSafe(e.After, face, size);
+    before.CutSafe.Overlap = after.CutSafe.Overlap = e.Overlap;
+    SetWeldMode(TWeldMode::Kept);
+    (void)TPatternShape(before);
+    const TPatternShape typed(after);
+    const TWeldCount count = LastWeldCount();
+    SetWeldMode(TWeldMode::Fresh);
+    const TPatternShape fresh(after);
+    SetWeldMode(TWeldMode::Whole);
+    const TPatternShape whole(after);
+    SetWeldMode(TWeldMode::Kept);
+    const std::string what = std::string(e.Before) + " to " + e.After + " in " + face + " at " + std::to_string(size);
+    for (auto part : {&TPatternShape::TOutline::Path, &TPatternShape::TOutline::Supports}) {
+      EXPECT_EQ(Mismatch(typed.Outline()->*part, fresh.Outline()->*part, size).Area, 0) << what;
+      // Clipper rounds a crossing of two edges to the micrometre along the
+      // sweep of all the edges it is given: a stretch welded alone may put
+      // one a micrometre from where the whole name has it, and an offset's
+      // arc from there is cut into other chords, within their tolerance
+      // (the weld's chords are within three times the export's).
+      const TMismatch m = Mismatch(typed.Outline()->*part, whole.Outline()->*part, size, TMicrons(2 * ChordTolerance));
+      EXPECT_FALSE(m.Wider) << what << ": " << m.Area << " square micrometres";
+    }
+    EXPECT_EQ(BuildGeometry(typed).Pieces.size(), 1u) << what;
+    if (count.Stretches > 1 && !count.Whole) {
+      ++stretched;
+      kept += count.Made < count.Stretches;
+      // One letter typed or taken away changes the stretch it is in, and may
+      // join it to a neighbour or cut it in two: never more than three.
+      EXPECT_LE(count.Made, 3) << what;
+    }
+  }
+  // Large letters stand far enough apart to be cut between; small ones
+  // rarely do, and are quick to weld whole, as are a script's, which join.
+  if (size >= 200 && std::string(face) != "Z003") {
+    EXPECT_GE(stretched, 8) << face;
+    EXPECT_GE(kept, 8) << face;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FacesAndSizes, StretchTable,
+                         ::testing::Combine(::testing::Values("DejaVu Serif", "DejaVu Sans", "Liberation Mono", "Z003"),
+                                            ::testing::Values(30.0, 100.0, 200.0)),
                          [](const auto& Info) {
                            std::string name = std::get<0>(Info.param);
                            std::erase(name, ' ');
