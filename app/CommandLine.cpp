@@ -370,8 +370,7 @@ int RunCommandLine(const QStringList& Args) {
       if (given.count(o)) return Fail(exUsage, std::string(o) + " is the pattern file's to set");
     if (!texts.isEmpty()) return Fail(exUsage, "a pattern file or names, not both");
     try {
-      const Pattern::TPatternDocument d = Pattern::ReadPatternFile(patternFile);
-      fromFile = d;
+      fromFile = Pattern::ReadPatternFile(patternFile);
     } catch (const Exception& e) {
       return Fail(exFile, e.Message());
     }

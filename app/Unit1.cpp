@@ -791,10 +791,7 @@ Pattern::TJobSpec TForm1::JobSpec() const {
 }
 
 void TForm1::Paginate() {
-  if (FHoldPagination > 0) {
-    FPaginationHeld = true;
-    return;
-  }
+  if (FHoldPagination > 0) return;
   if (FPrintRunning) {
     FPaginationPending = true;
     return;
@@ -883,7 +880,6 @@ void TForm1::SetLengthUnit(Pattern::TLengthUnit Unit) {
     if (FNames) FNames->Placed = false;
     Paginate();
   }
-  NoteChange();
 }
 
 bool TForm1::Confirm(const QString& Question) {

@@ -463,9 +463,9 @@ class TForm1 : public QMainWindow, public TObject {
   // is being applied or before the window has its first state.
   Pattern::TPatternDocument FLastDocument;
   bool FApplying = false, FStepsReady = false;
-  // Paginations asked for while a document is applied wait for its end.
+  // Paginations asked for while a document is applied wait for its end,
+  // which paginates once.
   int FHoldPagination = 0;
-  bool FPaginationHeld = false;
   // Steps of one kind close together merge (a word typed, a slider dragged).
   int FLastStepKind = 0;
   qint64 FLastStepAt = 0;

@@ -10,7 +10,6 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "Application.h"
 #include "Branding.h"
+#include "PatternExport.h"
 #include "PatternFonts.h"
 #include "QtBridge.h"
 #include "SawSettings.h"
@@ -147,7 +147,6 @@ void TForm1::ApplyDocument(const Pattern::TPatternDocument& Document) {
   }
   --FHoldPagination;
   if (FNames) FNames->Placed = false;
-  FPaginationHeld = false;
   Paginate();
   FLastDocument = this->Document();
   FApplying = wasApplying;
@@ -323,9 +322,8 @@ bool TForm1::OpenPattern(const QString& File) {
 bool TForm1::SavePattern(const QString& File) {
   QString file = File.isEmpty() ? FFile : File;
   if (file.isEmpty()) {
-    // Named after the pattern, its wings left out.
-    QString name = QString::fromStdString(PatternSpec().Text).remove('.').remove('/').trimmed();
-    name.replace(QRegularExpression("[\\\\:*?\"<>|\\x00-\\x1f]"), "_");
+    // Named after the pattern, as an export is.
+    QString name = QString::fromStdString(Pattern::FileNamePart(PatternSpec().Text));
     if (name.isEmpty()) name = "pattern";
     const QString proposed = QDir(StartFolder("files/folder")).filePath(name.left(80) + Pattern::PatternFileSuffix);
     std::optional<QString> chosen;

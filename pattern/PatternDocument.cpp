@@ -170,10 +170,8 @@ TPatternDocument ParsePatternDocument(const std::string& Bytes, const std::strin
   }
   d.Length = FromMillimetres(r.Number("length", 0, 1e6, false));
   const QString colour = r.Text("colour");
-  bool ok = false;
-  const uint rgb = colour.mid(1).toUInt(&ok, 16);
-  if (!ok || colour.size() != 7 || !colour.startsWith('#') || colour.contains(QRegularExpression("[^#0-9A-Fa-f]")))
-    r.Fail("its \"colour\" is not #RRGGBB");
+  if (!QRegularExpression(QRegularExpression::anchoredPattern("#[0-9A-Fa-f]{6}")).match(colour).hasMatch()) r.Fail("its \"colour\" is not #RRGGBB");
+  const uint rgb = colour.mid(1).toUInt(nullptr, 16);
   p.Color = RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
   const QString unit = r.Text("unit");
   if (unit != "mm" && unit != "in") r.Fail("its \"unit\" is not \"mm\" or \"in\"");

@@ -9,28 +9,17 @@
 TPvPaper PaperOfMode(const TDevMode& Mode) {
   TPvPaper paper;
   paper.Name = PaperName(Mode);
-  switch (Mode.dmPaperSize) {
-    case DMPAPER_LETTER:
-      paper.Size = Letter;
+  // The engine's own sizes; any other paper is kept at its size.
+  static constexpr struct {
+    int16_t Code;
+    TPvPaperSize Size;
+  } Engine[] = {{DMPAPER_LETTER, Letter}, {DMPAPER_LEGAL, Legal}, {DMPAPER_A3, A3},
+                {DMPAPER_A4, A4},         {DMPAPER_A5, A5},       {DMPAPER_A6, A6}};
+  for (const auto& e : Engine)
+    if (Mode.dmPaperSize == e.Code) {
+      paper.Size = e.Size;
       return paper;
-    case DMPAPER_LEGAL:
-      paper.Size = Legal;
-      return paper;
-    case DMPAPER_A3:
-      paper.Size = A3;
-      return paper;
-    case DMPAPER_A4:
-      paper.Size = A4;
-      return paper;
-    case DMPAPER_A5:
-      paper.Size = A5;
-      return paper;
-    case DMPAPER_A6:
-      paper.Size = A6;
-      return paper;
-    default:
-      break;
-  }
+    }
   double w, h;
   PaperMillimetres(Mode, w, h);
   paper.Size = Custom;

@@ -14,14 +14,6 @@ source "$(dirname "$0")/x-session.sh"
 work=$(mktemp -d)
 extra_cleanup() { rm -rf "$work"; }
 
-start() {
-  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
-  app=$!
-  main=$(wait_window "Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-  sleep 1
-  xdotool windowfocus --sync "$main"
-  sleep 0.5
-}
 stop() {
   xdotool windowfocus --sync "$main" key ctrl+q
   for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -29,8 +21,8 @@ stop() {
   wait "$app" || true
   app=
 }
-# Types a file name into the file dialog titled $1 and accepts it.
-in_file_dialog() {
+# Types $2 into the dialog titled $1 (all it held replaced) and accepts it.
+fill_dialog() {
   local dialog
   if dialog=$(wait_window "^$1\$"); then
     settle
@@ -60,20 +52,12 @@ export_svg() {
 }
 
 # ---- Set everything, quit ------------------------------------------------------------
-start
+start_program
 xdotool type --delay 40 ".MAJA/"
 xdotool key alt+o 3  # Fonts ▸ Kerfline03
 settle
 xdotool key ctrl+l
-if dialog=$(wait_window "^Pattern Length$"); then
-  settle
-  xdotool windowfocus --sync "$dialog" key ctrl+a
-  xdotool type --delay 40 "250"
-  xdotool key Return
-  settle
-else
-  fail "Length… did not open its dialog"
-fi
+fill_dialog "Pattern Length" 250
 xdotool windowfocus --sync "$main" key alt+s i  # Size ▸ Inches
 settle
 xdotool key alt+s r  # Size ▸ Mirror
@@ -92,10 +76,10 @@ shot 01-set
 stop
 
 # ---- Started again: all back ---------------------------------------------------------
-start
+start_program
 shot 02-restarted
 xdotool key ctrl+shift+s
-in_file_dialog "Save Pattern" "$work/order"
+fill_dialog "Save Pattern" "$work/order"
 eventually test -s "$work/order.kerfline" || fail "Save Pattern As… wrote no order.kerfline"
 name=$(xdotool getwindowname "$main")
 case "$name" in "order.kerfline — Kerfline Pattern Printer"*) pass "the title names the file: $name" ;;
@@ -131,7 +115,7 @@ sleep 1
 shot 04-asked
 # Asked to save the changes first: Discard, the button after Save.
 xdotool key Tab space
-in_file_dialog "Open Pattern" "$work/order.kerfline"
+fill_dialog "Open Pattern" "$work/order.kerfline"
 shot 05-opened
 export_svg "$work/opened.svg"
 cmp -s "$work/saved.svg" "$work/opened.svg" && pass "the opened pattern exports the saved bytes" ||

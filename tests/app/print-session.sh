@@ -25,17 +25,6 @@ extra_cleanup() {
   rm -rf "$work"
 }
 
-# Starts the program ($bin) and waits for its main window, focused: sets
-# app and main.
-start_program() {
-  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
-  app=$!
-  main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-  sleep 1
-  xdotool windowfocus --sync "$main"
-  sleep 0.5
-}
-
 # Exports a pattern to SVG file SVG with the command line's ARGS and tells
 # whether it renders within 0.1 mm of the printed sheet SHEET (a 600-dpi
 # PNG), both at 600 dpi and aligned by the ink's corner ($compare):

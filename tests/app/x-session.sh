@@ -75,6 +75,16 @@ wait_window() {
   return 1
 }
 settle() { sleep 0.4; }
+# Starts the program ($bin) and waits for its main window, focused: sets
+# app and main.
+start_program() {
+  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
+  app=$!
+  main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
+  sleep 1
+  xdotool windowfocus --sync "$main"
+  sleep 0.5
+}
 # Runs the command until it succeeds, for at most five seconds.
 eventually() {
   for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done
