@@ -149,10 +149,7 @@ int PrintSheets(Pattern::TJobPages& Pages, const std::string& Refused, const std
   // A file is named after the pattern, its wings left out.
   QString name = QString::fromStdString(Title);
   TPdfPrinterDriver::DocumentName = name.remove('.').remove('/').trimmed().toStdString();
-  {
-    const Pattern::TPrintRunMemory memory;
-    Pages.Preview().Print();
-  }
+  Pages.Preview().Print();
   // A script learns how the job ended: the print system is followed until
   // it says, or for a minute (a job still queued then is reported as sent).
   QElapsedTimer waited;

@@ -678,7 +678,6 @@ void TForm1::RunPrint(const std::function<void()>& Finished) {
     }
   };
   try {
-    const Pattern::TPrintRunMemory memory;
     PvPreview1->Print();
   } catch (...) {
     end();

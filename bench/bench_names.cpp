@@ -39,6 +39,7 @@
 #include "PatternFonts.h"
 #include "Startup.h"
 #include "PatternPages.h"
+#include "Printers.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TRun InChild(TSide Side, double Size, int argc, char** argv) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (Side == sdOursBare) Pattern::TPrintRunMemory::Enabled = false;
+    if (Side == sdOursBare) TPrintRunMemory::Enabled = false;
     TApplication app(argc, argv);
     // Both as the program starts.
     SetUpApplication();

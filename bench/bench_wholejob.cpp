@@ -503,7 +503,7 @@ TRichContent LongText(int Pages) {
   return c;
 }
 
-enum class TLongKind { OursPrint, QtPrint, OursPaginate, Qt600Paginate, Qt96Paginate };
+enum class TLongKind { OursPrint, OursPrintDefaultHeap, QtPrint, OursPaginate, Qt600Paginate, Qt96Paginate };
 
 struct TLongResult {
   double PaginateS = 0, PrintS = 0, TotalS = 0;
@@ -529,6 +529,10 @@ TLongResult RunLong(TLongKind Kind, int Pages, const std::string& Pdf) {
   TLongResult r;
   auto editor = std::make_unique<TRichEdit>();
   editor->SetContent(LongText(Pages));
+  if (Kind == TLongKind::OursPrintDefaultHeap) {
+    TPrintRunMemory::Enabled = false;
+    Kind = TLongKind::OursPrint;
+  }
   if (Kind == TLongKind::OursPrint || Kind == TLongKind::OursPaginate) {
     TPvPreview preview(nullptr);
     TPvRtfPreview rtf(nullptr);
@@ -711,7 +715,8 @@ int main(int argc, char** argv) {
     if (oursOnly && Kind != TLongKind::OursPrint && Kind != TLongKind::OursPaginate)
       return TLongResult{};
     auto r = InChild<TLongResult>(limit, [&] { return RunLong(Kind, N, pdf); });
-    if (r.Done && (Kind == TLongKind::OursPrint || Kind == TLongKind::QtPrint))
+    if (r.Done && Kind != TLongKind::OursPaginate && Kind != TLongKind::Qt600Paginate &&
+        Kind != TLongKind::Qt96Paginate)
       r.Pages = PdfPages(pdf);
     std::remove(pdf.c_str());
     return r;
@@ -729,32 +734,46 @@ int main(int argc, char** argv) {
   };
 
   if (print) {
-    std::printf("print 12-pt text to PDF, median of %d (each run a process of its own):\n", reps);
-    std::printf("%6s | %8s %8s %8s %6s %7s %8s | %8s %6s %7s %8s | %6s %8s\n", "pages", "pagin s",
-                "print s", "total s", "pages", "peak MB", "ms/page", "Qt s", "pages", "peak MB",
-                "ms/page", "ratio", "goal");
+    // Ours paginates and prints; Qt lays out and prints in one. Each of the
+    // three sides in turn goes first; ratios are of the runs side by side.
+    // The third side is ours with the C library's heap defaults for the
+    // print run, to show what keeping the PDF writer's blocks is worth.
+    std::printf("print 12-pt text to PDF, %d interleaved runs (each a process of its own), medians:\n",
+                reps);
+    std::printf("%6s | %7s %7s %7s %6s %7s %7s | %7s %7s | %7s %6s %7s | %s\n", "pages", "pagin s",
+                "print s", "total s", "pages", "peak MB", "ms/page", "heap0 s", "ours/h0", "Qt s",
+                "pages", "peak MB", "ours/Qt (spread)   goal");
     double perPage100 = 0;
     for (int n : pages) {
-      std::vector<TLongResult> ours, qt;
+      std::vector<TLongResult> ours, bare, qt;
+      std::vector<double> ratio, heapRatio;
       for (int k = 0; k < reps; ++k) {
-        if (k % 2 == 0) {
-          ours.push_back(runLong(TLongKind::OursPrint, n));
-          qt.push_back(runLong(TLongKind::QtPrint, n));
-        } else {
-          qt.push_back(runLong(TLongKind::QtPrint, n));
-          ours.push_back(runLong(TLongKind::OursPrint, n));
+        const TLongKind order[3][3] = {
+            {TLongKind::OursPrint, TLongKind::QtPrint, TLongKind::OursPrintDefaultHeap},
+            {TLongKind::QtPrint, TLongKind::OursPrintDefaultHeap, TLongKind::OursPrint},
+            {TLongKind::OursPrintDefaultHeap, TLongKind::OursPrint, TLongKind::QtPrint}};
+        for (const TLongKind kind : order[k % 3]) {
+          if (oursOnly && kind != TLongKind::OursPrint) continue;
+          const TLongResult r = runLong(kind, n);
+          (kind == TLongKind::OursPrint ? ours : kind == TLongKind::QtPrint ? qt : bare).push_back(r);
+        }
+        if (!oursOnly && ours.back().Done && qt.back().Done && bare.back().Done) {
+          ratio.push_back(ours.back().TotalS / qt.back().TotalS);
+          heapRatio.push_back(ours.back().TotalS / bare.back().TotalS);
         }
       }
-      const double total = secs(ours, &TLongResult::TotalS),
-                   qtTotal = secs(qt, &TLongResult::TotalS);
-      const long op = ours.back().Pages, qp = qt.back().Pages;
+      const double total = secs(ours, &TLongResult::TotalS);
+      const long op = ours.back().Pages, qp = oursOnly ? 0 : qt.back().Pages;
       const double perPage = op > 0 ? total / op : 0;
       if (n == pages.front()) perPage100 = perPage;
-      std::printf("%6d | %8.2f %8.2f %8.2f %6ld %7ld %8.2f | %8.2f %6ld %7ld %8.2f | %6.2f %8s\n",
-                  n, secs(ours, &TLongResult::PaginateS), secs(ours, &TLongResult::PrintS), total,
-                  op, peak(ours), perPage * 1e3, qtTotal, qp, peak(qt),
-                  qp > 0 ? qtTotal / qp * 1e3 : 0.0, qtTotal > 0 ? total / qtTotal : 0.0,
-                  "<= 0.90");
+      const TSpread r = SpreadOf(ratio), h = SpreadOf(heapRatio);
+      std::printf(
+          "%6d | %7.2f %7.2f %7.2f %6ld %7ld %7.2f | %7.2f %7.2f | %7.2f %6ld %7ld | %5.2f (%.2f-%.2f)  "
+          "<= 0.85\n",
+          n, secs(ours, &TLongResult::PaginateS), secs(ours, &TLongResult::PrintS), total, op,
+          peak(ours), perPage * 1e3, oursOnly ? 0.0 : secs(bare, &TLongResult::TotalS), h.Mid,
+          oursOnly ? 0.0 : secs(qt, &TLongResult::TotalS), qp, oursOnly ? 0L : peak(qt), r.Mid, r.Lo,
+          r.Hi);
       if (n != pages.front() && perPage100 > 0)
         std::printf(
             "%6s   time per page at %d against %d pages: %.2f (goal <= 1.05); peak %ld MB "

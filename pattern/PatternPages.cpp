@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -206,18 +205,6 @@ TJobPages::TPlaced TJobPages::Place(const TPatternJob& Job) {
   return placed;
 }
 
-TPrintRunMemory::TPrintRunMemory() : FSet(Enabled) {
-  if (!FSet) return;
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
-TPrintRunMemory::~TPrintRunMemory() {
-  if (!FSet) return;
-  mallopt(M_TRIM_THRESHOLD, 128 << 10);
-  malloc_trim(0);
-}
-
 void WriteSheetsPdf(const TPatternJob& Job, const std::string& File) {
   if (Printer()->Printing()) throw Exception("Printing in progress");
   // A PDF printer of the run's own, the one Printer() answers while its
@@ -235,7 +222,6 @@ void WriteSheetsPdf(const TPatternJob& Job, const std::string& File) {
     driver->OutputFile = Part;
     TPrinter* const before = SetPrinter(&pdf);
     try {
-      const TPrintRunMemory memory;
       TJobPages pages;
       // The paper the job was laid out on, whatever the PDF printer's own.
       if (const TSheetFrame& f = Job.Frame(); f.PageWidth > 0 && f.PageHeight > 0)

@@ -71,25 +71,6 @@ class TJobPages {
   bool FPaperSet = false;
 };
 
-// For the length of a print run: Qt's PDF writer takes a buffer of
-// megabytes for every page it closes, and the C library's defaults map and
-// unmap such blocks, and give the heap back, page after page; kept in the
-// heap, a 600-name run of sheets takes two thirds of the time
-// (kerfline_bench_names --mallopt). Afterwards the heap's free top goes back
-// to the system as before; large blocks stay in the heap.
-class TPrintRunMemory {
- public:
-  TPrintRunMemory();
-  ~TPrintRunMemory();
-  TPrintRunMemory(const TPrintRunMemory&) = delete;
-  TPrintRunMemory& operator=(const TPrintRunMemory&) = delete;
-  // False leaves the C library's settings alone (the benchmark's other side).
-  static inline bool Enabled = true;
-
- private:
-  bool FSet;
-};
-
 // The job's sheets as printed, as a PDF file written whole or not at all,
 // through pages and a PDF printer of their own: the user's printer, its
 // settings and the reports of its jobs are left as they were. Throws

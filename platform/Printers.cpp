@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -389,12 +391,25 @@ class TPdfJob : public TPrintJob {
   void Abort() override { FDevice->Drop(); }
 
  private:
+  TPrintRunMemory FMemory;  // first made, last gone: the writer's pages come and go within it
   std::string FFile;
   TPdfJobDone FOnDone;
   std::unique_ptr<TPdfJobDevice> FDevice;
 };
 
 }  // namespace
+
+TPrintRunMemory::TPrintRunMemory() : FSet(Enabled) {
+  if (!FSet) return;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+TPrintRunMemory::~TPrintRunMemory() {
+  if (!FSet) return;
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  malloc_trim(0);
+}
 
 std::unique_ptr<TPrintJob> StartPdfJob(const std::string& File, const std::string& Title,
                                        const TDevMode& Mode, const TPrinterDriver& Driver,

@@ -43,6 +43,27 @@ using TJobReporter = std::function<void(const TJobStatus&)>;
 // Print-system options of a job, as name and value (e.g. "number-up", "2").
 using TJobOptions = std::vector<std::pair<std::string, std::string>>;
 
+// For the length of a print run: Qt's PDF writer takes a buffer of
+// megabytes for every page it closes (the page's stream and its
+// compressor), and the C library's defaults map and unmap such blocks, and
+// give the heap back, page after page; kept in the heap, a 600-name run of
+// sheets takes two thirds of the time (kerfline_bench_names --mallopt) and
+// a long text prints faster too (kerfline_bench_wholejob print).
+// Afterwards the heap's free top goes back to the system as before; large
+// blocks stay in the heap. Every PDF job holds one while it is open.
+class TPrintRunMemory {
+ public:
+  TPrintRunMemory();
+  ~TPrintRunMemory();
+  TPrintRunMemory(const TPrintRunMemory&) = delete;
+  TPrintRunMemory& operator=(const TPrintRunMemory&) = delete;
+  // False leaves the C library's settings alone (the benchmarks' other side).
+  static inline bool Enabled = true;
+
+ private:
+  bool FSet;
+};
+
 // One open job of a driver. Its device has the first page started.
 class TPrintJob : public TObject {
  public:
