@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -18,4 +19,13 @@ inline long PeakMB() {
 // Seconds from From until now.
 inline double Seconds(std::chrono::steady_clock::time_point From) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - From).count();
+}
+
+// One row of the performance table for bench/table.sh: what was timed, the
+// median of its paired ratios to the other side, their spread, and the goal
+// (the ratio must not be above it). A line of its own after the bench's
+// readable output.
+inline void TableRow(const char* Work, double Ratio, double Lo, double Hi, double Goal) {
+  std::printf("row|%s|%.2f|%.2f|%.2f|%.2f\n", Work, Ratio, Lo, Hi, Goal);
+  std::fflush(stdout);
 }

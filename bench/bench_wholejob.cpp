@@ -30,6 +30,7 @@
 //   kerfline_bench_wholejob [keystroke] [print] [paginate] [--reps N]
 //                           [--keys N] [--pages 100,1000] [--limit SECONDS]
 //                           [--ours-only] (for profiling: Qt's side left out)
+//                           [--case K] (only the K-th keystroke case, for profiling)
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
@@ -183,6 +184,7 @@ class TQtPane : public QWidget {
 
 struct TKeystrokeResult {
   double Ours = 0, Qt = 0, PairRatio = 0;
+  TSpread PairSpread, EditorSpread;  // the paired ratios to Qt's pane and to Qt with an editor
   // Qt with an editor too: typed into a QTextEdit, its document taken into
   // the page's document and painted.
   double QtEditor = 0, EditorRatio = 0;
@@ -464,6 +466,8 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   r.PairRatio = Median(ratios);
   r.QtEditor = Median(qtEd);
   r.EditorRatio = Median(edRatios);
+  r.PairSpread = SpreadOf(ratios);
+  r.EditorSpread = SpreadOf(edRatios);
   r.OursPaginate = Median(paginate);
   if (OtherFace) r.Weld = Median(weld);
   r.OursRepaint = Median(repaint);
@@ -639,7 +643,7 @@ int main(int argc, char** argv) {
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
   bool keystroke = false, print = false, paginate = false, oursOnly = false;
-  int reps = 3, keys = 300;
+  int reps = 3, keys = 300, onlyCase = 0;
   unsigned limit = 900;
   std::vector<int> pages{100, 1000};
   for (int i = 1; i < argc; ++i) {
@@ -652,6 +656,8 @@ int main(int argc, char** argv) {
       paginate = true;
     } else if (a == "--ours-only") {
       oursOnly = true;
+    } else if (a == "--case" && i + 1 < argc) {
+      onlyCase = std::atoi(argv[++i]);
     } else if (a == "--reps" && i + 1 < argc) {
       reps = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--keys" && i + 1 < argc) {
@@ -669,6 +675,7 @@ int main(int argc, char** argv) {
 
   for (const int run : {0, 1, 2}) {
     if (!keystroke) break;
+    if (onlyCase > 0 && run + 1 != onlyCase) continue;
     const bool sheets = run > 0;
     PatternText = run == 1 ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
     OtherFace = run == 2 ? "DejaVu Serif" : nullptr;
@@ -684,7 +691,7 @@ int main(int argc, char** argv) {
           r.Ours * 1e3, r.OursMin * 1e3, r.OursPaginate * 1e3, r.OursRepaint * 1e3);
       std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
       std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= %s)\n",
-                  r.Ours / r.Qt, r.PairRatio, OtherFace ? "3" : "2.5");
+                  r.Ours / r.Qt, r.PairRatio, run == 0 ? "-" : run == 1 ? "2.0" : "5");
       std::printf(
           "  Qt with an editor (QTextEdit typed, its document taken onto the page, painted):\n"
           "        median %7.3f ms; median of paired ratios %.2f   (goal <= 1.5)\n",
@@ -706,6 +713,15 @@ int main(int argc, char** argv) {
             r.Quick.Hi * 1e3, r.QuickShare.Mid, r.QuickShare.Lo, r.QuickShare.Hi, r.Full.Mid * 1e3,
             r.Full.Lo * 1e3, r.Full.Hi * 1e3);
       std::printf("\n");
+      if (run == 0)
+        TableRow("keystroke, \".CHRISTOPHER/\" 200 pt on one sheet, beside Qt with an editor",
+                 r.EditorSpread.Mid, r.EditorSpread.Lo, r.EditorSpread.Hi, 1.5);
+      else if (run == 1)
+        TableRow("keystroke, \".BARTHOLOMEW/\" 200 pt on 3 sheets, beside Qt's pane",
+                 r.PairSpread.Mid, r.PairSpread.Lo, r.PairSpread.Hi, 2.0);
+      else
+        TableRow("keystroke in DejaVu Serif, cut-safe, on sheets, beside Qt's pane", r.PairSpread.Mid,
+                 r.PairSpread.Lo, r.PairSpread.Hi, 5.0);
     }
     std::fflush(stdout);
   }
@@ -774,6 +790,10 @@ int main(int argc, char** argv) {
           peak(ours), perPage * 1e3, oursOnly ? 0.0 : secs(bare, &TLongResult::TotalS), h.Mid,
           oursOnly ? 0.0 : secs(qt, &TLongResult::TotalS), qp, oursOnly ? 0L : peak(qt), r.Mid, r.Lo,
           r.Hi);
+      if (!oursOnly) {
+        const std::string work = "paginate + print " + std::to_string(n) + " pages, beside Qt";
+        TableRow(work.c_str(), r.Mid, r.Lo, r.Hi, 0.85);
+      }
       if (n != pages.front() && perPage100 > 0)
         std::printf(
             "%6s   time per page at %d against %d pages: %.2f (goal <= 1.05); peak %ld MB "
