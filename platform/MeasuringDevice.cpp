@@ -45,7 +45,8 @@ int TMeasuringDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags
 }
 
 TSize TMeasuringDevice::GetTextExtentPoint32(const std::string& Text) {
-  return TextExtentOf(QFontMetrics(ToQFont(FFont)), Text);
+  const QFont font = ToQFont(FFont);
+  return TextExtentOf(font, QFontMetrics(font), Text);
 }
 
 TTextMetric TMeasuringDevice::GetTextMetrics() {

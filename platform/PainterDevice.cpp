@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 
 #include "QtBridge.h"
 #include "QtText.h"
@@ -414,8 +415,31 @@ TTextBox MeasureDrawText(const QFontMetrics& Metrics, const std::string& Text, c
   return box;
 }
 
-TSize TextExtentOf(const QFontMetrics& Metrics, const std::string& Text) {
-  return {Metrics.horizontalAdvance(ToQString(Text)), Metrics.ascent() + Metrics.descent()};
+TSize TextExtentOf(const QFont& Font, const QFontMetrics& Metrics, const std::string& Text) {
+  // Keyed by the font's description (with what its text form leaves out)
+  // and the resolution it is measured at: all that a width follows from. Per thread, as Qt's fonts are.
+  struct TKey {
+    QString Font;
+    int Hinting;
+    bool Kerning;
+    qreal Dpi;
+    std::string Text;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const {
+      return qHash(K.Font) ^ (std::hash<std::string>()(K.Text) * 31) ^ std::hash<qreal>()(K.Dpi);
+    }
+  };
+  thread_local std::unordered_map<TKey, TSize, THash> measured;
+  TKey key{Font.key(), Font.hintingPreference(), Font.kerning(), Metrics.fontDpi(), Text};
+  if (auto it = measured.find(key); it != measured.end()) return it->second;
+  const TSize size{Metrics.horizontalAdvance(ToQString(Text)), Metrics.ascent() + Metrics.descent()};
+  // A few pages' labels and headers; long texts are measured line by line
+  // elsewhere, so a full table is simply started again.
+  if (measured.size() >= 4096) measured.clear();
+  measured.emplace(std::move(key), size);
+  return size;
 }
 
 TTextMetric TextMetricOf(const QFont& Font, const QFontMetrics& Metrics) {
@@ -448,7 +472,8 @@ int TPainterDevice::DrawText(const std::string& Text, TRect& R, uint32_t Flags) 
 }
 
 TSize TPainterDevice::GetTextExtentPoint32(const std::string& Text) {
-  return TextExtentOf(QFontMetrics(MakeFont(), FPainter->device()), Text);
+  const QFont font = MakeFont();
+  return TextExtentOf(font, QFontMetrics(font, FPainter->device()), Text);
 }
 
 TTextMetric TPainterDevice::GetTextMetrics() {

@@ -9,7 +9,10 @@
 
 #include "Device.h"
 
-TSize TextExtentOf(const QFontMetrics& Metrics, const std::string& Text);
+// The width and height of Text in Font as Metrics measure it. The same
+// words in the same font at the same resolution are measured once: the
+// pages' labels are measured again, unchanged, at every change of a pattern.
+TSize TextExtentOf(const QFont& Font, const QFontMetrics& Metrics, const std::string& Text);
 TTextMetric TextMetricOf(const QFont& Font, const QFontMetrics& Metrics);
 
 // DrawText's layout of Text in R: the Qt flags for its DT_ flags, the box the

@@ -381,3 +381,42 @@ TEST(PainterDevice, FilledOutlinesMatchTheStroker) {
 }
 
 }  // namespace
+
+// Widths are kept once measured: a width must follow the font's face, size
+// and style, whichever was measured first, at any resolution.
+TEST(PainterDevice, TextWidthsFollowTheFontInAnyOrder) {
+  struct TCase {
+    const char* Face;
+    int Height;
+    TFontStyles Style;
+    int Dpi;
+  };
+  const TCase cases[] = {{"DejaVu Sans", -20, 0, 96},
+                         {"DejaVu Sans", -20, fsBold, 96},
+                         {"DejaVu Sans", -40, 0, 96},
+                         {"DejaVu Sans Mono", -20, 0, 96},
+                         {"DejaVu Sans", -20, 0, 600}};
+  constexpr int n = std::size(cases);
+  auto measure = [](const TCase& C) {
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(C.Dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(static_cast<int>(C.Dpi / 0.0254 + 0.5));
+    QPainter painter(&image);
+    TPainterDevice device(&painter, TDeviceCaps::ForSurface(10, 10, C.Dpi));
+    TCanvas canvas(&device);
+    canvas.Font()->SetName(C.Face);
+    canvas.Font()->SetHeight(C.Height);
+    canvas.Font()->SetStyle(C.Style);
+    const TSize size = canvas.TextExtent("Sheet 2 of 3");
+    device.Finish();
+    return size.cx;
+  };
+  int forward[n], backward[n];
+  for (int i = 0; i < n; ++i) forward[i] = measure(cases[i]);
+  for (int i = n - 1; i >= 0; --i) backward[i] = measure(cases[i]);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(forward[i], backward[i]) << i;
+  EXPECT_GT(forward[1], forward[0]);          // bold
+  EXPECT_GT(forward[2], forward[0] * 3 / 2);  // twice the height
+  EXPECT_NE(forward[3], forward[0]);          // another face
+  EXPECT_EQ(forward[4], forward[0]);          // heights are in pixels at any resolution
+}
