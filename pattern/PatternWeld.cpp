@@ -112,6 +112,8 @@ struct TWeldCache {
   std::map<std::vector<double>, std::shared_ptr<const TStretch>> Stretches;
   // Glyphs' outlines by index: the font engine runs its hinting program for each.
   std::map<quint32, QPainterPath> Outlines;
+  // The capitals' height by the face's pixel size: an outline of its own.
+  std::map<double, double> Caps;
 };
 
 QPainterPath OutlineOf(TWeldCache& Cache, const QRawFont& Raw, quint32 Index) {
@@ -804,7 +806,18 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   for (const QGlyphRun& run : Layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
     TWeldCache& cache = FaceCache(raw)->Part<TWeldCache>();
-    capHeight = std::max(capHeight, CapOf(raw));
+    double cap = 0;
+    {
+      std::lock_guard<std::mutex> lock(cache.Lock);
+      auto it = cache.Caps.find(raw.pixelSize());
+      if (it != cache.Caps.end()) cap = it->second;
+    }
+    if (cap == 0) {
+      cap = CapOf(raw);
+      std::lock_guard<std::mutex> lock(cache.Lock);
+      cache.Caps.emplace(raw.pixelSize(), cap);
+    }
+    capHeight = std::max(capHeight, cap);
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const QList<quint32> marks = raw.glyphIndexesForString(QStringLiteral("./"));
