@@ -214,10 +214,11 @@ void TWholeFiles::Add(const std::string& File, const std::string& Bytes) {
   // Flushed to the disk and measured before it may take the target's place:
   // a write refused at the last buffer (a full disk) must not leave a short file.
   int error = WriteAll(fd, Bytes.data(), Bytes.size());
-  struct stat st {};
   if (!error && fdatasync(fd) != 0) error = errno;
-  if (!error && fstat(fd, &st) != 0) error = errno;
-  if (!error && static_cast<size_t>(st.st_size) != Bytes.size()) error = ENOSPC;
+  // Its end is its size, and asking for it is cheaper than a whole stat.
+  const off_t size = error ? 0 : lseek(fd, 0, SEEK_END);
+  if (!error && size < 0) error = errno;
+  if (!error && static_cast<size_t>(size) != Bytes.size()) error = ENOSPC;
   if (close(fd) != 0 && !error) error = errno;
   if (error) {
     unlink(FParts.back().Temp.c_str());
