@@ -183,7 +183,17 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     if (plain) outline->Glyphs.reserve(glyphs.size());
     for (const auto& [glyph, at] : glyphs) {
       if (glyph.Path.isEmpty()) continue;
-      path.addPath(glyph.Path.translated(at));
+      // Moved where the line puts it in the path itself: a translated copy
+      // of each glyph, made and dropped at once, would take fresh memory
+      // from the system for every name of a list.
+      // (Adding a path drops a lone move the path ends with.)
+      int from = path.elementCount();
+      if (from > 0 && path.elementAt(from - 1).type == QPainterPath::MoveToElement) --from;
+      path.addPath(glyph.Path);
+      for (int i = from; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        path.setElementPositionAt(i, e.x + at.x(), e.y + at.y());
+      }
       // The kept bounds moved along: the path's own would be measured anew
       // from every curve on every keystroke.
       const QRectF bounds = glyph.Bounds.translated(at);
