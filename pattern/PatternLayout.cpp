@@ -190,7 +190,7 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
       int from = path.elementCount();
       if (from > 0 && path.elementAt(from - 1).type == QPainterPath::MoveToElement) --from;
       path.addPath(glyph.Path);
-      for (int i = from; i < path.elementCount(); ++i) {
+      for (int i = from; !at.isNull() && i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         path.setElementPositionAt(i, e.x + at.x(), e.y + at.y());
       }
