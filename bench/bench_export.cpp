@@ -1,15 +1,20 @@
-// Exporting the picker names as SVG beside Qt's SVG generator drawing the
-// same names as text, one file per name on both sides, same face and size:
+// Exporting the picker names as SVG, one file per name, beside two others
+// doing the same names in the same face and size:
 //   kerfline_bench_export [--reps N] [--size PT] [--stride K] [--out DIR]
 // Ours lays each name out, welds its outline (0.01 mm chords) and writes the
-// paths; Qt writes each name as a text run. Medians of interleaved pairs
-// (who goes first alternates), with the spread. The files go to a temporary
-// folder (TMPDIR's filesystem decides what the disk costs), or to DIR and
-// stay there, to compare one build's output with another's.
+// paths. Clipper's union alone takes the same glyph outlines of the same
+// names (laid out before the clock starts), flattens them with the same
+// chords and unites them, and writes nothing: the least a welded outline
+// costs. Qt writes each name as a text run (no cut path). Medians of
+// interleaved runs (who goes first turns round), with the spread. The files
+// go to a temporary folder (TMPDIR's filesystem decides what the disk
+// costs: each file is flushed to it), or to DIR and stay there, to compare
+// one build's output with another's.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 
@@ -23,7 +28,9 @@
 #include "NameLists.h"
 #include "PatternExport.h"
 #include "PatternFonts.h"
+#include "PatternClipper.h"
 #include "PatternGeometry.h"
+#include "PatternOutline.h"
 
 namespace {
 
@@ -46,6 +53,36 @@ double Ours(const std::vector<std::string>& Names, double Size, const QString& D
     options.Title = Names[i];
     Pattern::ExportGeometry(Pattern::BuildGeometry(shape), QDir(Dir).filePath(QString("o%1.svg").arg(i)).toStdString(),
                             Pattern::ekSvg, options);
+  }
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// The names' outlines as the pattern has them, before any clock runs.
+std::vector<QPainterPath> Outlines(const std::vector<std::string>& Names, double Size) {
+  std::vector<QPainterPath> paths;
+  for (const std::string& name : Names) {
+    Pattern::TPatternSpec spec;
+    spec.Text = name;
+    spec.Face = "Kerfline";
+    spec.Size = Size;
+    const Pattern::TPatternShape shape(spec);
+    paths.push_back(shape.Outline() ? shape.Outline()->Path : QPainterPath());
+  }
+  return paths;
+}
+
+// What a welded outline cannot do without: flattening and Clipper's union.
+double UnionAlone(const std::vector<QPainterPath>& Paths, double Size, size_t& Points) {
+  const auto t = Clock::now();
+  Points = 0;
+  const Pattern::TScale k = Pattern::TScale::At(Size);
+  for (const QPainterPath& path : Paths) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(Pattern::Flatten(path, k, Pattern::TMicrons(Pattern::ChordTolerance)),
+                     ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    for (const ClipperLib::Path& p : united) Points += p.size();
   }
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -102,32 +139,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
     return 1;
   }
-  Ours(names, size, dir);  // warm: fonts and glyph outlines loaded on both sides
+  const std::vector<QPainterPath> outlines = Outlines(names, size);
+  size_t points = 0;
+  Ours(names, size, dir);  // warm: fonts and glyph outlines loaded on every side
+  UnionAlone(outlines, size, points);
   QtSvg(names, size, dir);
-  std::vector<double> ours, qt, ratios;
+  std::vector<double> ours, united, qt, toUnion, toQt;
   for (int r = 0; r < reps; ++r) {
-    double o, q;
-    if (r % 2 == 0) {
-      o = Ours(names, size, dir);
-      q = QtSvg(names, size, dir);
-    } else {
-      q = QtSvg(names, size, dir);
-      o = Ours(names, size, dir);
+    // Each side first, second and last in turn.
+    double o = 0, u = 0, q = 0;
+    for (int i = 0; i < 3; ++i) {
+      switch ((r + i) % 3) {
+        case 0: o = Ours(names, size, dir); break;
+        case 1: u = UnionAlone(outlines, size, points); break;
+        default: q = QtSvg(names, size, dir); break;
+      }
     }
     ours.push_back(o);
+    united.push_back(u);
     qt.push_back(q);
-    ratios.push_back(o / q);
+    toUnion.push_back(o / u);
+    toQt.push_back(o / q);
   }
   auto spread = [](const std::vector<double>& V) {
     return std::make_pair(*std::min_element(V.begin(), V.end()), *std::max_element(V.begin(), V.end()));
   };
-  std::printf("SVG of %zu picker names in Kerfline at %g pt, one file each, %d interleaved pairs:\n",
+  auto row = [&](const char* What, const std::vector<double>& V) {
+    std::printf("  %-34s median %8.1f ms  (%.1f .. %.1f)\n", What, Median(V) * 1e3,
+                spread(V).first * 1e3, spread(V).second * 1e3);
+  };
+  std::printf("SVG of %zu picker names in Kerfline at %g pt, one file each, %d interleaved runs:\n",
               names.size(), size, reps);
-  std::printf("  ours (layout, weld, paths)   median %8.1f ms  (%.1f .. %.1f)\n", Median(ours) * 1e3,
-              spread(ours).first * 1e3, spread(ours).second * 1e3);
-  std::printf("  Qt's QSvgGenerator (text)    median %8.1f ms  (%.1f .. %.1f)\n", Median(qt) * 1e3,
-              spread(qt).first * 1e3, spread(qt).second * 1e3);
-  std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 2)\n", Median(ratios),
-              spread(ratios).first, spread(ratios).second);
+  row("ours (layout, weld, paths, files)", ours);
+  row("Clipper's union alone (no file)", united);
+  row("Qt's QSvgGenerator (text)", qt);
+  std::printf("  (the union keeps %zu points of outline)\n", points);
+  std::printf("  ours / the union alone: median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 1.5)\n",
+              Median(toUnion), spread(toUnion).first, spread(toUnion).second);
+  std::printf("  ours / QSvgGenerator:   median of paired ratios %.2f (%.2f .. %.2f)\n", Median(toQt),
+              spread(toQt).first, spread(toQt).second);
   return 0;
 }

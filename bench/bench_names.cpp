@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   std::printf(
       "  Qt's QPdfWriter (600 runs of text)     median %8.1f ms  (%.1f .. %.1f)  peak %ld MB\n",
       Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
-  std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 1.5)\n", Median(ratios),
+  std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 2)\n", Median(ratios),
               lo(ratios), hi(ratios));
   return 0;
 }

@@ -11,18 +11,21 @@ namespace Pattern {
 
 namespace {
 
-// Outer nodes below Node at any depth, each with its holes.
-void CollectPieces(const CL::PolyNode& Node, TPieces& Out) {
-  for (const CL::PolyNode* child : Node.Childs) {
+// Outer nodes below Node at any depth, each with its holes, their points
+// moved out of the tree (which is dropped after).
+void CollectPieces(CL::PolyNode& Node, TPieces& Out) {
+  for (CL::PolyNode* child : Node.Childs) {
     if (!child->IsHole()) {
-      CL::Paths& piece = Out.emplace_back(CL::Paths{child->Contour});
-      for (const CL::PolyNode* hole : child->Childs) piece.push_back(hole->Contour);
+      CL::Paths& piece = Out.emplace_back();
+      piece.reserve(1 + child->Childs.size());
+      piece.push_back(std::move(child->Contour));
+      for (CL::PolyNode* hole : child->Childs) piece.push_back(std::move(hole->Contour));
     }
     CollectPieces(*child, Out);
   }
 }
 
-TPieces PiecesOf(const CL::PolyTree& Tree) {
+TPieces PiecesOf(CL::PolyTree& Tree) {
   TPieces pieces;
   CollectPieces(Tree, pieces);
   return pieces;

@@ -22,12 +22,12 @@ namespace Pattern {
 namespace {
 
 // Millimetres with three decimals from whole micrometres, the digits written
-// straight from the integer: what to_chars gives for Micrometres / 1000, at a
-// fraction of its cost (an export writes two of these a point).
-void Mm(std::string& Out, int64_t Micrometres) {
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
-  char* p = end;
+// straight from the integer, backwards so that they end at End: what
+// to_chars gives for Micrometres / 1000, at a fraction of its cost (an
+// export writes two of these a point). Returns where they start; End must
+// have 24 characters before it.
+char* MmBefore(char* End, int64_t Micrometres) {
+  char* p = End;
   uint64_t v =
       Micrometres < 0 ? 0 - static_cast<uint64_t>(Micrometres) : static_cast<uint64_t>(Micrometres);
   for (int i = 0; i < 3; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
@@ -35,7 +35,26 @@ void Mm(std::string& Out, int64_t Micrometres) {
   do *--p = static_cast<char>('0' + v % 10);
   while (v /= 10);
   if (Micrometres < 0) *--p = '-';
-  Out.append(p, end);
+  return p;
+}
+
+void Mm(std::string& Out, int64_t Micrometres) {
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  const char* p = MmBefore(end, Micrometres);
+  Out.append(p, static_cast<size_t>(end - p));
+}
+
+// A path's point as "L12.345,6.789" (Command and the two millimetres), in
+// one append.
+void SvgPoint(std::string& Out, char Command, int64_t X, int64_t Y) {
+  char buffer[56];
+  char* const end = buffer + sizeof buffer;
+  char* p = MmBefore(end, Y);
+  *--p = ',';
+  p = MmBefore(p, X);
+  *--p = Command;
+  Out.append(p, static_cast<size_t>(end - p));
 }
 
 // Millimetres with three decimals, whatever the locale says of decimal points.
@@ -186,10 +205,7 @@ std::string SvgDocument(const TPatternGeometry& Geometry, const TExportOptions& 
     auto contour = [&](const TContour& C) {
       char command = 'M';
       for (const TGeoPoint& q : C) {
-        svg += command;
-        Mm(svg, q.X - Geometry.Left);
-        svg += ',';
-        Mm(svg, q.Y - Geometry.Top);
+        SvgPoint(svg, command, q.X - Geometry.Left, q.Y - Geometry.Top);
         command = 'L';
       }
       svg += 'Z';
@@ -288,8 +304,12 @@ std::string DxfDocument(const TPatternGeometry& Geometry) {
 std::string ExportDocument(const TPatternGeometry& Drawn, TExportKind Kind,
                            const TExportOptions& Options) {
   if (Drawn.Empty()) throw Exception("There is no pattern to export: type a name first.");
-  TPatternGeometry Geometry = Options.Kerf > 0 ? GrownGeometry(Drawn, Options.Kerf / 2) : Drawn;
-  if (Options.Mirror) Geometry = MirroredGeometry(Geometry);
+  // The drawn outline itself unless it is grown or turned over: no copy of
+  // every point for a plain export.
+  TPatternGeometry changed;
+  if (Options.Kerf > 0) changed = GrownGeometry(Drawn, Options.Kerf / 2);
+  if (Options.Mirror) changed = MirroredGeometry(Options.Kerf > 0 ? changed : Drawn);
+  const TPatternGeometry& Geometry = Options.Kerf > 0 || Options.Mirror ? changed : Drawn;
   switch (Kind) {
     case ekSvg: return SvgDocument(Geometry, Options);
     case ekDxf: return DxfDocument(Geometry);

@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <unordered_set>
 
 #include "SysBase.h"
 
@@ -165,19 +166,30 @@ void TWholeFiles::Discard() {
   FParts.clear();
 }
 
+namespace {
+
+// Whether this run has yet to rid Folder of leftovers (and from now on has
+// not). Once a run is enough: leftovers are a killed run's, and reading the
+// whole folder again for every file written would cost more than the write
+// as the folder fills (600 names, one file each).
+bool FirstWriteInto(const std::string& Folder) {
+  static std::mutex lock;
+  static std::unordered_set<std::string> swept;
+  std::lock_guard<std::mutex> guard(lock);
+  return swept.insert(Folder).second;
+}
+
+}  // namespace
+
 int TWholeFiles::Begin(const std::string& File) {
   const TTarget target = Resolve(File);
   const std::string folder = FolderOf(target.Path);
-  if (std::find(FSwept.begin(), FSwept.end(), folder) == FSwept.end()) {
-    RemoveLeftovers(folder);
-    FSwept.push_back(folder);
-  }
+  if (FirstWriteInto(folder)) RemoveLeftovers(folder);
   // A file replaced keeps its permissions (and, where the system lets us,
   // its owner and group); it is private until they are set.
   std::string temp;
   const int fd = MakeTemp(folder, File, target.Exists ? 0600 : 0666, temp);
   FParts.push_back({File, target.Path, temp, 0});
-  struct stat st {};
   int error = 0;
   if (target.Exists) {
     const struct stat& old = target.St;
@@ -188,14 +200,12 @@ int TWholeFiles::Begin(const std::string& File) {
     }
     if (fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   }
-  if (!error && fstat(fd, &st) != 0) error = errno;
   if (error) {
     close(fd);
     unlink(temp.c_str());
     FParts.pop_back();
     FailErrno(File, error);
   }
-  FParts.back().Mode = st.st_mode & 07777;
   return fd;
 }
 
@@ -204,10 +214,11 @@ void TWholeFiles::Add(const std::string& File, const std::string& Bytes) {
   // Flushed to the disk and measured before it may take the target's place:
   // a write refused at the last buffer (a full disk) must not leave a short file.
   int error = WriteAll(fd, Bytes.data(), Bytes.size());
-  struct stat st {};
   if (!error && fdatasync(fd) != 0) error = errno;
-  if (!error && fstat(fd, &st) != 0) error = errno;
-  if (!error && static_cast<size_t>(st.st_size) != Bytes.size()) error = ENOSPC;
+  // Its end is its size, and asking for it is cheaper than a whole stat.
+  const off_t size = error ? 0 : lseek(fd, 0, SEEK_END);
+  if (!error && size < 0) error = errno;
+  if (!error && static_cast<size_t>(size) != Bytes.size()) error = ENOSPC;
   if (close(fd) != 0 && !error) error = errno;
   if (error) {
     unlink(FParts.back().Temp.c_str());
@@ -219,15 +230,20 @@ void TWholeFiles::Add(const std::string& File, const std::string& Bytes) {
 void TWholeFiles::AddVia(const std::string& File,
                          const std::function<void(const std::string& TempPath)>& Fill) {
   const int fd = Begin(File);
-  const TPart part = FParts.back();
+  TPart& made = FParts.back();
+  // The permissions the writer's file must end with: the temporary's.
+  struct stat mode {};
+  int closing = fstat(fd, &mode) != 0 ? errno : 0;
+  made.Mode = mode.st_mode & 07777;
+  const TPart part = made;
   auto drop = [&] {
     unlink(part.Temp.c_str());
     FParts.pop_back();
   };
-  if (close(fd) != 0) {
-    const int error = errno;
+  if (close(fd) != 0 && !closing) closing = errno;
+  if (closing) {
     drop();
-    FailErrno(File, error);
+    FailErrno(File, closing);
   }
   try {
     Fill(part.Temp);

@@ -10,8 +10,9 @@
 // file"), so nothing but the target is ever replaced.
 //
 // Temporaries are named ".kerfline-<pid>-<host>-<random>" in the target's
-// folder. A run killed half way leaves its temporaries; the next write into
-// that folder removes those whose run (by its pid, on this host) is gone.
+// folder. A run killed half way leaves its temporaries; a later run's first
+// write into that folder removes those whose run (by its pid, on this host)
+// is gone.
 #pragma once
 
 #include <functional>
@@ -52,13 +53,12 @@ class TWholeFiles {
     std::string File;    // as asked for, for messages
     std::string Target;  // the file replaced: File, or where its links lead
     std::string Temp;
-    unsigned Mode = 0;  // the permissions the file is to have
+    unsigned Mode = 0;  // the permissions a writer's file is to have (AddVia)
   };
   // Makes the part's temporary (open, for writing) and returns it.
   int Begin(const std::string& File);
   void Discard();
   std::vector<TPart> FParts;
-  std::vector<std::string> FSwept;  // folders already rid of leftovers
 };
 
 // The temporaries' common start.

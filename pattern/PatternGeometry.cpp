@@ -149,9 +149,12 @@ void MarkJoints(const TPatternShape& Shape, const CL::Paths& All, const TPieces&
 void MarkThinParts(const TPatternShape& Shape, const TPieces& Cores, TMicrons Tolerance,
                    std::vector<TCutMark>& Marks) {
   const TPatternShape::TOutline* outline = Shape.Outline();
+  std::vector<QPainterPath> placed;
   std::vector<const QPainterPath*> letters;
   if (!outline->Glyphs.empty()) {
-    for (const TPatternShape::TOutline::TGlyph& g : outline->Glyphs) letters.push_back(&g.Path);
+    placed.reserve(outline->Glyphs.size());
+    for (const TPatternShape::TOutline::TGlyph& g : outline->Glyphs)
+      letters.push_back(&placed.emplace_back(g.Placed()));
   } else {
     for (const QPainterPath& p : outline->LetterInks) letters.push_back(&p);
   }

@@ -183,13 +183,22 @@ TPatternShape::TPatternShape(const TPatternSpec& Spec) : FSpec(Spec) {
     if (plain) outline->Glyphs.reserve(glyphs.size());
     for (const auto& [glyph, at] : glyphs) {
       if (glyph.Path.isEmpty()) continue;
-      QPainterPath placed = glyph.Path.translated(at);
-      path.addPath(placed);
+      // Moved where the line puts it in the path itself: a translated copy
+      // of each glyph, made and dropped at once, would take fresh memory
+      // from the system for every name of a list.
+      // (Adding a path drops a lone move the path ends with.)
+      int from = path.elementCount();
+      if (from > 0 && path.elementAt(from - 1).type == QPainterPath::MoveToElement) --from;
+      path.addPath(glyph.Path);
+      for (int i = from; !at.isNull() && i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        path.setElementPositionAt(i, e.x + at.x(), e.y + at.y());
+      }
       // The kept bounds moved along: the path's own would be measured anew
       // from every curve on every keystroke.
       const QRectF bounds = glyph.Bounds.translated(at);
       outline->Bounds |= bounds;
-      if (plain) outline->Glyphs.push_back({std::move(placed), bounds, glyph.Path, glyph.Id, at});
+      if (plain) outline->Glyphs.push_back({bounds, glyph.Path, glyph.Id, at});
     }
     path.setFillRule(Qt::WindingFill);
     outline->Path = path;
@@ -238,12 +247,12 @@ void TPatternShape::Paint(QPainter& Painter, double X, double Y, const TExtent* 
                         (Window->Width() + 2 * Slack) / k, (Window->Height() + 2 * Slack) / k);
     int elements = 0, kept = 0;
     for (const auto& glyph : FOutline->Glyphs)
-      if (glyph.Bounds.intersects(window)) elements += glyph.Path.elementCount(), ++kept;
+      if (glyph.Bounds.intersects(window)) elements += glyph.Own.elementCount(), ++kept;
     if (kept == 0) return;
     if (kept < static_cast<int>(FOutline->Glyphs.size())) {
       visible.reserve(elements);
       for (const auto& glyph : FOutline->Glyphs)
-        if (glyph.Bounds.intersects(window)) visible.addPath(glyph.Path);
+        if (glyph.Bounds.intersects(window)) visible.addPath(glyph.Placed());
       visible.setFillRule(Qt::WindingFill);
       path = &visible;
     }
@@ -265,7 +274,7 @@ bool TPatternShape::InkIn(const TExtent& Window, double X, double Y) const {
   if (!FOutline->Bounds.intersects(window)) return false;
   if (FOutline->Glyphs.empty()) return FOutline->Path.intersects(window);
   for (const auto& glyph : FOutline->Glyphs)
-    if (glyph.Bounds.intersects(window) && glyph.Path.intersects(window)) return true;
+    if (glyph.Bounds.intersects(window) && glyph.Placed().intersects(window)) return true;
   return false;
 }
 

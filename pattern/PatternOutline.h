@@ -48,7 +48,6 @@ struct TPatternShape::TOutline {
   // bounds: a sheet fills only those that reach its window. Empty when the
   // outline is not their plain union (a cut-safe pattern).
   struct TGlyph {
-    QPainterPath Path;
     QRectF Bounds;
     // The glyph's own outline (shared with the glyph table), its place in
     // that table and where the line puts it: the cut check keeps its work
@@ -56,6 +55,9 @@ struct TPatternShape::TOutline {
     QPainterPath Own;
     quint64 Id = 0;
     QPointF At;
+    // The glyph where Path has it, made when asked: kept for every glyph of
+    // every name, a second copy of Path would double a names list's memory.
+    QPainterPath Placed() const { return Own.translated(At); }
   };
   std::vector<TGlyph> Glyphs;
   QRectF Bounds;  // Path's

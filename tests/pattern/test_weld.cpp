@@ -191,7 +191,7 @@ TEST_F(WeldTest, LettersKeepTheFacesPlacesAndSpacesKeepTheirWidth) {
     const auto& glyphs = plain.Outline()->Glyphs;
     std::vector<QRectF> laidOut;
     for (const auto& g : glyphs)
-      if (!g.Path.isEmpty()) laidOut.push_back(g.Path.boundingRect());
+      if (!g.Own.isEmpty()) laidOut.push_back(g.Placed().boundingRect());
     ASSERT_EQ(letters.size(), laidOut.size()) << face;
     for (size_t i = 0; i < letters.size(); ++i) {
       const QRectF r = letters[i].boundingRect();
