@@ -57,16 +57,21 @@ struct TFlatGlyph {
 using TGlyphRef = std::shared_ptr<const TFlatGlyph>;
 
 // Everything a slab's result follows from: its edges and the glyphs that
-// reach it, from the slab's origin, and the erosion.
+// reach it, from the slab's origin, and the erosion. An outline made anew
+// at every change (a cut-safe pattern's) has no glyphs to name: its slabs
+// are known by what they hold of it instead, the outline's contours near
+// them (Trim), from the slab's origin, each from its least point and in
+// order, so the same outline anywhere finds the same slab.
 struct TSlabKey {
   CL::cInt Left = 0, Right = 0;
   TMicrons Half, Arc;
   THundredths Blade;
   std::vector<CL::cInt> Glyphs;  // each glyph: its id, x and y
+  CL::Paths Content;
   uint64_t Hash = 0;
   bool operator==(const TSlabKey& O) const {
     return Hash == O.Hash && Left == O.Left && Right == O.Right && Half == O.Half && Arc == O.Arc &&
-           Blade == O.Blade && Glyphs == O.Glyphs;
+           Blade == O.Blade && Glyphs == O.Glyphs && Content == O.Content;
   }
 };
 
@@ -88,6 +93,10 @@ uint64_t HashOf(const TSlabKey& K) {
   h = Mix(h, Bits(K.Arc.Value));
   h = Mix(h, Bits(K.Blade.Value));
   for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
+  for (const CL::Path& p : K.Content) {
+    h = Mix(h, p.size());
+    for (const CL::IntPoint& q : p) h = Mix(Mix(h, static_cast<uint64_t>(q.X)), static_cast<uint64_t>(q.Y));
+  }
   return h;
 }
 
@@ -233,7 +242,7 @@ std::vector<TPart> Parts(const CL::Paths& Paths, CL::cInt Left, CL::cInt Right) 
 // slab's own frame, its origin at 0.
 TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt Reach) {
   TSlab slab;
-  CL::Paths contours;
+  CL::Paths contours = Key.Content;
   for (size_t g = 0; g < Glyphs.size(); ++g) {
     const TFlatGlyph& glyph = *Glyphs[g];
     const CL::cInt dx = Key.Glyphs[3 * g + 1], dy = Key.Glyphs[3 * g + 2];
@@ -244,9 +253,17 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
   // As BuildGeometry unites the glyphs.
   const CL::Paths all = Joined(UnionPieces(contours));
   slab.Plain = Parts(all, Key.Left, Key.Right);
-  // As CheckCut erodes the pattern.
-  slab.Less = Parts(Joined(InflatePieces(all, -(Key.Half - Key.Arc), Key.Arc)), Key.Left, Key.Right);
-  slab.More = Parts(Joined(InflatePieces(all, -(Key.Half + Key.Arc), Key.Arc)), Key.Left, Key.Right);
+  // As CheckCut erodes the pattern: both depths from one offset, its
+  // outline read once (an offset's Execute leaves what was added intact).
+  {
+    CL::ClipperOffset offset(2.0, Key.Arc.Value);
+    offset.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
+    CL::Paths less, more;
+    offset.Execute(less, -(Key.Half - Key.Arc).Value);
+    offset.Execute(more, -(Key.Half + Key.Arc).Value);
+    slab.Less = Parts(less, Key.Left, Key.Right);
+    slab.More = Parts(more, Key.Left, Key.Right);
+  }
   // As CheckCut looks for slits, within the slab: a gap that reaches its
   // edges may go on in the next one, so only the full check can tell.
   const TClosing closing = ClosingFor(Key.Blade);
@@ -331,6 +348,10 @@ TSlab Chain(const std::vector<std::shared_ptr<const TSlab>>& Row) {
   return {Chain(Row, &TSlab::Plain), Chain(Row, &TSlab::Less), Chain(Row, &TSlab::More), gapless};
 }
 
+// A cut-safe pattern's letter as the glyph cache knows it: the weld's ids
+// with the top bit set, apart from the layout's glyph ids.
+constexpr uint64_t LetterSource = uint64_t(1) << 63;
+
 CL::cInt FloorTo(CL::cInt V, CL::cInt Step) {
   const CL::cInt q = V / Step;
   return (q * Step > V ? q - 1 : q) * Step;
@@ -355,8 +376,12 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   };
   std::vector<TPlaced> placed;
   std::vector<CL::cInt> pens;
-  if (outline->Glyphs.empty()) {
+  // A cut-safe pattern's outline, made anew at every change: whole, its
+  // slabs from the letters' places and known by what they hold.
+  const bool byContent = outline->Glyphs.empty();
+  if (byContent) {
     placed.push_back({cache.Glyph(outline->Path, 0, k, tolerance), 0, 0});
+    pens.assign(outline->LetterX.begin(), outline->LetterX.end());
   } else {
     for (const TPatternShape::TOutline::TGlyph& glyph : outline->Glyphs) {
       const QPainterPath& path = glyph.Own;
@@ -406,14 +431,27 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     key.Arc = arc;
     key.Blade = THundredths(Blade);
     used.clear();
-    for (const TPlaced& p : placed)
-      if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
-        key.Glyphs.insert(key.Glyphs.end(), {p.Glyph->Id, p.X - Origin, p.Y});
-        used.push_back(p.Glyph);
-      }
+    if (byContent) {
+      const TFlatGlyph& all = *placed.front().Glyph;
+      for (size_t i = 0; i < all.Contours.size(); ++i)
+        if (all.Hi[i] >= Left - reach && all.Lo[i] <= Right + reach)
+          Trim(all.Contours[i], -Origin, 0, Left - reach - Origin, Right + reach - Origin, key.Content);
+      auto less = [](const CL::IntPoint& A, const CL::IntPoint& B) { return A.X != B.X ? A.X < B.X : A.Y < B.Y; };
+      for (CL::Path& p : key.Content) std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
+      std::sort(key.Content.begin(), key.Content.end(), [&](const CL::Path& A, const CL::Path& B) {
+        return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), less);
+      });
+    } else {
+      for (const TPlaced& p : placed)
+        if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
+          key.Glyphs.insert(key.Glyphs.end(), {p.Glyph->Id, p.X - Origin, p.Y});
+          used.push_back(p.Glyph);
+        }
+    }
     key.Hash = HashOf(key);
     return key;
   };
+  auto holds = [](const TSlabKey& Key) { return !Key.Glyphs.empty() || !Key.Content.empty(); };
   // A glyph's stretch, from its pen to the next, is kept as a whole and as
   // slabs: a keystroke finds most stretches whole, and of a changed one
   // works out only the slabs its new neighbour reaches.
@@ -422,7 +460,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     const CL::cInt end = i + 1 < pens.size() ? pens[i + 1] : std::max(hi, pens[i]);
     if (end <= pens[i]) continue;
     const TSlabKey stretch = keyOf(pens[i], end, pens[i]);
-    if (used.empty()) {
+    if (!holds(stretch)) {
       line.push_back(none);
       continue;
     }
@@ -432,7 +470,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
       for (CL::cInt left = pens[i]; left < end; left += SlabWidth) {
         const TSlabKey key = keyOf(left, std::min(left + SlabWidth, end), pens[i]);
         std::shared_ptr<const TSlab> slab = none;
-        if (!used.empty()) {
+        if (holds(key)) {
           slab = cache.Find(key);
           if (!slab) {
             slab = std::make_shared<const TSlab>(Work(key, used, reach));
@@ -456,20 +494,24 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   count.Cores = static_cast<int>(all.Less.size());
   count.Sure = (all.Less.size() == 1) == (all.More.size() == 1);
   count.Gapless = all.Gapless;
-  for (const TPlaced& p : placed)
-    if (!cache.Stout(*p.Glyph, half + arc, arc)) {
-      count.Stout = false;
-      break;
-    }
+  if (byContent) {
+    // The full check asks it of each letter where the weld put it.
+    const std::vector<QPainterPath>& inks = outline->LetterInks;
+    count.Stout = inks.size() == outline->LetterIds.size();
+    for (size_t i = 0; i < inks.size() && count.Stout; ++i)
+      if (!inks[i].isEmpty())
+        count.Stout = cache.Stout(*cache.Glyph(inks[i], LetterSource | outline->LetterIds[i], k, tolerance), half + arc, arc);
+  } else {
+    for (const TPlaced& p : placed)
+      if (!cache.Stout(*p.Glyph, half + arc, arc)) {
+        count.Stout = false;
+        break;
+      }
+  }
   return count;
 }
 
 TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade) {
-  // A cut-safe pattern's outline is the weld's, made anew at each change:
-  // its slabs would never be found again.
-  const TPatternShape::TOutline* outline = Shape.Outline();
-  if (outline && outline->Glyphs.empty() && !outline->Path.isEmpty())
-    return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
   const TSlabCount count = CountBySlabs(Shape, Bridge, Blade);
   TCutCheck check;
   check.Bridge = Bridge;

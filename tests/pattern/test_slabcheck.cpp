@@ -40,9 +40,8 @@ TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge, double Blade = D
     EXPECT_EQ(slabs.Cores == 1, !full.Has(cfNarrowJoint)) << what << ": " << slabs.Cores << " cores";
   }
   // The slabs never call a glyph stout, or a line gapless, where the full
-  // check finds a thin part or a slit (a cut-safe pattern goes to the full
-  // check whole, its outline one glyph to the slabs).
-  if (full.Has(cfThinPart) && !Shape.Spec().CutSafe.On) {
+  // check finds a thin part or a slit.
+  if (full.Has(cfThinPart)) {
     EXPECT_FALSE(slabs.Stout) << what;
   }
   if (full.Has(cfNarrowSlit)) {
