@@ -215,6 +215,25 @@ void Trim(const CL::Path& P, CL::cInt Dx, CL::cInt Dy, CL::cInt Lo, CL::cInt Hi,
   if (!kept.empty()) Out.push_back(std::move(kept));
 }
 
+// Trimmed contours with the points outside Lo..Hi drawn in to just outside
+// it where that changes nothing between: a point whose edges each run level
+// or stay on its side. A level edge as long as the name (a rail's) then
+// ends where the slab's outline does, wherever the name ends.
+void Pull(CL::Paths& Paths, CL::cInt Lo, CL::cInt Hi) {
+  for (CL::Path& p : Paths) {
+    const size_t n = p.size();
+    std::vector<CL::cInt> x(n);
+    for (size_t i = 0; i < n; ++i) {
+      x[i] = p[i].X;
+      const CL::cInt to = p[i].X < Lo ? Lo - 1 : p[i].X > Hi ? Hi + 1 : p[i].X;
+      if (to == p[i].X) continue;
+      auto keeps = [&](const CL::IntPoint& O) { return O.Y == p[i].Y || ((O.X < Lo) == (p[i].X < Lo) && (O.X > Hi) == (p[i].X > Hi)); };
+      if (keeps(p[(i + n - 1) % n]) && keeps(p[(i + 1) % n])) x[i] = to;
+    }
+    for (size_t i = 0; i < n; ++i) p[i].X = x[i];
+  }
+}
+
 // Everything between X = Left and X = Right.
 CL::Path Band(CL::cInt Left, CL::cInt Right) {
   return CL::Path{{Left, -Far}, {Right, -Far}, {Right, Far}, {Left, Far}};
@@ -436,6 +455,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
       for (size_t i = 0; i < all.Contours.size(); ++i)
         if (all.Hi[i] >= Left - reach && all.Lo[i] <= Right + reach)
           Trim(all.Contours[i], -Origin, 0, Left - reach - Origin, Right + reach - Origin, key.Content);
+      Pull(key.Content, Left - reach - Origin, Right + reach - Origin);
       auto less = [](const CL::IntPoint& A, const CL::IntPoint& B) { return A.X != B.X ? A.X < B.X : A.Y < B.Y; };
       for (CL::Path& p : key.Content) std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
       std::sort(key.Content.begin(), key.Content.end(), [&](const CL::Path& A, const CL::Path& B) {
