@@ -286,7 +286,9 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
   // As CheckCut looks for slits, within the slab: a gap that reaches its
   // edges may go on in the next one, so only the full check can tell.
   const TClosing closing = ClosingFor(Key.Blade);
-  const TPieces found = IntersectionPieces(Joined(NarrowGaps(all, closing)), {Band(Key.Left, Key.Right)});
+  CL::Paths beyond{Band(-Far, Key.Left), Band(Key.Right, Far)};
+  for (CL::Path& p : beyond) MakeOuter(p);
+  const TPieces found = NarrowGaps(all, closing, beyond);
   for (const CL::Paths& gap : found) {
     const TBounds b = Bounds(gap.front());
     const bool edge = b.Left <= Key.Left || b.Right >= Key.Right;
