@@ -706,7 +706,8 @@ int main(int argc, char** argv) {
             "  of the check: the shape %.3f ms; the check of the shape, slabs of the text\n"
             "  before kept, %.3f ms (%.3f-%.3f), %.2f x the keystroke in pairs (%.2f-%.2f);\n"
             "  the full check of the same shapes %.3f ms (%.3f-%.3f)   (10th-90th percentile)\n",
-            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio, OtherFace ? "none set" : "<= 1.3", r.Pair.Mid,
+            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio,
+            OtherFace ? "none set" : "<= 1.3", r.Pair.Mid,
             r.Pair.Lo, r.Pair.Hi, r.Shape * 1e3, r.Quick.Mid * 1e3, r.Quick.Lo * 1e3,
             r.Quick.Hi * 1e3, r.QuickShare.Mid, r.QuickShare.Lo, r.QuickShare.Hi, r.Full.Mid * 1e3,
             r.Full.Lo * 1e3, r.Full.Hi * 1e3);

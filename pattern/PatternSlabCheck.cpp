@@ -95,7 +95,8 @@ uint64_t HashOf(const TSlabKey& K) {
   for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
   for (const CL::Path& p : K.Content) {
     h = Mix(h, p.size());
-    for (const CL::IntPoint& q : p) h = Mix(Mix(h, static_cast<uint64_t>(q.X)), static_cast<uint64_t>(q.Y));
+    for (const CL::IntPoint& q : p)
+      h = Mix(Mix(h, static_cast<uint64_t>(q.X)), static_cast<uint64_t>(q.Y));
   }
   return h;
 }
@@ -227,7 +228,9 @@ void Pull(CL::Paths& Paths, CL::cInt Lo, CL::cInt Hi) {
       x[i] = p[i].X;
       const CL::cInt to = p[i].X < Lo ? Lo - 1 : p[i].X > Hi ? Hi + 1 : p[i].X;
       if (to == p[i].X) continue;
-      auto keeps = [&](const CL::IntPoint& O) { return O.Y == p[i].Y || ((O.X < Lo) == (p[i].X < Lo) && (O.X > Hi) == (p[i].X > Hi)); };
+      auto keeps = [&](const CL::IntPoint& O) {
+        return O.Y == p[i].Y || ((O.X < Lo) == (p[i].X < Lo) && (O.X > Hi) == (p[i].X > Hi));
+      };
       if (keeps(p[(i + n - 1) % n]) && keeps(p[(i + 1) % n])) x[i] = to;
     }
     for (size_t i = 0; i < n; ++i) p[i].X = x[i];
@@ -454,12 +457,16 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     used.clear();
     if (byContent) {
       const TFlatGlyph& all = *placed.front().Glyph;
+      const CL::cInt from = Left - reach - Origin, to = Right + reach - Origin;
       for (size_t i = 0; i < all.Contours.size(); ++i)
         if (all.Hi[i] >= Left - reach && all.Lo[i] <= Right + reach)
-          Trim(all.Contours[i], -Origin, 0, Left - reach - Origin, Right + reach - Origin, key.Content);
-      Pull(key.Content, Left - reach - Origin, Right + reach - Origin);
-      auto less = [](const CL::IntPoint& A, const CL::IntPoint& B) { return A.X != B.X ? A.X < B.X : A.Y < B.Y; };
-      for (CL::Path& p : key.Content) std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
+          Trim(all.Contours[i], -Origin, 0, from, to, key.Content);
+      Pull(key.Content, from, to);
+      auto less = [](const CL::IntPoint& A, const CL::IntPoint& B) {
+        return A.X != B.X ? A.X < B.X : A.Y < B.Y;
+      };
+      for (CL::Path& p : key.Content)
+        std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
       std::sort(key.Content.begin(), key.Content.end(), [&](const CL::Path& A, const CL::Path& B) {
         return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), less);
       });
@@ -522,7 +529,8 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     count.Stout = inks.size() == outline->LetterIds.size();
     for (size_t i = 0; i < inks.size() && count.Stout; ++i)
       if (!inks[i].isEmpty())
-        count.Stout = cache.Stout(*cache.Glyph(inks[i], LetterSource | outline->LetterIds[i], k, tolerance), half + arc, arc);
+        count.Stout = cache.Stout(
+            *cache.Glyph(inks[i], LetterSource | outline->LetterIds[i], k, tolerance), half + arc, arc);
   } else {
     for (const TPlaced& p : placed)
       if (!cache.Stout(*p.Glyph, half + arc, arc)) {

@@ -18,7 +18,8 @@ namespace Pattern {
 // (Cores) and that much beyond it: Sure when both counts say one core, or
 // neither does; else the bridge is too near a joint's width to tell.
 // Stout: every part of every glyph (of a cut-safe pattern, of every letter)
-// keeps a core of its own, so none is too thin. Gapless: no gap the blade cannot pass may be a slit.
+// keeps a core of its own, so none is too thin. Gapless: no gap the blade
+// cannot pass may be a slit.
 struct TSlabCount {
   int Pieces = 0, Cores = 0;
   bool Sure = true, Stout = true, Gapless = true;
