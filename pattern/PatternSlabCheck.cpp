@@ -1,6 +1,7 @@
 #include "PatternSlabCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -481,42 +482,70 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     return key;
   };
   auto holds = [](const TSlabKey& Key) { return !Key.Glyphs.empty() || !Key.Content.empty(); };
-  // A glyph's stretch, from its pen to the next, is kept as a whole and as
-  // slabs: a keystroke finds most stretches whole, and of a changed one
-  // works out only the slabs its new neighbour reaches.
-  std::vector<std::shared_ptr<const TSlab>> line;
+  // A glyph's stretch, from its pen to the next, cut into slabs from its
+  // pen: a glyph whose neighbours are as before keeps its slabs wherever it
+  // moves along the line. Where two glyphs meet across a pen, the slabs on
+  // either side of it both hold both glyphs: they are worked out as one, so
+  // a keystroke works out each new pair of neighbours once.
+  struct TCut {
+    CL::cInt Left = 0, Right = 0, Origin = 0;
+    bool First = false;  // its stretch's first
+  };
+  std::vector<TCut> cuts;
   for (size_t i = 0; i < pens.size(); ++i) {
     const CL::cInt end = i + 1 < pens.size() ? pens[i + 1] : std::max(hi, pens[i]);
-    if (end <= pens[i]) continue;
-    const TSlabKey stretch = keyOf(pens[i], end, pens[i]);
-    if (!holds(stretch)) {
-      line.push_back(none);
+    for (CL::cInt left = pens[i]; left < end; left += SlabWidth)
+      cuts.push_back({left, std::min(left + SlabWidth, end), pens[i], left == pens[i]});
+  }
+  // The glyphs within reach of a stretch of the line, by their place in it.
+  auto near = [&](const TCut& Cut) {
+    std::vector<size_t> at;
+    for (size_t g = 0; g < placed.size(); ++g)
+      if (placed[g].Glyph->Right + placed[g].X >= Cut.Left - reach &&
+          placed[g].Glyph->Left + placed[g].X <= Cut.Right + reach)
+        at.push_back(g);
+    return at;
+  };
+  std::vector<char> joined(cuts.size(), 0);  // worked out with the next as one
+  for (size_t c = 0; !byContent && c + 1 < cuts.size(); ++c) {
+    if (!cuts[c + 1].First || (c > 0 && joined[c - 1])) continue;
+    const std::vector<size_t> a = near(cuts[c]), b = near(cuts[c + 1]);
+    std::vector<size_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    joined[c] = both.size() >= 2;
+  }
+  auto slabOf = [&](CL::cInt Left, CL::cInt Right, CL::cInt Origin) {
+    const TSlabKey key = keyOf(Left, Right, Origin);
+    if (!holds(key)) return none;
+    std::shared_ptr<const TSlab> slab = cache.Find(key);
+    if (!slab) {
+      slab = std::make_shared<const TSlab>(Work(key, used, reach));
+      cache.Keep(key, slab);
+    }
+    return slab;
+  };
+  // The slabs of a stretch between its joined ends are kept as a whole as
+  // well: a keystroke finds most of them so.
+  std::vector<std::shared_ptr<const TSlab>> line;
+  for (size_t c = 0; c < cuts.size();) {
+    if (joined[c]) {
+      line.push_back(slabOf(cuts[c].Left, cuts[c + 1].Right, cuts[c].Origin));
+      c += 2;
       continue;
     }
-    std::shared_ptr<const TSlab> whole = cache.Find(stretch);
+    size_t d = c + 1;
+    while (d < cuts.size() && !cuts[d].First && !joined[d]) ++d;
+    const TSlabKey run = keyOf(cuts[c].Left, cuts[d - 1].Right, cuts[c].Origin);
+    std::shared_ptr<const TSlab> whole = holds(run) ? cache.Find(run) : none;
     if (!whole) {
       std::vector<std::shared_ptr<const TSlab>> slabs;
-      for (CL::cInt left = pens[i]; left < end; left += SlabWidth) {
-        const TSlabKey key = keyOf(left, std::min(left + SlabWidth, end), pens[i]);
-        std::shared_ptr<const TSlab> slab = none;
-        if (holds(key)) {
-          slab = cache.Find(key);
-          if (!slab) {
-            slab = std::make_shared<const TSlab>(Work(key, used, reach));
-            cache.Keep(key, slab);
-          }
-        }
-        slabs.push_back(slab);
-      }
-      // One slab's key is the stretch's, and kept already.
-      if (slabs.size() == 1) {
-        whole = slabs.front();
-      } else {
-        whole = std::make_shared<const TSlab>(Chain(slabs));
-        cache.Keep(stretch, whole);
-      }
+      for (size_t e = c; e < d; ++e) slabs.push_back(slabOf(cuts[e].Left, cuts[e].Right, cuts[e].Origin));
+      // One slab's key is the run's, and kept already.
+      whole = slabs.size() == 1 ? slabs.front() : std::make_shared<const TSlab>(Chain(slabs));
+      if (slabs.size() > 1) cache.Keep(run, whole);
     }
     line.push_back(whole);
+    c = d;
   }
   const TSlab all = Chain(line);
   count.Pieces = static_cast<int>(all.Plain.size());
