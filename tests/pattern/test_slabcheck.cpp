@@ -131,9 +131,9 @@ TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
 TEST_F(SlabCheckTest, ANameTypedLetterByLetterTakenBackAndEditedWithin) {
   // Each check finds the slabs of the one before: the kept slabs must not
   // stand in for changed ones. Kerfline03 at 50 pt holds a 1.8 mm bridge
-  // until the E comes; a cut-safe pattern is welded anew at each edit, its
-  // slabs known by what they hold of the weld, and fails a bridge wider
-  // than the one it was welded for.
+  // until the E comes. A cut-safe pattern is welded anew at each edit, its
+  // slabs known by what they hold of the weld: checked for the bridge it
+  // was welded for, and for a wider one.
   struct TCase {
     std::string Name;
     const char* Face;
@@ -151,7 +151,8 @@ TEST_F(SlabCheckTest, ANameTypedLetterByLetterTakenBackAndEditedWithin) {
     for (size_t n = c.Name.size(); n-- > 0;) texts.push_back("." + c.Name.substr(0, n) + "/");
     // A letter typed within the name, changed and taken away again: the
     // letters after it move along.
-    const std::string head = c.Name.substr(0, c.Name.size() / 2), tail = c.Name.substr(c.Name.size() / 2);
+    const std::string head = c.Name.substr(0, c.Name.size() / 2);
+    const std::string tail = c.Name.substr(c.Name.size() / 2);
     for (const char* within : {"W", "I", ""}) texts.push_back("." + head + within + tail + "/");
     for (const std::string& text : texts) {
       const bool ok = ExpectSame(ShapeOf(text, c.Face, c.Size, c.CutSafe), c.Bridge).Ok();
