@@ -11,8 +11,9 @@
 //             beside the same Qt work for the same name. And a third time in a
 //             face that is not a pattern face: the pattern welded, railed
 //             and bridged on every keystroke, on sheets, beside Qt's pane
-//             showing the same name in the same face. In the first case
-//             the main window's cut check follows some keystrokes: there
+//             showing the same name in the same face. In the first case,
+//             and once more in that face on sheets (the check of the shape
+//             laid out), the main window's cut check follows some keystrokes: there
 //             each keystroke types the next letter of a varied sequence
 //             before the closing mark (the name goes back to its first
 //             letters and one other every few keys, untimed), so every check meets
@@ -54,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,10 +244,13 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
     return spec;
   };
   std::vector<double> weld;
+  // On sheets the window checks the shape it laid out.
+  std::shared_ptr<const Pattern::TPatternShape> laid;
   auto lay = [&] {
     if (!Sheets) return rtf.RichEditToPreview(&editor);
     const auto t = Clock::now();
-    const Pattern::TPatternShape shape(specOf());
+    laid = std::make_shared<const Pattern::TPatternShape>(specOf());
+    const Pattern::TPatternShape& shape = *laid;
     weld.push_back(Seconds(t));
     Pattern::PlaceSheets(preview, shape,
                          Pattern::PlanSheets(shape, Pattern::FrameOf(preview, rtf)));
@@ -260,8 +265,10 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   std::vector<double> shapeT, quickT, fullT;
   auto check = [&](bool FullFirst) {
     auto t = Clock::now();
-    const Pattern::TPatternShape shape(specOf());
-    shapeT.push_back(Seconds(t));
+    std::optional<Pattern::TPatternShape> made;
+    if (!Sheets) made.emplace(specOf());
+    const Pattern::TPatternShape& shape = Sheets ? *laid : *made;
+    shapeT.push_back(Sheets ? 0.0 : Seconds(t));
     auto full = [&] {
       const auto f = Clock::now();
       marks += static_cast<int>(
@@ -283,7 +290,7 @@ TKeystrokeResult RunKeystrokes(int Keys, bool Sheets, bool Check) {
   // are kept for the next.
   auto checkUntimed = [&] {
     marks += static_cast<int>(
-        Pattern::QuickCheckCut(Pattern::TPatternShape(specOf()), bridge).Marks.size());
+        Pattern::QuickCheckCut(Sheets ? *laid : Pattern::TPatternShape(specOf()), bridge).Marks.size());
   };
 
   QWidget window;
@@ -673,13 +680,15 @@ int main(int argc, char** argv) {
   }
   if (!keystroke && !print && !paginate) keystroke = print = paginate = true;
 
-  for (const int run : {0, 1, 2}) {
+  // The last run: the cut check after each keystroke in the other face.
+  for (const int run : {0, 1, 2, 3}) {
     if (!keystroke) break;
     if (onlyCase > 0 && run + 1 != onlyCase) continue;
     const bool sheets = run > 0;
     PatternText = run == 1 ? ".BARTHOLOMEW/" : ".CHRISTOPHER/";
-    OtherFace = run == 2 ? "DejaVu Serif" : nullptr;
-    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets, !sheets); });
+    OtherFace = run >= 2 ? "DejaVu Serif" : nullptr;
+    const bool checked = run == 0 || run == 3;
+    const auto r = InChild<TKeystrokeResult>(limit, [&] { return RunKeystrokes(keys, sheets, checked); });
     std::printf("keystroke \"%s\" at 200 pt%s%s, pane %dx%d, %d keys (%d %s):\n", PatternText,
                 OtherFace ? " in " : "", OtherFace ? OtherFace : "", PaneW, PaneH, r.Keys, r.Pages,
                 sheets ? "sheets" : "pages");
@@ -691,7 +700,7 @@ int main(int argc, char** argv) {
           r.Ours * 1e3, r.OursMin * 1e3, r.OursPaginate * 1e3, r.OursRepaint * 1e3);
       std::printf("  Qt    median %7.3f ms  (best %6.3f)\n", r.Qt * 1e3, r.QtMin * 1e3);
       std::printf("  ratio of medians %.2f, median of paired ratios %.2f   (goal <= %s)\n",
-                  r.Ours / r.Qt, r.PairRatio, run == 0 ? "-" : run == 1 ? "2.0" : "5");
+                  r.Ours / r.Qt, r.PairRatio, run == 1 ? "2.0" : run == 2 ? "5" : "-");
       std::printf(
           "  Qt with an editor (QTextEdit typed, its document taken onto the page, painted):\n"
           "        median %7.3f ms; median of paired ratios %.2f   (goal <= 1.5)\n",
@@ -704,11 +713,12 @@ int main(int argc, char** argv) {
             "  with the cut check after the repaint (each key a new letter): keystroke to pane\n"
             "  %.2f x the keystroke without it; the check (shape, geometry, union, check)\n"
             "  %.3f ms, so keystroke to check done %7.3f ms, %.2f x the keystroke without it\n"
-            "  (goal <= 1.5); in pairs with the unchecked key before: median %.2f (%.2f-%.2f)\n"
+            "  (goal %s); in pairs with the unchecked key before: median %.2f (%.2f-%.2f)\n"
             "  of the check: the shape %.3f ms; the check of the shape, slabs of the text\n"
             "  before kept, %.3f ms (%.3f-%.3f), %.2f x the keystroke in pairs (%.2f-%.2f);\n"
             "  the full check of the same shapes %.3f ms (%.3f-%.3f)   (10th-90th percentile)\n",
-            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio, r.Pair.Mid,
+            r.CheckedToPane, r.CheckOnly * 1e3, r.Checked * 1e3, r.CheckedRatio,
+            OtherFace ? "none set" : "<= 1.3", r.Pair.Mid,
             r.Pair.Lo, r.Pair.Hi, r.Shape * 1e3, r.Quick.Mid * 1e3, r.Quick.Lo * 1e3,
             r.Quick.Hi * 1e3, r.QuickShare.Mid, r.QuickShare.Lo, r.QuickShare.Hi, r.Full.Mid * 1e3,
             r.Full.Lo * 1e3, r.Full.Hi * 1e3);
@@ -719,9 +729,13 @@ int main(int argc, char** argv) {
       else if (run == 1)
         TableRow("keystroke, \".BARTHOLOMEW/\" 200 pt on 3 sheets, beside Qt's pane",
                  r.PairSpread.Mid, r.PairSpread.Lo, r.PairSpread.Hi, 2.0);
-      else
+      else if (run == 2)
         TableRow("keystroke in DejaVu Serif, cut-safe, on sheets, beside Qt's pane", r.PairSpread.Mid,
                  r.PairSpread.Lo, r.PairSpread.Hi, 5.0);
+      if (r.Checked > 0)
+        TableRow(run == 0 ? "keystroke to cut check done, \".CHRISTOPHER/\", beside the keystroke"
+                          : "keystroke to cut check done, DejaVu Serif cut-safe, beside the keystroke",
+                 r.Pair.Mid, r.Pair.Lo, r.Pair.Hi, 1.3);
     }
     std::fflush(stdout);
   }

@@ -205,12 +205,15 @@ TClosing ClosingFor(THundredths Blade) {
   return {half, arc, 2 * arc, 2 * ToMicrons(Blade)};
 }
 
-TPieces NarrowGaps(const CL::Paths& All, const TClosing& Closing) {
+TPieces NarrowGaps(const CL::Paths& All, const TClosing& Closing, const CL::Paths& Beyond) {
   CL::ClipperOffset offset(2.0, Closing.Arc.Value);
   offset.AddPaths(All, CL::jtRound, CL::etClosedPolygon);
   CL::Paths grown, hair;
   offset.Execute(grown, Closing.Half.Value);
   offset.Execute(hair, Closing.Noise.Value);
+  // The offset's union winds its outer contours as Beyond's are wound: what
+  // either covers is left out, in the one pass.
+  hair.insert(hair.end(), Beyond.begin(), Beyond.end());
   return DifferencePieces(Inflate(grown, -Closing.Half, Closing.Arc), hair);
 }
 

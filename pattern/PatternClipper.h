@@ -87,8 +87,9 @@ struct TClosing {
   TMicrons Half, Arc, Noise, Longest;
 };
 TClosing ClosingFor(THundredths Blade);
-// The gaps narrower than the blade in the united outline All, as pieces.
-TPieces NarrowGaps(const CL::Paths& All, const TClosing& Closing);
+// The gaps narrower than the blade in the united outline All, as pieces;
+// none within Beyond (outer contours, wound as MakeOuter winds them).
+TPieces NarrowGaps(const CL::Paths& All, const TClosing& Closing, const CL::Paths& Beyond = {});
 // How far a gap runs: its bounds' diagonal.
 TMicrons GapLength(const CL::Path& Outer);
 

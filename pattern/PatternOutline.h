@@ -74,6 +74,12 @@ struct TPatternShape::TOutline {
   // The same letters one by one (as Letters has them): each must keep some
   // of the pattern the saw leaves.
   std::vector<QPainterPath> LetterInks;
+  // Each of those letters' ink, by the weld's id for it, and where the weld
+  // put it (micrometres, the letters a whole number of them apart): the
+  // check keeps its work on the letters and on the stretches of outline
+  // between them from one keystroke to the next.
+  std::vector<quint64> LetterIds;
+  std::vector<qint64> LetterX;
 };
 
 // A glyph's outline as the pattern draws it: bold asked of a face without

@@ -1,6 +1,7 @@
 #include "PatternSlabCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,16 +58,21 @@ struct TFlatGlyph {
 using TGlyphRef = std::shared_ptr<const TFlatGlyph>;
 
 // Everything a slab's result follows from: its edges and the glyphs that
-// reach it, from the slab's origin, and the erosion.
+// reach it, from the slab's origin, and the erosion. An outline made anew
+// at every change (a cut-safe pattern's) has no glyphs to name: its slabs
+// are known by what they hold of it instead, the outline's contours near
+// them (Trim), from the slab's origin, each from its least point and in
+// order, so the same outline anywhere finds the same slab.
 struct TSlabKey {
   CL::cInt Left = 0, Right = 0;
   TMicrons Half, Arc;
   THundredths Blade;
   std::vector<CL::cInt> Glyphs;  // each glyph: its id, x and y
+  CL::Paths Content;
   uint64_t Hash = 0;
   bool operator==(const TSlabKey& O) const {
     return Hash == O.Hash && Left == O.Left && Right == O.Right && Half == O.Half && Arc == O.Arc &&
-           Blade == O.Blade && Glyphs == O.Glyphs;
+           Blade == O.Blade && Glyphs == O.Glyphs && Content == O.Content;
   }
 };
 
@@ -88,6 +94,11 @@ uint64_t HashOf(const TSlabKey& K) {
   h = Mix(h, Bits(K.Arc.Value));
   h = Mix(h, Bits(K.Blade.Value));
   for (const CL::cInt v : K.Glyphs) h = Mix(h, static_cast<uint64_t>(v));
+  for (const CL::Path& p : K.Content) {
+    h = Mix(h, p.size());
+    for (const CL::IntPoint& q : p)
+      h = Mix(Mix(h, static_cast<uint64_t>(q.X)), static_cast<uint64_t>(q.Y));
+  }
   return h;
 }
 
@@ -206,6 +217,27 @@ void Trim(const CL::Path& P, CL::cInt Dx, CL::cInt Dy, CL::cInt Lo, CL::cInt Hi,
   if (!kept.empty()) Out.push_back(std::move(kept));
 }
 
+// Trimmed contours with the points outside Lo..Hi drawn in to just outside
+// it where that changes nothing between: a point whose edges each run level
+// or stay on its side. A level edge as long as the name (a rail's) then
+// ends where the slab's outline does, wherever the name ends.
+void Pull(CL::Paths& Paths, CL::cInt Lo, CL::cInt Hi) {
+  for (CL::Path& p : Paths) {
+    const size_t n = p.size();
+    std::vector<CL::cInt> x(n);
+    for (size_t i = 0; i < n; ++i) {
+      x[i] = p[i].X;
+      const CL::cInt to = p[i].X < Lo ? Lo - 1 : p[i].X > Hi ? Hi + 1 : p[i].X;
+      if (to == p[i].X) continue;
+      auto keeps = [&](const CL::IntPoint& O) {
+        return O.Y == p[i].Y || ((O.X < Lo) == (p[i].X < Lo) && (O.X > Hi) == (p[i].X > Hi));
+      };
+      if (keeps(p[(i + n - 1) % n]) && keeps(p[(i + 1) % n])) x[i] = to;
+    }
+    for (size_t i = 0; i < n; ++i) p[i].X = x[i];
+  }
+}
+
 // Everything between X = Left and X = Right.
 CL::Path Band(CL::cInt Left, CL::cInt Right) {
   return CL::Path{{Left, -Far}, {Right, -Far}, {Right, Far}, {Left, Far}};
@@ -233,7 +265,7 @@ std::vector<TPart> Parts(const CL::Paths& Paths, CL::cInt Left, CL::cInt Right) 
 // slab's own frame, its origin at 0.
 TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt Reach) {
   TSlab slab;
-  CL::Paths contours;
+  CL::Paths contours = Key.Content;
   for (size_t g = 0; g < Glyphs.size(); ++g) {
     const TFlatGlyph& glyph = *Glyphs[g];
     const CL::cInt dx = Key.Glyphs[3 * g + 1], dy = Key.Glyphs[3 * g + 2];
@@ -244,13 +276,23 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
   // As BuildGeometry unites the glyphs.
   const CL::Paths all = Joined(UnionPieces(contours));
   slab.Plain = Parts(all, Key.Left, Key.Right);
-  // As CheckCut erodes the pattern.
-  slab.Less = Parts(Joined(InflatePieces(all, -(Key.Half - Key.Arc), Key.Arc)), Key.Left, Key.Right);
-  slab.More = Parts(Joined(InflatePieces(all, -(Key.Half + Key.Arc), Key.Arc)), Key.Left, Key.Right);
+  // As CheckCut erodes the pattern: both depths from one offset, its
+  // outline read once (an offset's Execute leaves what was added intact).
+  {
+    CL::ClipperOffset offset(2.0, Key.Arc.Value);
+    offset.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
+    CL::Paths less, more;
+    offset.Execute(less, -(Key.Half - Key.Arc).Value);
+    offset.Execute(more, -(Key.Half + Key.Arc).Value);
+    slab.Less = Parts(less, Key.Left, Key.Right);
+    slab.More = Parts(more, Key.Left, Key.Right);
+  }
   // As CheckCut looks for slits, within the slab: a gap that reaches its
   // edges may go on in the next one, so only the full check can tell.
   const TClosing closing = ClosingFor(Key.Blade);
-  const TPieces found = IntersectionPieces(Joined(NarrowGaps(all, closing)), {Band(Key.Left, Key.Right)});
+  CL::Paths beyond{Band(-Far, Key.Left), Band(Key.Right, Far)};
+  for (CL::Path& p : beyond) MakeOuter(p);
+  const TPieces found = NarrowGaps(all, closing, beyond);
   for (const CL::Paths& gap : found) {
     const TBounds b = Bounds(gap.front());
     const bool edge = b.Left <= Key.Left || b.Right >= Key.Right;
@@ -331,6 +373,10 @@ TSlab Chain(const std::vector<std::shared_ptr<const TSlab>>& Row) {
   return {Chain(Row, &TSlab::Plain), Chain(Row, &TSlab::Less), Chain(Row, &TSlab::More), gapless};
 }
 
+// A cut-safe pattern's letter as the glyph cache knows it: the weld's ids
+// with the top bit set, apart from the layout's glyph ids.
+constexpr uint64_t LetterSource = uint64_t(1) << 63;
+
 CL::cInt FloorTo(CL::cInt V, CL::cInt Step) {
   const CL::cInt q = V / Step;
   return (q * Step > V ? q - 1 : q) * Step;
@@ -355,8 +401,12 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
   };
   std::vector<TPlaced> placed;
   std::vector<CL::cInt> pens;
-  if (outline->Glyphs.empty()) {
+  // A cut-safe pattern's outline, made anew at every change: whole, its
+  // slabs from the letters' places and known by what they hold.
+  const bool byContent = outline->Glyphs.empty();
+  if (byContent) {
     placed.push_back({cache.Glyph(outline->Path, 0, k, tolerance), 0, 0});
+    pens.assign(outline->LetterX.begin(), outline->LetterX.end());
   } else {
     for (const TPatternShape::TOutline::TGlyph& glyph : outline->Glyphs) {
       const QPainterPath& path = glyph.Own;
@@ -406,70 +456,121 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade)
     key.Arc = arc;
     key.Blade = THundredths(Blade);
     used.clear();
-    for (const TPlaced& p : placed)
-      if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
-        key.Glyphs.insert(key.Glyphs.end(), {p.Glyph->Id, p.X - Origin, p.Y});
-        used.push_back(p.Glyph);
-      }
+    if (byContent) {
+      const TFlatGlyph& all = *placed.front().Glyph;
+      const CL::cInt from = Left - reach - Origin, to = Right + reach - Origin;
+      for (size_t i = 0; i < all.Contours.size(); ++i)
+        if (all.Hi[i] >= Left - reach && all.Lo[i] <= Right + reach)
+          Trim(all.Contours[i], -Origin, 0, from, to, key.Content);
+      Pull(key.Content, from, to);
+      auto less = [](const CL::IntPoint& A, const CL::IntPoint& B) {
+        return A.X != B.X ? A.X < B.X : A.Y < B.Y;
+      };
+      for (CL::Path& p : key.Content)
+        std::rotate(p.begin(), std::min_element(p.begin(), p.end(), less), p.end());
+      std::sort(key.Content.begin(), key.Content.end(), [&](const CL::Path& A, const CL::Path& B) {
+        return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), less);
+      });
+    } else {
+      for (const TPlaced& p : placed)
+        if (p.Glyph->Right + p.X >= Left - reach && p.Glyph->Left + p.X <= Right + reach) {
+          key.Glyphs.insert(key.Glyphs.end(), {p.Glyph->Id, p.X - Origin, p.Y});
+          used.push_back(p.Glyph);
+        }
+    }
     key.Hash = HashOf(key);
     return key;
   };
-  // A glyph's stretch, from its pen to the next, is kept as a whole and as
-  // slabs: a keystroke finds most stretches whole, and of a changed one
-  // works out only the slabs its new neighbour reaches.
-  std::vector<std::shared_ptr<const TSlab>> line;
+  auto holds = [](const TSlabKey& Key) { return !Key.Glyphs.empty() || !Key.Content.empty(); };
+  // A glyph's stretch, from its pen to the next, cut into slabs from its
+  // pen: a glyph whose neighbours are as before keeps its slabs wherever it
+  // moves along the line. Where two glyphs meet across a pen, the slabs on
+  // either side of it both hold both glyphs: they are worked out as one, so
+  // a keystroke works out each new pair of neighbours once.
+  struct TCut {
+    CL::cInt Left = 0, Right = 0, Origin = 0;
+    bool First = false;  // its stretch's first
+  };
+  std::vector<TCut> cuts;
   for (size_t i = 0; i < pens.size(); ++i) {
     const CL::cInt end = i + 1 < pens.size() ? pens[i + 1] : std::max(hi, pens[i]);
-    if (end <= pens[i]) continue;
-    const TSlabKey stretch = keyOf(pens[i], end, pens[i]);
-    if (used.empty()) {
-      line.push_back(none);
+    for (CL::cInt left = pens[i]; left < end; left += SlabWidth)
+      cuts.push_back({left, std::min(left + SlabWidth, end), pens[i], left == pens[i]});
+  }
+  // The glyphs within reach of a stretch of the line, by their place in it.
+  auto near = [&](const TCut& Cut) {
+    std::vector<size_t> at;
+    for (size_t g = 0; g < placed.size(); ++g)
+      if (placed[g].Glyph->Right + placed[g].X >= Cut.Left - reach &&
+          placed[g].Glyph->Left + placed[g].X <= Cut.Right + reach)
+        at.push_back(g);
+    return at;
+  };
+  std::vector<char> joined(cuts.size(), 0);  // worked out with the next as one
+  for (size_t c = 0; !byContent && c + 1 < cuts.size(); ++c) {
+    if (!cuts[c + 1].First || (c > 0 && joined[c - 1])) continue;
+    const std::vector<size_t> a = near(cuts[c]), b = near(cuts[c + 1]);
+    std::vector<size_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    joined[c] = both.size() >= 2;
+  }
+  auto slabOf = [&](CL::cInt Left, CL::cInt Right, CL::cInt Origin) {
+    const TSlabKey key = keyOf(Left, Right, Origin);
+    if (!holds(key)) return none;
+    std::shared_ptr<const TSlab> slab = cache.Find(key);
+    if (!slab) {
+      slab = std::make_shared<const TSlab>(Work(key, used, reach));
+      cache.Keep(key, slab);
+    }
+    return slab;
+  };
+  // The slabs of a stretch between its joined ends are kept as a whole as
+  // well: a keystroke finds most of them so.
+  std::vector<std::shared_ptr<const TSlab>> line;
+  for (size_t c = 0; c < cuts.size();) {
+    if (joined[c]) {
+      line.push_back(slabOf(cuts[c].Left, cuts[c + 1].Right, cuts[c].Origin));
+      c += 2;
       continue;
     }
-    std::shared_ptr<const TSlab> whole = cache.Find(stretch);
+    size_t d = c + 1;
+    while (d < cuts.size() && !cuts[d].First && !joined[d]) ++d;
+    const TSlabKey run = keyOf(cuts[c].Left, cuts[d - 1].Right, cuts[c].Origin);
+    std::shared_ptr<const TSlab> whole = holds(run) ? cache.Find(run) : none;
     if (!whole) {
       std::vector<std::shared_ptr<const TSlab>> slabs;
-      for (CL::cInt left = pens[i]; left < end; left += SlabWidth) {
-        const TSlabKey key = keyOf(left, std::min(left + SlabWidth, end), pens[i]);
-        std::shared_ptr<const TSlab> slab = none;
-        if (!used.empty()) {
-          slab = cache.Find(key);
-          if (!slab) {
-            slab = std::make_shared<const TSlab>(Work(key, used, reach));
-            cache.Keep(key, slab);
-          }
-        }
-        slabs.push_back(slab);
-      }
-      // One slab's key is the stretch's, and kept already.
-      if (slabs.size() == 1) {
-        whole = slabs.front();
-      } else {
-        whole = std::make_shared<const TSlab>(Chain(slabs));
-        cache.Keep(stretch, whole);
-      }
+      for (size_t e = c; e < d; ++e) slabs.push_back(slabOf(cuts[e].Left, cuts[e].Right, cuts[e].Origin));
+      // One slab's key is the run's, and kept already.
+      whole = slabs.size() == 1 ? slabs.front() : std::make_shared<const TSlab>(Chain(slabs));
+      if (slabs.size() > 1) cache.Keep(run, whole);
     }
     line.push_back(whole);
+    c = d;
   }
   const TSlab all = Chain(line);
   count.Pieces = static_cast<int>(all.Plain.size());
   count.Cores = static_cast<int>(all.Less.size());
   count.Sure = (all.Less.size() == 1) == (all.More.size() == 1);
   count.Gapless = all.Gapless;
-  for (const TPlaced& p : placed)
-    if (!cache.Stout(*p.Glyph, half + arc, arc)) {
-      count.Stout = false;
-      break;
-    }
+  if (byContent) {
+    // The full check asks it of each letter where the weld put it.
+    const std::vector<QPainterPath>& inks = outline->LetterInks;
+    count.Stout = inks.size() == outline->LetterIds.size();
+    for (size_t i = 0; i < inks.size() && count.Stout; ++i)
+      if (!inks[i].isEmpty())
+        count.Stout = cache.Stout(
+            *cache.Glyph(inks[i], LetterSource | outline->LetterIds[i], k, tolerance), half + arc, arc);
+  } else {
+    for (const TPlaced& p : placed)
+      if (!cache.Stout(*p.Glyph, half + arc, arc)) {
+        count.Stout = false;
+        break;
+      }
+  }
   return count;
 }
 
 TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade) {
-  // A cut-safe pattern's outline is the weld's, made anew at each change:
-  // its slabs would never be found again.
-  const TPatternShape::TOutline* outline = Shape.Outline();
-  if (outline && outline->Glyphs.empty() && !outline->Path.isEmpty())
-    return CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge, Blade);
   const TSlabCount count = CountBySlabs(Shape, Bridge, Blade);
   TCutCheck check;
   check.Bridge = Bridge;

@@ -17,8 +17,9 @@ namespace Pattern {
 // tolerance. So the cores are counted that much inside half the bridge
 // (Cores) and that much beyond it: Sure when both counts say one core, or
 // neither does; else the bridge is too near a joint's width to tell.
-// Stout: every part of every glyph keeps a core of its own, so none is too
-// thin. Gapless: no gap the blade cannot pass may be a slit.
+// Stout: every part of every glyph (of a cut-safe pattern, of every letter)
+// keeps a core of its own, so none is too thin. Gapless: no gap the blade
+// cannot pass may be a slit.
 struct TSlabCount {
   int Pieces = 0, Cores = 0;
   bool Sure = true, Stout = true, Gapless = true;
@@ -28,7 +29,7 @@ TSlabCount CountBySlabs(const TPatternShape& Shape, double Bridge, double Blade 
 // What CheckCut(Shape, BuildGeometry(Shape, CheckTolerance(Bridge)), Bridge)
 // says. A pass comes from the slabs; a fault from the full check, so its
 // marks and message are the full check's. A cut-safe pattern (welded anew
-// at every change) goes to the full check straight away.
+// at every change) keeps its slabs by what they hold of the weld's outline.
 TCutCheck QuickCheckCut(const TPatternShape& Shape, double Bridge, double Blade = DefaultBlade);
 
 }  // namespace Pattern

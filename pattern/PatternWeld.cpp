@@ -908,6 +908,8 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
     const CL::cInt dy = ToClipper(k(g.Y).Value);
     lastX = p.X;
     inks.push_back({p.Ink, g.Cache, dx, dy});
+    Outline.LetterIds.push_back(p.Ink->Id);
+    Outline.LetterX.push_back(dx);
     CL::Paths ink = p.Ink->Ink;
     Translate(ink, dx, dy);
     letters.Add(ink);

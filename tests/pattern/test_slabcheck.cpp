@@ -40,9 +40,8 @@ TCutCheck ExpectSame(const TPatternShape& Shape, double Bridge, double Blade = D
     EXPECT_EQ(slabs.Cores == 1, !full.Has(cfNarrowJoint)) << what << ": " << slabs.Cores << " cores";
   }
   // The slabs never call a glyph stout, or a line gapless, where the full
-  // check finds a thin part or a slit (a cut-safe pattern goes to the full
-  // check whole, its outline one glyph to the slabs).
-  if (full.Has(cfThinPart) && !Shape.Spec().CutSafe.On) {
+  // check finds a thin part or a slit.
+  if (full.Has(cfThinPart)) {
     EXPECT_FALSE(slabs.Stout) << what;
   }
   if (full.Has(cfNarrowSlit)) {
@@ -129,20 +128,34 @@ TEST_F(SlabCheckTest, EitherSideOfTheBridgeWhereANameStopsPassing) {
   }
 }
 
-TEST_F(SlabCheckTest, ANameTypedLetterByLetterAndTakenBack) {
+TEST_F(SlabCheckTest, ANameTypedLetterByLetterTakenBackAndEditedWithin) {
   // Each check finds the slabs of the one before: the kept slabs must not
   // stand in for changed ones. Kerfline03 at 50 pt holds a 1.8 mm bridge
-  // until the E comes.
+  // until the E comes. A cut-safe pattern is welded anew at each edit, its
+  // slabs known by what they hold of the weld: checked for the bridge it
+  // was welded for, and for a wider one.
+  struct TCase {
+    std::string Name;
+    const char* Face;
+    double Size, Bridge;
+    bool CutSafe;
+  };
+  const TCase cases[] = {{"KATHERINE", "Kerfline", 200, DefaultBridge, false},
+                         {"LEONORA", "Kerfline03", 50, 180, false},
+                         {"KATHERINE", "DejaVu Serif", 120, DefaultBridge, true},
+                         {"Leonora", "DejaVu Serif", 60, 160, true}};
   int passed = 0, failed = 0;
-  for (const auto& [name, face, size, bridge] :
-       {std::tuple<std::string, const char*, double, double>{"KATHERINE", "Kerfline", 200,
-                                                             DefaultBridge},
-        {"LEONORA", "Kerfline03", 50, 180}}) {
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= name.size(); ++n) lengths.push_back(n);
-    for (size_t n = name.size(); n-- > 0;) lengths.push_back(n);
-    for (const size_t n : lengths) {
-      const bool ok = ExpectSame(ShapeOf("." + name.substr(0, n) + "/", face, size), bridge).Ok();
+  for (const TCase& c : cases) {
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= c.Name.size(); ++n) texts.push_back("." + c.Name.substr(0, n) + "/");
+    for (size_t n = c.Name.size(); n-- > 0;) texts.push_back("." + c.Name.substr(0, n) + "/");
+    // A letter typed within the name, changed and taken away again: the
+    // letters after it move along.
+    const std::string head = c.Name.substr(0, c.Name.size() / 2);
+    const std::string tail = c.Name.substr(c.Name.size() / 2);
+    for (const char* within : {"W", "I", ""}) texts.push_back("." + head + within + tail + "/");
+    for (const std::string& text : texts) {
+      const bool ok = ExpectSame(ShapeOf(text, c.Face, c.Size, c.CutSafe), c.Bridge).Ok();
       (ok ? passed : failed)++;
     }
   }
