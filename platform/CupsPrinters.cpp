@@ -841,18 +841,26 @@ std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
 }
 
 void CupsQueuesLater(TCupsQueuesDone Done) {
-  TCupsThread* thread = TCupsThread::Get();
-  if (!thread) {  // no event loop to come back to: asked here
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {  // no event loop to come back to: asked here
     bool answered = false;
     auto queues = CupsQueues(&answered);
     Done(std::move(queues), answered ? csAnswered : csNone);
     return;
   }
-  thread->Post([Done = std::move(Done), ms = CupsRequestMilliseconds] {
-    TCupsServerState state = csNone;
-    auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
-    Heard(state == csAnswered);
-    OnMainThread([Done, infos, state] { Done(Drivers(std::move(*infos)), state); });
+  // Asked once the event loop runs: at start that is when the window is up,
+  // so the thread, and the library it loads, do not compete with building it.
+  QTimer::singleShot(0, app, [Done = std::move(Done)] {
+    Application::Guard([&] {
+      TCupsThread* thread = TCupsThread::Get();
+      if (!thread) return;  // the application is ending
+      thread->Post([Done, ms = CupsRequestMilliseconds] {
+        TCupsServerState state = csNone;
+        auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
+        Heard(state == csAnswered);
+        OnMainThread([Done, infos, state] { Done(Drivers(std::move(*infos)), state); });
+      });
+    });
   });
 }
 
