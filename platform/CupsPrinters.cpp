@@ -900,7 +900,9 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
   }
   // Asked once the event loop runs: at start that is when the window is up,
   // so the thread, and the library it loads, do not compete with building it.
-  QTimer::singleShot(0, app, [Done = std::move(Done)] {
+  // The server is the one named now (a dialog may hide it from this thread
+  // by then).
+  QTimer::singleShot(0, app, [Done = std::move(Done), c = TCupsContext::Now()] {
     Application::Guard([&] {
       static const bool joinedAtEnd = [] {
         qAddPostRoutine(JoinReaders);
@@ -909,7 +911,7 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
       (void)joinedAtEnd;
       const std::lock_guard lock(ReadersMutex);
       const int id = ++LastReader;
-      Readers.emplace(id, std::thread([Done, id, c = TCupsContext::Now(), ms = CupsRequestMilliseconds] {
+      Readers.emplace(id, std::thread([Done, id, c, ms = CupsRequestMilliseconds] {
         c.Apply();
         TCupsServerState state = csNone;
         auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
