@@ -48,8 +48,10 @@ pid_t StartXvfb() {
     const std::string display = ":" + std::to_string(n);
     const pid_t pid = fork();
     if (pid == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-             static_cast<char*>(nullptr));
+      // -noreset: else the server resets when the probe below disconnects,
+      // and the watcher's connection made meanwhile fails.
+      execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1280x1024x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
