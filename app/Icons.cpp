@@ -57,7 +57,8 @@ class TShippedIconEngine : public QIconEngine {
   }
 
   QSize actualSize(const QSize& Size, QIcon::Mode, QIcon::State) override {
-    const int side = std::min({Best(std::max(Size.width(), Size.height())), Size.width(), Size.height()});
+    const int side =
+        std::min({Best(std::max(Size.width(), Size.height())), Size.width(), Size.height()});
     return QSize(side, side);
   }
 

@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     } else if (a == "--baseline" && i + 1 < argc) {
       baseline = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--settle MS] [--program PATH] [--baseline PATH]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--settle MS] [--program PATH] [--baseline PATH]\n",
                    argv[0]);
       return 2;
     }
@@ -246,18 +247,19 @@ int main(int argc, char** argv) {
         line("minimal", seconds[1]);
         if (n > 2) line("baseline", seconds[2]);
         const auto [rLo, rHi] = range(ratios, 1);
-        std::printf("  median of paired ratios %.2f (%.2f to %.2f)   (goal <= 1.25)\n", Median(ratios),
-                    rLo, rHi);
+        std::printf("  median of paired ratios %.2f (%.2f to %.2f)   (goal <= 1.25)\n",
+                    Median(ratios), rLo, rHi);
         if (n > 2) {
           const auto [bLo, bHi] = range(baseRatios, 1);
           std::printf("  baseline's, to the same minimal launches: %.2f (%.2f to %.2f)\n",
                       Median(baseRatios), bLo, bHi);
         }
         std::printf("resident memory %d ms after the window showed:\n", settle);
-        std::printf("  ours %.1f MB, minimal %.1f MB: ratio %.2f   (goal <= 1.15)\n", Median(rss[0]),
-                    Median(rss[1]), Median(rss[0]) / Median(rss[1]));
+        std::printf("  ours %.1f MB, minimal %.1f MB: ratio %.2f   (goal <= 1.15)\n",
+                    Median(rss[0]), Median(rss[1]), Median(rss[0]) / Median(rss[1]));
         if (n > 2)
-          std::printf("  baseline %.1f MB: ratio %.2f\n", Median(rss[2]), Median(rss[2]) / Median(rss[1]));
+          std::printf("  baseline %.1f MB: ratio %.2f\n", Median(rss[2]),
+                      Median(rss[2]) / Median(rss[1]));
       }
     }
   }

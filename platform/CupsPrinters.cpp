@@ -864,7 +864,9 @@ namespace {
 // and only then can the library be let go. (The print server's thread is
 // never joined: once it has run, the library stays.)
 std::mutex ReadersMutex;
-std::map<int, std::thread> Readers;
+// Never destroyed: a reader still running at the process's end (the
+// application object never ended) must not take the process down with it.
+std::map<int, std::thread>& Readers = *new std::map<int, std::thread>;
 int LastReader = 0;
 
 void JoinReader(int Id) {
@@ -911,7 +913,7 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
       (void)joinedAtEnd;
       const std::lock_guard lock(ReadersMutex);
       const int id = ++LastReader;
-      Readers.emplace(id, std::thread([Done, id, c, ms = CupsRequestMilliseconds] {
+      auto read = [Done, id, c, ms = CupsRequestMilliseconds] {
         c.Apply();
         TCupsServerState state = csNone;
         auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
@@ -921,7 +923,8 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
           Done(Drivers(std::move(*infos)), state);
           ReleaseCupsWhenIdle();
         });
-      }));
+      };
+      Readers.emplace(id, std::thread(std::move(read)));
     });
   });
 }
