@@ -200,6 +200,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 TForm1::~TForm1() {
   // The Names List window talks to this one while it closes.
   delete FNamesWindow;
+  FMalePicker.reset();
+  FFemalePicker.reset();
   qApp->removeEventFilter(this);
   Printer()->OnJobStatus = nullptr;
   Printer()->OnPrintersChanged = nullptr;
@@ -1055,11 +1057,14 @@ void TForm1::ShowPicker(QWidget* Picker) {
 }
 
 void TForm1::MaleNames1Click() {
-  if (Form2) ShowPicker(Form2);
+  // Made when first asked for: 600 names and a window nobody sees at start.
+  if (!Form2) FMalePicker = std::make_unique<TForm2>();
+  ShowPicker(Form2);
 }
 
 void TForm1::FemaleNames1Click() {
-  if (Form3) ShowPicker(Form3);
+  if (!Form3) FFemalePicker = std::make_unique<TForm3>();
+  ShowPicker(Form3);
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

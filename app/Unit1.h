@@ -454,6 +454,8 @@ class TForm1 : public QMainWindow, public TObject {
   };
   std::unique_ptr<TNamesState> FNames;
   QPointer<QWidget> FNamesWindow;
+  // The name pickers this window made on first use (none while others made them).
+  std::unique_ptr<QWidget> FMalePicker, FFemalePicker;
   // The slider's last move came from the keyboard (not the mouse).
   bool FSliderByKey = false;
   bool FMirror = false;

@@ -3,10 +3,12 @@
 // launched the same way, as interleaved pairs. Then each one's resident
 // memory once it has settled after the window showed.
 //
-//   kerfline_bench_startup [--runs N] [--settle MS] [--program PATH]
+//   kerfline_bench_startup [--runs N] [--settle MS] [--program PATH] [--baseline PATH]
 //
-// --program launches another build of the program in ours' place (an older
-// one, to compare before and after).
+// --program launches another build of the program in ours' place. --baseline
+// launches another build (an older one) in each round as well, so before and
+// after are measured under the same load: each round launches the three in
+// turn, who goes first rotating.
 //
 // Uses $DISPLAY, or starts an Xvfb of its own when there is none.
 #include <poll.h>
@@ -46,8 +48,10 @@ pid_t StartXvfb() {
     const std::string display = ":" + std::to_string(n);
     const pid_t pid = fork();
     if (pid == 0) {
-      execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-             static_cast<char*>(nullptr));
+      // -noreset: else the server resets when the probe below disconnects,
+      // and the watcher's connection made meanwhile fails.
+      execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1280x1024x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
@@ -162,7 +166,7 @@ double Median(std::vector<double> V) {
 
 int main(int argc, char** argv) {
   int runs = 15, settle = 700;
-  std::string program = KERFLINE_PROGRAM;
+  std::string program = KERFLINE_PROGRAM, baseline;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
@@ -171,8 +175,12 @@ int main(int argc, char** argv) {
       settle = std::max(0, std::atoi(argv[++i]));
     } else if (a == "--program" && i + 1 < argc) {
       program = argv[++i];
+    } else if (a == "--baseline" && i + 1 < argc) {
+      baseline = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--settle MS] [--program PATH]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--settle MS] [--program PATH] [--baseline PATH]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -194,47 +202,64 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot watch the X server at %s\n", std::getenv("DISPLAY"));
       rc = 1;
     } else {
-      // One launch each first, so both start from a warm file cache.
+      // One launch each first, so all start from a warm file cache.
       watcher.Launch(program, 0);
       watcher.Launch(MINIMAL_PROGRAM, 0);
-      std::vector<double> ours, qt, ratios, oursRss, qtRss;
-      for (int i = 0; i < runs; ++i) {
-        TLaunch o, q;
-        // Alternate who goes first.
-        if (i % 2 == 0) {
-          o = watcher.Launch(program, settle);
-          q = watcher.Launch(MINIMAL_PROGRAM, settle);
-        } else {
-          q = watcher.Launch(MINIMAL_PROGRAM, settle);
-          o = watcher.Launch(program, settle);
+      if (!baseline.empty()) watcher.Launch(baseline, 0);
+      // Who is launched in a round: ours, the minimal window, the baseline.
+      std::vector<std::string> who{program, MINIMAL_PROGRAM};
+      if (!baseline.empty()) who.push_back(baseline);
+      const size_t n = who.size();
+      std::vector<std::vector<double>> seconds(n), rss(n);
+      std::vector<double> ratios, baseRatios;
+      for (int i = 0; i < runs && rc == 0; ++i) {
+        std::vector<TLaunch> got(n);
+        // Who goes first rotates from round to round.
+        for (size_t k = 0; k < n; ++k) {
+          const size_t j = (k + static_cast<size_t>(i)) % n;
+          got[j] = watcher.Launch(who[j], settle);
         }
-        if (o.Seconds < 0 || q.Seconds < 0) {
-          std::fprintf(stderr, "a window was never mapped (run %d)\n", i + 1);
-          rc = 1;
-          break;
+        for (size_t j = 0; j < n; ++j)
+          if (got[j].Seconds < 0) {
+            std::fprintf(stderr, "a window was never mapped (run %d, %s)\n", i + 1, who[j].c_str());
+            rc = 1;
+          }
+        if (rc != 0) break;
+        for (size_t j = 0; j < n; ++j) {
+          seconds[j].push_back(got[j].Seconds);
+          rss[j].push_back(static_cast<double>(got[j].RssKB) / 1024);
         }
-        ours.push_back(o.Seconds);
-        qt.push_back(q.Seconds);
-        ratios.push_back(o.Seconds / q.Seconds);
-        oursRss.push_back(static_cast<double>(o.RssKB) / 1024);
-        qtRss.push_back(static_cast<double>(q.RssKB) / 1024);
+        ratios.push_back(got[0].Seconds / got[1].Seconds);
+        if (n > 2) baseRatios.push_back(got[2].Seconds / got[1].Seconds);
       }
       if (rc == 0) {
         auto range = [](const std::vector<double>& V, double Scale) {
           const auto [lo, hi] = std::minmax_element(V.begin(), V.end());
           return std::make_pair(*lo * Scale, *hi * Scale);
         };
-        const auto [oLo, oHi] = range(ours, 1e3);
-        const auto [qLo, qHi] = range(qt, 1e3);
+        auto line = [&](const char* Name, const std::vector<double>& V) {
+          const auto [lo, hi] = range(V, 1e3);
+          std::printf("  %-8s median %6.1f ms  (%.1f to %.1f)\n", Name, Median(V) * 1e3, lo, hi);
+        };
+        std::printf("launch to main window mapped, %d interleaved %s:\n", runs,
+                    n > 2 ? "rounds" : "pairs");
+        line("ours", seconds[0]);
+        line("minimal", seconds[1]);
+        if (n > 2) line("baseline", seconds[2]);
         const auto [rLo, rHi] = range(ratios, 1);
-        std::printf("launch to main window mapped, %d interleaved pairs:\n", runs);
-        std::printf("  ours     median %6.1f ms  (%.1f to %.1f)\n", Median(ours) * 1e3, oLo, oHi);
-        std::printf("  minimal  median %6.1f ms  (%.1f to %.1f)\n", Median(qt) * 1e3, qLo, qHi);
         std::printf("  median of paired ratios %.2f (%.2f to %.2f)   (goal <= 1.25)\n",
                     Median(ratios), rLo, rHi);
+        if (n > 2) {
+          const auto [bLo, bHi] = range(baseRatios, 1);
+          std::printf("  baseline's, to the same minimal launches: %.2f (%.2f to %.2f)\n",
+                      Median(baseRatios), bLo, bHi);
+        }
         std::printf("resident memory %d ms after the window showed:\n", settle);
         std::printf("  ours %.1f MB, minimal %.1f MB: ratio %.2f   (goal <= 1.15)\n",
-                    Median(oursRss), Median(qtRss), Median(oursRss) / Median(qtRss));
+                    Median(rss[0]), Median(rss[1]), Median(rss[0]) / Median(rss[1]));
+        if (n > 2)
+          std::printf("  baseline %.1f MB: ratio %.2f\n", Median(rss[2]),
+                      Median(rss[2]) / Median(rss[1]));
       }
     }
   }

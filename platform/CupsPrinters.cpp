@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "Application.h"
 #include "QtBridge.h"
@@ -81,13 +83,20 @@ struct TCupsLibrary {
 
 constexpr const char* CupsLibraryName = "libcups.so.2";
 
-TCupsLibrary LoadCupsLibrary() {
+// The library while it is loaded. With the score of libraries it pulls in
+// it holds some megabytes: after the queues are read it is let go again
+// (ReleaseCupsWhenIdle).
+std::mutex CupsMutex;
+void* CupsHandle = nullptr;
+bool CupsTried = false;  // loading was tried since the last release
+TCupsLibrary CupsLibrary;
+
+TCupsLibrary LoadCupsLibrary(void* Handle) {
   TCupsLibrary lib;
-  void* handle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return lib;  // kept open for the program's life
+  if (!Handle) return lib;
   bool all = true;
 #define KERFLINE_CUPS_RESOLVE(Name)                                      \
-  lib.Name = reinterpret_cast<decltype(lib.Name)>(dlsym(handle, #Name)); \
+  lib.Name = reinterpret_cast<decltype(lib.Name)>(dlsym(Handle, #Name)); \
   all = all && lib.Name;
   KERFLINE_CUPS_FUNCTIONS(KERFLINE_CUPS_RESOLVE)
 #undef KERFLINE_CUPS_RESOLVE
@@ -95,11 +104,19 @@ TCupsLibrary LoadCupsLibrary() {
   return lib;
 }
 
-// The library, loaded on first use (from any thread, once).
+// The library, loaded on first use (from any thread).
 const TCupsLibrary& Cups() {
-  static const TCupsLibrary lib = LoadCupsLibrary();
-  return lib;
+  const std::lock_guard lock(CupsMutex);
+  if (!CupsTried) {
+    CupsTried = true;
+    CupsHandle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_LOCAL);
+    CupsLibrary = LoadCupsLibrary(CupsHandle);
+  }
+  return CupsLibrary;
 }
+
+// Printing dialogs that keep the print server hidden on the window's thread.
+std::atomic<int> ServerHiddenCount{0};
 
 // Whether the library is in the process already, without loading it.
 bool CupsInProcess() {
@@ -840,20 +857,90 @@ std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
   return Drivers(std::move(infos));
 }
 
+namespace {
+
+// Queues read later are each read on a thread of their own, joined once the
+// answer is in: a thread that has ended has freed what libcups kept for it,
+// and only then can the library be let go. (The print server's thread is
+// never joined: once it has run, the library stays.)
+std::mutex ReadersMutex;
+// Never destroyed: a reader still running at the process's end (the
+// application object never ended) must not take the process down with it.
+std::map<int, std::thread>& Readers = *new std::map<int, std::thread>;
+int LastReader = 0;
+
+void JoinReader(int Id) {
+  std::thread reader;
+  {
+    const std::lock_guard lock(ReadersMutex);
+    auto it = Readers.find(Id);
+    if (it == Readers.end()) return;
+    reader = std::move(it->second);
+    Readers.erase(it);
+  }
+  reader.join();  // it has posted its answer: at most its last moments are left
+}
+
+void JoinReaders() {
+  std::map<int, std::thread> readers;
+  {
+    const std::lock_guard lock(ReadersMutex);
+    readers.swap(Readers);
+  }
+  for (auto& [id, reader] : readers) reader.join();  // each request is bounded in time
+}
+
+}  // namespace
+
 void CupsQueuesLater(TCupsQueuesDone Done) {
-  TCupsThread* thread = TCupsThread::Get();
-  if (!thread) {  // no event loop to come back to: asked here
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {  // no event loop to come back to: asked here
     bool answered = false;
     auto queues = CupsQueues(&answered);
     Done(std::move(queues), answered ? csAnswered : csNone);
     return;
   }
-  thread->Post([Done = std::move(Done), ms = CupsRequestMilliseconds] {
-    TCupsServerState state = csNone;
-    auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
-    Heard(state == csAnswered);
-    OnMainThread([Done, infos, state] { Done(Drivers(std::move(*infos)), state); });
+  // Asked once the event loop runs: at start that is when the window is up,
+  // so the thread, and the library it loads, do not compete with building it.
+  // The server is the one named now (a dialog may hide it from this thread
+  // by then).
+  QTimer::singleShot(0, app, [Done = std::move(Done), c = TCupsContext::Now()] {
+    Application::Guard([&] {
+      static const bool joinedAtEnd = [] {
+        qAddPostRoutine(JoinReaders);
+        return true;
+      }();
+      (void)joinedAtEnd;
+      const std::lock_guard lock(ReadersMutex);
+      const int id = ++LastReader;
+      auto read = [Done, id, c, ms = CupsRequestMilliseconds] {
+        c.Apply();
+        TCupsServerState state = csNone;
+        auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
+        Heard(state == csAnswered);
+        OnMainThread([Done, infos, state, id] {
+          JoinReader(id);
+          Done(Drivers(std::move(*infos)), state);
+          ReleaseCupsWhenIdle();
+        });
+      };
+      Readers.emplace(id, std::thread(std::move(read)));
+    });
   });
+}
+
+void ReleaseCupsWhenIdle() {
+  if (ServerHiddenCount > 0 || TCupsThread::Running()) return;
+  {
+    const std::lock_guard lock(ReadersMutex);
+    if (!Readers.empty()) return;
+  }
+  const std::lock_guard lock(CupsMutex);
+  if (!CupsHandle) return;
+  dlclose(CupsHandle);
+  CupsHandle = nullptr;
+  CupsTried = false;
+  CupsLibrary = TCupsLibrary();
 }
 
 bool CupsServerAnswered() {
@@ -869,11 +956,14 @@ TCupsServerHidden::TCupsServerHidden(bool Hide) : FHidden(Hide) {
     FHidden = false;
     return;
   }
+  ++ServerHiddenCount;  // the library stays while the setting holds
   FServer = Cups().cupsServer();
   // A socket that cannot exist: every request fails at once.
   Cups().cupsSetServer("/nonexistent/kerfline-no-print-server");
 }
 
 TCupsServerHidden::~TCupsServerHidden() {
-  if (FHidden) Cups().cupsSetServer(FServer.c_str());
+  if (!FHidden) return;
+  Cups().cupsSetServer(FServer.c_str());
+  --ServerHiddenCount;
 }
