@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "NameLists.h"
 #include "PatternExport.h"
 #include "PatternFonts.h"
@@ -178,5 +179,7 @@ int main(int argc, char** argv) {
               Median(toUnion), spread(toUnion).first, spread(toUnion).second);
   std::printf("  ours / QSvgGenerator:   median of paired ratios %.2f (%.2f .. %.2f)\n", Median(toQt),
               spread(toQt).first, spread(toQt).second);
+  TableRow("SVG export, 600 names, beside Clipper's union alone", Median(toUnion), spread(toUnion).first,
+           spread(toUnion).second, 1.5);
   return 0;
 }

@@ -213,5 +213,6 @@ int main(int argc, char** argv) {
       Median(qt) * 1e3, lo(qt) * 1e3, hi(qt) * 1e3, qtPeak);
   std::printf("  median of paired ratios %.2f (%.2f .. %.2f)   (goal <= 2)\n", Median(ratios),
               lo(ratios), hi(ratios));
+  TableRow("600 names packed to PDF, beside QPdfWriter", Median(ratios), lo(ratios), hi(ratios), 2.0);
   return 0;
 }

@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -260,6 +262,12 @@ int main(int argc, char** argv) {
         if (n > 2)
           std::printf("  baseline %.1f MB: ratio %.2f\n", Median(rss[2]),
                       Median(rss[2]) / Median(rss[1]));
+        TableRow("start-up to a mapped window, beside a minimal Qt window", Median(ratios), rLo, rHi, 1.25);
+        std::vector<double> memory;
+        for (size_t i = 0; i < rss[0].size() && i < rss[1].size(); ++i) memory.push_back(rss[0][i] / rss[1][i]);
+        const auto [mLo, mHi] = range(memory, 1);
+        TableRow("resident memory, beside a minimal Qt window", Median(rss[0]) / Median(rss[1]), mLo, mHi,
+                 1.15);
       }
     }
   }
