@@ -41,7 +41,12 @@ run() {
 
 rows="$(
   run "$bench/kerfline_bench_wholejob" keystroke "${keys[@]}"
-  run "$bench/kerfline_bench_export" "${exp[@]}"
+  # Files on tmpfs when there is one: the figure is the work, not the disk's flush.
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    TMPDIR=/dev/shm run "$bench/kerfline_bench_export" "${exp[@]}"
+  else
+    run "$bench/kerfline_bench_export" "${exp[@]}"
+  fi
   run "$bench/kerfline_bench_names" "${names[@]}"
   run "$bench/kerfline_bench_wholejob" print "${long[@]}"
   run "$bench/kerfline_bench_startup" "${start[@]}"
