@@ -67,7 +67,8 @@ TEST(CommandLineJob, ExportsAndPrintsWithoutMakingAWidget) {
   EXPECT_EQ(RunKerfline({"--export", names, "--pack", "ADAM", "EVE", "LEO"}), 0);
   EXPECT_EQ(RunKerfline({"--export", drawings, "ADAM", "EVE"}), 0);
   if (!qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-    EXPECT_EQ(RunKerfline({"--print", "LEO"}), 0);
+    // A queue of its own: the print tests read the default queue's output.
+    EXPECT_EQ(RunKerfline({"--print", "--printer", "KerflineTestJobs", "LEO"}), 0);
   }
   EXPECT_EQ(count.Made(), 0) << "the command line made a widget";
   for (const QString& f : {svg, sheets, names, dir.filePath("ADAM.dxf"), dir.filePath("EVE.dxf")})

@@ -105,6 +105,9 @@ for _ in $(seq 1 100); do [ -S "$sock" ] && break; sleep 0.1; done
 export CUPS_SERVER="$sock"
 lpadmin -p "$queue" -E -v "file://$dir/out/job.pdf" -P "$ppd" 2>/dev/null
 lpadmin -p KerflineMinus90 -E -v "file://$dir/out/minus90.pdf" -P "$minus90" 2>/dev/null
+# For tests outside the one-at-a-time print tests that need a job to go
+# through but never read it: they must not overwrite job.pdf under a reader.
+lpadmin -p KerflineTestJobs -E -v "file://$dir/out/jobs.pdf" -P "$ppd" 2>/dev/null
 lpadmin -p KerflineFailing -E -v "kerfline-fail:/jam" -P "$ppd" \
   -o printer-error-policy=abort-job 2>/dev/null
 lpadmin -d "$queue"
