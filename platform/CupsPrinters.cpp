@@ -83,12 +83,11 @@ struct TCupsLibrary {
 
 constexpr const char* CupsLibraryName = "libcups.so.2";
 
-// The library while it is loaded. With the score of libraries it pulls in
-// it holds some megabytes: after the queues are read it is let go again
-// (ReleaseCupsWhenIdle).
+// The library once loaded, kept for the program's life: libcups keeps data
+// per thread that it frees when the thread ends, so it is never unloaded.
 std::mutex CupsMutex;
 void* CupsHandle = nullptr;
-bool CupsTried = false;  // loading was tried since the last release
+bool CupsTried = false;  // loading was tried
 TCupsLibrary CupsLibrary;
 
 TCupsLibrary LoadCupsLibrary(void* Handle) {
@@ -114,9 +113,6 @@ const TCupsLibrary& Cups() {
   }
   return CupsLibrary;
 }
-
-// Printing dialogs that keep the print server hidden on the window's thread.
-std::atomic<int> ServerHiddenCount{0};
 
 // Whether the library is in the process already, without loading it.
 bool CupsInProcess() {
@@ -860,9 +856,7 @@ std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
 namespace {
 
 // Queues read later are each read on a thread of their own, joined once the
-// answer is in: a thread that has ended has freed what libcups kept for it,
-// and only then can the library be let go. (The print server's thread is
-// never joined: once it has run, the library stays.)
+// answer is in, so no thread is left behind a read.
 std::mutex ReadersMutex;
 // Never destroyed: a reader still running at the process's end (the
 // application object never ended) must not take the process down with it.
@@ -921,26 +915,11 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
         OnMainThread([Done, infos, state, id] {
           JoinReader(id);
           Done(Drivers(std::move(*infos)), state);
-          ReleaseCupsWhenIdle();
         });
       };
       Readers.emplace(id, std::thread(std::move(read)));
     });
   });
-}
-
-void ReleaseCupsWhenIdle() {
-  if (ServerHiddenCount > 0 || TCupsThread::Running()) return;
-  {
-    const std::lock_guard lock(ReadersMutex);
-    if (!Readers.empty()) return;
-  }
-  const std::lock_guard lock(CupsMutex);
-  if (!CupsHandle) return;
-  dlclose(CupsHandle);
-  CupsHandle = nullptr;
-  CupsTried = false;
-  CupsLibrary = TCupsLibrary();
 }
 
 bool CupsServerAnswered() {
@@ -956,7 +935,6 @@ TCupsServerHidden::TCupsServerHidden(bool Hide) : FHidden(Hide) {
     FHidden = false;
     return;
   }
-  ++ServerHiddenCount;  // the library stays while the setting holds
   FServer = Cups().cupsServer();
   // A socket that cannot exist: every request fails at once.
   Cups().cupsSetServer("/nonexistent/kerfline-no-print-server");
@@ -965,5 +943,4 @@ TCupsServerHidden::TCupsServerHidden(bool Hide) : FHidden(Hide) {
 TCupsServerHidden::~TCupsServerHidden() {
   if (!FHidden) return;
   Cups().cupsSetServer(FServer.c_str());
-  --ServerHiddenCount;
 }

@@ -34,12 +34,6 @@ std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered = nullptr);
 using TCupsQueuesDone = std::function<void(std::vector<TCupsQueue> Queues, TCupsServerState State)>;
 void CupsQueuesLater(TCupsQueuesDone Done);
 
-// Lets the CUPS client library go (it is loaded again when next needed) when
-// only reads of the queues used it and they are over: not once the print
-// server's thread has sent a job, nor while a dialog keeps the server hidden.
-// On the main thread, where CupsQueuesLater calls it once its answer is in.
-void ReleaseCupsWhenIdle();
-
 // Whether the print server answered the last request of this program (none
 // asked yet: false).
 bool CupsServerAnswered();
