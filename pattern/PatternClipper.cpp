@@ -51,10 +51,16 @@ TPieces Pieces(CL::ClipType Type, const CL::Paths& A, const CL::Paths* B) {
   return PiecesOf(tree);
 }
 
+// Every offset of the module: round corners within Arc (the offset is made
+// with the same arc tolerance), closed outlines.
+void AddTo(CL::ClipperOffset& Offset, const CL::Paths& Paths) {
+  Offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
+}
+
 template <class TOut>
 void Offset(const CL::Paths& Paths, TMicrons Delta, TMicrons Arc, TOut& Out) {
   CL::ClipperOffset offset(2.0, Arc.Value);
-  offset.AddPaths(Paths, CL::jtRound, CL::etClosedPolygon);
+  AddTo(offset, Paths);
   offset.Execute(Out, Delta.Value);
 }
 
@@ -142,6 +148,17 @@ TPieces InflatePieces(const CL::Paths& Paths, TMicrons Delta, TMicrons Arc) {
   CL::PolyTree tree;
   Offset(Paths, Delta, Arc, tree);
   return PiecesOf(tree);
+}
+
+std::pair<CL::Paths, CL::Paths> Inflate(const CL::Paths& Paths, TMicrons Delta1, TMicrons Delta2,
+                                        TMicrons Arc) {
+  // An offset's Execute leaves what was added intact.
+  CL::ClipperOffset offset(2.0, Arc.Value);
+  AddTo(offset, Paths);
+  std::pair<CL::Paths, CL::Paths> out;
+  offset.Execute(out.first, Delta1.Value);
+  offset.Execute(out.second, Delta2.Value);
+  return out;
 }
 
 CL::Paths Joined(const TPieces& Pieces) {

@@ -3,6 +3,8 @@
 // written once, so the quick check and the full one cannot drift apart.
 #pragma once
 
+#include <utility>
+
 #include <clipper.hpp>
 
 #include <vector>
@@ -48,6 +50,9 @@ TPieces IntersectionPieces(const CL::Paths& A, const CL::Paths& B);
 // corners within Arc.
 CL::Paths Inflate(const CL::Paths& Paths, TMicrons Delta, TMicrons Arc);
 TPieces InflatePieces(const CL::Paths& Paths, TMicrons Delta, TMicrons Arc);
+// The same outlines moved by each of two deltas: read into Clipper once.
+std::pair<CL::Paths, CL::Paths> Inflate(const CL::Paths& Paths, TMicrons Delta1, TMicrons Delta2,
+                                        TMicrons Arc);
 
 // Pieces back into one polygon set.
 CL::Paths Joined(const TPieces& Pieces);

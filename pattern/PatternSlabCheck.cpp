@@ -276,17 +276,10 @@ TSlab Work(const TSlabKey& Key, const std::vector<TGlyphRef>& Glyphs, CL::cInt R
   // As BuildGeometry unites the glyphs.
   const CL::Paths all = Joined(UnionPieces(contours));
   slab.Plain = Parts(all, Key.Left, Key.Right);
-  // As CheckCut erodes the pattern: both depths from one offset, its
-  // outline read once (an offset's Execute leaves what was added intact).
-  {
-    CL::ClipperOffset offset(2.0, Key.Arc.Value);
-    offset.AddPaths(all, CL::jtRound, CL::etClosedPolygon);
-    CL::Paths less, more;
-    offset.Execute(less, -(Key.Half - Key.Arc).Value);
-    offset.Execute(more, -(Key.Half + Key.Arc).Value);
-    slab.Less = Parts(less, Key.Left, Key.Right);
-    slab.More = Parts(more, Key.Left, Key.Right);
-  }
+  // As CheckCut erodes the pattern: both depths from one offset.
+  const auto [less, more] = Inflate(all, -(Key.Half - Key.Arc), -(Key.Half + Key.Arc), Key.Arc);
+  slab.Less = Parts(less, Key.Left, Key.Right);
+  slab.More = Parts(more, Key.Left, Key.Right);
   // As CheckCut looks for slits, within the slab: a gap that reaches its
   // edges may go on in the next one, so only the full check can tell.
   const TClosing closing = ClosingFor(Key.Blade);

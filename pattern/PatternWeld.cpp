@@ -331,6 +331,18 @@ double CapOf(const QRawFont& Raw) {
   return Raw.capHeight();
 }
 
+// The same, kept in the face's cache.
+double CapOf(TWeldCache& Cache, const QRawFont& Raw) {
+  {
+    std::lock_guard<std::mutex> lock(Cache.Lock);
+    auto it = Cache.Caps.find(Raw.pixelSize());
+    if (it != Cache.Caps.end()) return it->second;
+  }
+  const double cap = CapOf(Raw);
+  std::lock_guard<std::mutex> lock(Cache.Lock);
+  return Cache.Caps.emplace(Raw.pixelSize(), cap).first->second;
+}
+
 bool MakeWing(const QRawFont& Raw, QChar Which, QPainterPath& Wing, double& Advance);
 
 // The glyph's wing from the pattern face, scaled to Raw's cap height; false
@@ -806,18 +818,7 @@ void MakeCutSafe(TPatternShape::TOutline& Outline, const QTextLayout& Layout, co
   for (const QGlyphRun& run : Layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
     TWeldCache& cache = FaceCache(raw)->Part<TWeldCache>();
-    double cap = 0;
-    {
-      std::lock_guard<std::mutex> lock(cache.Lock);
-      auto it = cache.Caps.find(raw.pixelSize());
-      if (it != cache.Caps.end()) cap = it->second;
-    }
-    if (cap == 0) {
-      cap = CapOf(raw);
-      std::lock_guard<std::mutex> lock(cache.Lock);
-      cache.Caps.emplace(raw.pixelSize(), cap);
-    }
-    capHeight = std::max(capHeight, cap);
+    capHeight = std::max(capHeight, CapOf(cache, raw));
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     const QList<quint32> marks = raw.glyphIndexesForString(QStringLiteral("./"));

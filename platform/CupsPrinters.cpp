@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include "Application.h"
 #include "QtBridge.h"
@@ -83,19 +81,15 @@ struct TCupsLibrary {
 
 constexpr const char* CupsLibraryName = "libcups.so.2";
 
-// The library once loaded, kept for the program's life: libcups keeps data
-// per thread that it frees when the thread ends, so it is never unloaded.
-std::mutex CupsMutex;
-void* CupsHandle = nullptr;
-bool CupsTried = false;  // loading was tried
-TCupsLibrary CupsLibrary;
-
-TCupsLibrary LoadCupsLibrary(void* Handle) {
+TCupsLibrary LoadCupsLibrary() {
   TCupsLibrary lib;
-  if (!Handle) return lib;
+  // Kept for the program's life: libcups keeps data for each thread that
+  // called it and frees it when the thread ends.
+  void* handle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return lib;
   bool all = true;
 #define KERFLINE_CUPS_RESOLVE(Name)                                      \
-  lib.Name = reinterpret_cast<decltype(lib.Name)>(dlsym(Handle, #Name)); \
+  lib.Name = reinterpret_cast<decltype(lib.Name)>(dlsym(handle, #Name)); \
   all = all && lib.Name;
   KERFLINE_CUPS_FUNCTIONS(KERFLINE_CUPS_RESOLVE)
 #undef KERFLINE_CUPS_RESOLVE
@@ -103,15 +97,10 @@ TCupsLibrary LoadCupsLibrary(void* Handle) {
   return lib;
 }
 
-// The library, loaded on first use (from any thread).
+// The library, loaded on first use (from any thread, once).
 const TCupsLibrary& Cups() {
-  const std::lock_guard lock(CupsMutex);
-  if (!CupsTried) {
-    CupsTried = true;
-    CupsHandle = dlopen(CupsLibraryName, RTLD_NOW | RTLD_LOCAL);
-    CupsLibrary = LoadCupsLibrary(CupsHandle);
-  }
-  return CupsLibrary;
+  static const TCupsLibrary lib = LoadCupsLibrary();
+  return lib;
 }
 
 // Whether the library is in the process already, without loading it.
@@ -186,11 +175,12 @@ class TCupsThread {
     }
     return Instance;
   }
-  // Runs Task on the print server's thread with the main thread's server.
-  void Post(std::function<void()> Task) {
+  // Runs Task on the print server's thread with the main thread's server
+  // (as it is now, or as it was when the task was asked for).
+  void Post(std::function<void()> Task, TCupsContext Context = TCupsContext::Now()) {
     QMetaObject::invokeMethod(
         FContext,
-        [Task = std::move(Task), c = TCupsContext::Now()] {
+        [Task = std::move(Task), c = std::move(Context)] {
           c.Apply();
           Task();
         },
@@ -853,39 +843,6 @@ std::vector<TCupsQueue> CupsQueues(bool* ServerAnswered) {
   return Drivers(std::move(infos));
 }
 
-namespace {
-
-// Queues read later are each read on a thread of their own, joined once the
-// answer is in, so no thread is left behind a read.
-std::mutex ReadersMutex;
-// Never destroyed: a reader still running at the process's end (the
-// application object never ended) must not take the process down with it.
-std::map<int, std::thread>& Readers = *new std::map<int, std::thread>;
-int LastReader = 0;
-
-void JoinReader(int Id) {
-  std::thread reader;
-  {
-    const std::lock_guard lock(ReadersMutex);
-    auto it = Readers.find(Id);
-    if (it == Readers.end()) return;
-    reader = std::move(it->second);
-    Readers.erase(it);
-  }
-  reader.join();  // it has posted its answer: at most its last moments are left
-}
-
-void JoinReaders() {
-  std::map<int, std::thread> readers;
-  {
-    const std::lock_guard lock(ReadersMutex);
-    readers.swap(Readers);
-  }
-  for (auto& [id, reader] : readers) reader.join();  // each request is bounded in time
-}
-
-}  // namespace
-
 void CupsQueuesLater(TCupsQueuesDone Done) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {  // no event loop to come back to: asked here
@@ -899,26 +856,16 @@ void CupsQueuesLater(TCupsQueuesDone Done) {
   // The server is the one named now (a dialog may hide it from this thread
   // by then).
   QTimer::singleShot(0, app, [Done = std::move(Done), c = TCupsContext::Now()] {
-    Application::Guard([&] {
-      static const bool joinedAtEnd = [] {
-        qAddPostRoutine(JoinReaders);
-        return true;
-      }();
-      (void)joinedAtEnd;
-      const std::lock_guard lock(ReadersMutex);
-      const int id = ++LastReader;
-      auto read = [Done, id, c, ms = CupsRequestMilliseconds] {
-        c.Apply();
-        TCupsServerState state = csNone;
-        auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
-        Heard(state == csAnswered);
-        OnMainThread([Done, infos, state, id] {
-          JoinReader(id);
-          Done(Drivers(std::move(*infos)), state);
-        });
-      };
-      Readers.emplace(id, std::thread(std::move(read)));
-    });
+    TCupsThread* thread = TCupsThread::Get();
+    if (!thread) return;  // the application is ending
+    thread->Post(
+        [Done, ms = CupsRequestMilliseconds] {
+          TCupsServerState state = csNone;
+          auto infos = std::make_shared<std::vector<TQueueInfo>>(ReadQueues(ms, state));
+          Heard(state == csAnswered);
+          OnMainThread([Done, infos, state] { Done(Drivers(std::move(*infos)), state); });
+        },
+        c);
   });
 }
 

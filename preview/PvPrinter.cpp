@@ -6,16 +6,22 @@
 
 // ---- Papers ---------------------------------------------------------------------------------
 
+namespace {
+
+// The engine's sizes that printers know by a paper code, both ways.
+constexpr struct {
+  int16_t Code;
+  TPvPaperSize Size;
+} EnginePapers[] = {{DMPAPER_LETTER, Letter}, {DMPAPER_LEGAL, Legal}, {DMPAPER_A3, A3},
+                    {DMPAPER_A4, A4},         {DMPAPER_A5, A5},       {DMPAPER_A6, A6}};
+
+}  // namespace
+
 TPvPaper PaperOfMode(const TDevMode& Mode) {
   TPvPaper paper;
   paper.Name = PaperName(Mode);
-  // The engine's own sizes; any other paper is kept at its size.
-  static constexpr struct {
-    int16_t Code;
-    TPvPaperSize Size;
-  } Engine[] = {{DMPAPER_LETTER, Letter}, {DMPAPER_LEGAL, Legal}, {DMPAPER_A3, A3},
-                {DMPAPER_A4, A4},         {DMPAPER_A5, A5},       {DMPAPER_A6, A6}};
-  for (const auto& e : Engine)
+  // Any other paper is kept at its size.
+  for (const auto& e : EnginePapers)
     if (Mode.dmPaperSize == e.Code) {
       paper.Size = e.Size;
       return paper;
@@ -551,28 +557,8 @@ void TPvPrinter::ApplyPaperSize(TPvPaperSize Value, TSize Sheet) {
     if (Value == Custom && Sheet.cx > 0 && Sheet.cy > 0 && (m.dmFields & DM_PAPERSIZE))
       SetPaperMillimetres(m, Sheet.cx / 100.0, Sheet.cy / 100.0);
     int16_t code = 0;
-    switch (Value) {
-      case A3:
-        code = DMPAPER_A3;
-        break;
-      case A4:
-        code = DMPAPER_A4;
-        break;
-      case A5:
-        code = DMPAPER_A5;
-        break;
-      case A6:
-        code = DMPAPER_A6;
-        break;
-      case Legal:
-        code = DMPAPER_LEGAL;
-        break;
-      case Letter:
-        code = DMPAPER_LETTER;
-        break;
-      default:
-        break;
-    }
+    for (const auto& e : EnginePapers)
+      if (e.Size == Value) code = e.Code;
     if (code && (m.dmFields & DM_PAPERSIZE)) {
       m.dmPaperSize = code;
       m.dmPaperWidth = m.dmPaperLength = 0;

@@ -59,12 +59,7 @@ left_as_it_was() {
 # first run (not with the pattern the last one left).
 session() {
   forget_settings
-  "$bin" >>"${KERFLINE_LOG:-/dev/null}" 2>&1 &
-  app=$!
-  main=$(wait_window "^Kerfline Pattern Printer") || { echo "FAIL: no main window"; exit 1; }
-  sleep 1
-  xdotool windowfocus --sync "$main"
-  sleep 0.5
+  start_program
 
   # A pattern on many sheets: 3 m long.
   xdotool type --delay 40 ".BARTHOLOMEW/"
